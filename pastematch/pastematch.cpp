@@ -1,0 +1,28 @@
+// Program start: the main window, then the data window, then the message
+// loop until the main window closes.
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+#include <memory>
+
+#include "data.h"
+#include "main.h"
+#include "prompts.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  try {
+    auto form1 = std::make_unique<TForm1>();
+    Form1 = form1.get();
+    auto form2 = std::make_unique<TForm2>();
+    Form2 = form2.get();
+    Form1->show();
+    const int rc = app.exec();
+    Form2 = nullptr;
+    Form1 = nullptr;
+    return rc;
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, pm::MessageCaption(), QString::fromLocal8Bit(e.what()));
+    return 1;
+  }
+}

@@ -1,0 +1,106 @@
+#include "platform/sjis.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace ts::sjis;
+
+namespace {
+
+// Byte strings are written with explicit escapes: the file itself is UTF-8.
+const std::string kHyou = "\x95\x5c";   // 表: second byte is a backslash
+const std::string kSo = "\x83\x5c";     // ソ
+const std::string kJuu = "\x8f\x5c";    // 十
+
+TEST(SjisWalk, TwoByteCharactersAreNeverSplit) {
+  for (const std::string& ch : {kHyou, kSo, kJuu}) {
+    const std::string text = ch + ch + "\\" + ch;
+    // The only backslash at a character boundary is the free one at byte 4.
+    EXPECT_EQ(FindChar(text, '\\'), 4u) << "after " << testing::PrintToString(ch);
+    EXPECT_EQ(FindLastChar(text, '\\'), 4u);
+    EXPECT_EQ(NextChar(text, 0), 2u);
+    EXPECT_EQ(NextChar(text, 4), 5u);
+  }
+}
+
+TEST(SjisWalk, NoFreeBackslashMeansNotFound) {
+  EXPECT_EQ(FindChar(kHyou + kSo + kJuu, '\\'), std::string::npos);
+  EXPECT_EQ(FindLastChar(kHyou, '\\'), std::string::npos);
+}
+
+TEST(SjisWalk, HalfWidthKatakanaAreOneByteCharacters) {
+  const std::string text = "\xb1\\";  // ｱ then a backslash
+  EXPECT_EQ(NextChar(text, 0), 1u);
+  EXPECT_EQ(FindChar(text, '\\'), 1u);
+}
+
+TEST(SjisWalk, LeadByteAtTheEndStaysInside) {
+  const std::string text = "a\x95";
+  EXPECT_EQ(NextChar(text, 1), 2u);
+  EXPECT_EQ(FindChar(text, '\\'), std::string::npos);
+}
+
+TEST(SjisWalk, FindMatchesOnlyAtBoundaries) {
+  // "\x5c\x83" would match inside 表ソ (byte 1..2) were boundaries ignored.
+  EXPECT_EQ(Find(kHyou + kSo, "\x5c\x83"), std::string::npos);
+  EXPECT_EQ(Find("ab" + kSo + "cd", "cd"), 4u);
+}
+
+struct RoundTrip {
+  const char* name;
+  std::string sjis;
+  std::string utf8;
+};
+
+class SjisConversion : public testing::TestWithParam<RoundTrip> {};
+
+TEST_P(SjisConversion, ConvertsBothWays) {
+  const auto& c = GetParam();
+  EXPECT_EQ(ToUtf8(c.sjis), c.utf8);
+  EXPECT_EQ(FromUtf8(c.utf8), c.sjis);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cp932, SjisConversion,
+    testing::Values(RoundTrip{"ascii", "Take 1\\a~", "Take 1\\a~"},
+                    RoundTrip{"kanji_with_5c", "\x95\x5c\x83\x5c\x8f\x5c", "表ソ十"},
+                    RoundTrip{"halfwidth_katakana", "\xb1\xb2\xb3", "ｱｲｳ"},
+                    RoundTrip{"nec_special", "\x87\x40\x87\x54", "①Ⅰ"},
+                    RoundTrip{"ibm_extension", "\xfa\x40\xfa\x5c", "ⅰ纊"},
+                    RoundTrip{"fullwidth_forms", "\x81\x5e\x81\x60\x81\x68", "／～”"},
+                    RoundTrip{"empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SjisConversion, NecSelectedIbmExtensionReadsAsTheSameCharacter) {
+  // 纊 has two codes (NEC-selected 0xED40 and IBM 0xFA5C); both read as the
+  // one character, and writing it back gives the IBM code, as Windows does.
+  const std::string nec = "\xed\x40";
+  EXPECT_EQ(ToUtf8(nec), "纊");
+  EXPECT_EQ(FromUtf8("纊"), "\xfa\x5c");
+}
+
+TEST(SjisConversion, InvalidBytesBecomeReplacementCharacters) {
+  EXPECT_EQ(ToUtf8("a\x80" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(ToUtf8("\xff"), "\xEF\xBF\xBD");
+  // A lead byte whose partner cannot end a character: only the lead is lost.
+  EXPECT_EQ(ToUtf8("\x95" " "), "\xEF\xBF\xBD" " ");
+  // A lead byte cut off at the end of the text.
+  EXPECT_EQ(ToUtf8("ab\x95"), "ab\xEF\xBF\xBD");
+}
+
+TEST(SjisConversion, UnrepresentableCharactersBecomeQuestionMarks) {
+  EXPECT_EQ(FromUtf8("a😀b"), "a?b");
+  EXPECT_EQ(FromUtf8("한"), "?");
+  // Malformed UTF-8 degrades the same way, never fails.
+  EXPECT_EQ(FromUtf8("x\xC3"), "x?");
+  EXPECT_EQ(FromUtf8("\xE3\x81"), "?");
+}
+
+TEST(SjisConversion, Utf16MatchesUtf8) {
+  EXPECT_EQ(ToUtf16("\x95\x5c" "A"), u"表A");
+  EXPECT_EQ(FromUtf16(u"表A"), "\x95\x5c" "A");
+  EXPECT_EQ(FromUtf16(u"\U0001F600"), "?");
+}
+
+}  // namespace

@@ -1,0 +1,375 @@
+#include "app/main_form.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QUrl>
+
+#include "app/errlog.h"
+#include "app/form_base.h"
+#include "app/startup.h"
+#include "app/version.h"
+#include "encoding/option.h"
+#include "guide_source/past.h"
+#include "guide_source/pdf_conf.h"
+#include "platform/guard.h"
+#include "platform/prompts.h"
+#include "recordings/editform.h"
+
+TForm1* Form1 = nullptr;
+TForm2* Form2 = nullptr;
+TForm3* Form3 = nullptr;
+TForm4* Form4 = nullptr;
+TForm5* Form5 = nullptr;
+TForm6* Form6 = nullptr;
+TForm7* Form7 = nullptr;
+
+namespace {
+
+// The channels that have a guide: 401 to 475 but for six numbers the service
+// does not use.
+QStringList ChannelNumbers() {
+  QStringList out;
+  for (int ch = 401; ch <= 475; ++ch) {
+    if (ch == 404 || ch == 428 || ch == 457 || ch == 461 || ch == 471 || ch == 472) continue;
+    out << QString::number(ch);
+  }
+  return out;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y) {
+  auto* l = new QLabel(text, parent);
+  l->move(x, y);
+  l->adjustSize();
+  return l;
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const QString& text, int x, int y, int w, int h, bool checked = false) {
+  auto* c = new QCheckBox(text, parent);
+  c->setGeometry(x, y, w, h);
+  c->setChecked(checked);
+  return c;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& text, int x, int y, int w, int h) {
+  auto* b = new QPushButton(text, parent);
+  b->setGeometry(x, y, w, h);
+  return b;
+}
+
+// A fixed list: the user picks, cannot type.
+QComboBox* MakeList(QWidget* parent, const QStringList& items, int x, int y, int w, int h) {
+  auto* c = new QComboBox(parent);
+  c->setEditable(false);
+  c->addItems(items);
+  c->setGeometry(x, y, w, h);
+  return c;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const QString& text, int x, int y, int w, int h) {
+  auto* e = new QLineEdit(text, parent);
+  e->setGeometry(x, y, w, h);
+  return e;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Kirivox Renamer"));
+  setFont(ts::ProgramFont());
+  BuildControls();
+  ConnectHandlers();
+  AcceptDropsEverywhere();
+  move(192, 107);
+  SeparatorPad = QStringLiteral(" ");
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildControls() {
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("ClientArea"));
+  client->setFixedSize(528, 369);
+  setCentralWidget(client);
+
+  Label1 = MakeLabel(client, QStringLiteral("ファイルリスト"), 9, 11);
+  // The designer's caption doubles the ampersand so that it shows as one.
+  // The check boxes whose captions the stand-in font draws wider than the
+  // designer's font are given the room up to the next control, so the
+  // caption is not cut.
+  CheckBox4 = MakeCheckBox(client, QStringLiteral("D&&Dでソート"), 88, 8, 105, 17, true);
+  ComboBox4 = MakeList(client,
+                       {QStringLiteral("CSV形式で"), QStringLiteral("区切り文字で"), QStringLiteral("スペースで"),
+                        QStringLiteral("タブ区切りで"), QStringLiteral("ファイル名のまま"), QStringLiteral("区切りなし")},
+                       196, 6, 89, 20);
+  Button7 = MakeButton(client, QStringLiteral("コピー"), 289, 8, 75, 17);
+  Button2 = MakeButton(client, QStringLiteral("全て選択"), 368, 8, 75, 17);
+  Button6 = MakeButton(client, QStringLiteral("全て解除"), 448, 8, 75, 17);
+
+  CheckListBox1 = new QListWidget(client);
+  CheckListBox1->setGeometry(9, 29, 512, 161);
+  CheckListBox1->setToolTip(QStringLiteral("WAVファイルを番組順に"));
+  CheckListBox1->setUniformItemSizes(true);
+  CheckListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+  CheckListBox1->viewport()->setMouseTracking(true);
+
+  Label2 = MakeLabel(client, QStringLiteral("番組表のパス"), 9, 195);
+  Edit1 = MakeEdit(client, QString(), 9, 211, 272, 20);
+  Edit1->setToolTip(QStringLiteral("PDFファイルのある場所を指定"));
+  Button1 = MakeButton(client, QStringLiteral("参照"), 288, 210, 57, 22);
+  Button8 = MakeButton(client, QStringLiteral("設定"), 350, 210, 57, 22);
+  CheckBox1 = MakeCheckBox(client, QStringLiteral("MP3にエンコード"), 415, 213, 113, 17);
+  Button9 = MakeButton(client, QStringLiteral("PDFを開く"), 449, 240, 75, 25);
+  Button9->setEnabled(false);
+  Button4 = MakeButton(client, QStringLiteral("ダウンロード"), 449, 267, 75, 25);
+  Button5 = MakeButton(client, QStringLiteral("クリア"), 449, 294, 75, 25);
+  Button3 = MakeButton(client, QStringLiteral("変換"), 449, 321, 75, 25);
+
+  GroupBox1 = new QGroupBox(QStringLiteral("番組選択"), client);
+  GroupBox1->setGeometry(9, 241, 172, 105);
+  ComboBox5 = MakeList(GroupBox1, {QStringLiteral("現在"), QStringLiteral("先週"), QStringLiteral("過去")}, 12, 24, 73, 20);
+  Label4 = MakeLabel(GroupBox1, QStringLiteral("の"), 90, 28);
+  ComboBox1 = MakeList(GroupBox1, ChannelNumbers(), 106, 24, 42, 20);
+  ComboBox1->setCurrentIndex(-1);
+  ComboBox1->setToolTip(QStringLiteral("チャンネル番号を選択してください（番組表があるもののみ）"));
+  Label8 = MakeLabel(GroupBox1, QStringLiteral("を"), 154, 28);
+  ComboBox2 = MakeList(GroupBox1, {}, 12, 51, 57, 20);
+  Label3 = MakeLabel(GroupBox1, QStringLiteral("時間目から"), 76, 56);
+  CheckBox5 = MakeCheckBox(GroupBox1, QStringLiteral("自動取り込み機能"), 16, 80, 121, 17);
+  CheckBox5->setToolTip(QStringLiteral("ファイル名の番号およびタイムスタンプから自動判別"));
+
+  GroupBox2 = new QGroupBox(QStringLiteral("ファイル名"), client);
+  GroupBox2->setGeometry(184, 240, 257, 105);
+  Label5 = MakeLabel(GroupBox2, QStringLiteral("拡張子"), 8, 26);
+  Edit3 = MakeEdit(GroupBox2, QStringLiteral(".wav"), 51, 22, 35, 20);
+  CheckBox3 = MakeCheckBox(GroupBox2, QStringLiteral("自動判別"), 94, 24, 80, 17, true);
+  Label6 = MakeLabel(GroupBox2, QStringLiteral("区切り"), 10, 54);
+  Edit2 = MakeEdit(GroupBox2, QStringLiteral("-"), 51, 49, 25, 20);
+  CheckBox2 = MakeCheckBox(GroupBox2, QStringLiteral("両端にスペースを入れない"), 94, 50, 161, 17);
+  Label7 = MakeLabel(GroupBox2, QStringLiteral("順序"), 14, 79);
+  ComboBox3 = MakeList(GroupBox2, {QStringLiteral("歌手/曲名"), QStringLiteral("曲名/歌手")}, 51, 75, 81, 20);
+
+  Panel1 = new QLabel(QStringLiteral("エンコード中・・・"), client);
+  Panel1->setGeometry(104, 104, 313, 73);
+  Panel1->setAlignment(Qt::AlignCenter);
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Panel1->setAutoFillBackground(true);
+  Panel1->hide();
+
+  StatusBar1 = new QStatusBar(client);
+  StatusBar1->setGeometry(0, 350, 528, 19);
+  StatusBar1->setSizeGripEnabled(false);
+
+  MainMenu1 = menuBar();
+  O1 = MainMenu1->addAction(QStringLiteral("エンコード設定(&O)"));
+  About1 = MainMenu1->addAction(QStringLiteral("バージョン情報(&A)"));
+
+  PopupMenu1 = new QMenu(this);
+  N1 = PopupMenu1->addAction(QStringLiteral("チャンネルを選択してください。"));
+
+  // Single fixed border: the window takes the size of its client area plus
+  // the menu bar and cannot be resized or maximized.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  setToolTipDuration(-1);
+}
+
+void TForm1::ConnectHandlers() {
+  using ts::ConnectGuarded;
+  ConnectGuarded(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  ConnectGuarded(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  ConnectGuarded(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  ConnectGuarded(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+  ConnectGuarded(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+  ConnectGuarded(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+  ConnectGuarded(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+  ConnectGuarded(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+  ConnectGuarded(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+  // A drop-down list's change is the user's pick (activated), not a change
+  // made by the program itself.
+  ConnectGuarded(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
+  ConnectGuarded(ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
+  ConnectGuarded(ComboBox3, &QComboBox::activated, this, &TForm1::ComboBox3Change);
+  ConnectGuarded(ComboBox5, &QComboBox::activated, this, &TForm1::ComboBox5Change);
+  ConnectGuarded(CheckBox2, &QCheckBox::toggled, this, &TForm1::CheckBox2Click);
+  ConnectGuarded(O1, &QAction::triggered, this, &TForm1::O1Click);
+  ConnectGuarded(About1, &QAction::triggered, this, &TForm1::About1Click);
+  ConnectGuarded(N1, &QAction::triggered, this, &TForm1::N1Click);
+  connect(CheckListBox1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { PopupMenu1->popup(CheckListBox1->viewport()->mapToGlobal(pos)); });
+  Edit1->installEventFilter(this);
+  CheckListBox1->viewport()->installEventFilter(this);
+}
+
+void TForm1::AcceptDropsEverywhere() {
+  // Files dropped anywhere on the window, also over the list or another
+  // control, go to HandleDroppedFiles: every widget of the window accepts the
+  // drag and hands the drop to the window.
+  setAcceptDrops(true);
+  installEventFilter(this);
+  for (QWidget* w : findChildren<QWidget*>()) {
+    w->setAcceptDrops(true);
+    w->installEventFilter(this);
+  }
+}
+
+namespace {
+
+QStringList LocalFiles(const QMimeData* mime) {
+  QStringList paths;
+  if (!mime || !mime->hasUrls()) return paths;
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  return paths;
+}
+
+}  // namespace
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* e = static_cast<QDragMoveEvent*>(event);
+      if (!LocalFiles(e->mimeData()).isEmpty()) {
+        e->acceptProposedAction();
+        return true;
+      }
+      if (event->type() == QEvent::DragEnter) {
+        e->ignore();
+        return true;
+      }
+      break;
+    }
+    case QEvent::Drop: {
+      auto* e = static_cast<QDropEvent*>(event);
+      const QStringList paths = LocalFiles(e->mimeData());
+      if (!paths.isEmpty()) {
+        e->acceptProposedAction();
+        emit FilesDropped(paths);
+        ts::Guarded([&] { HandleDroppedFiles(paths); });
+        return true;
+      }
+      break;
+    }
+    case QEvent::FocusOut:
+      if (watched == Edit1) ts::Guarded([this] { Edit1Exit(); });
+      break;
+    case QEvent::MouseMove:
+      if (watched == CheckListBox1->viewport())
+        ts::Guarded([&] { CheckListBox1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint().y()); });
+      break;
+    case QEvent::MouseButtonDblClick:
+      if (watched == CheckListBox1->viewport()) ts::Guarded([this] { CheckListBox1DblClick(); });
+      break;
+    default:
+      break;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    ts::Guarded([this] { FormShow(); });
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // The close is always allowed, also during a conversion run.
+  ts::Guarded([this] { FormCloseQuery(); });
+  event->accept();
+  QMainWindow::closeEvent(event);
+}
+
+void TForm1::SetStatus(const QString& text) { StatusBar1->showMessage(text); }
+
+QString TForm1::StatusText() const { return StatusBar1->currentMessage(); }
+
+// ---- handlers ---------------------------------------------------------------
+
+void TForm1::FormCreate() {}
+
+void TForm1::FormShow() {
+  ts::StartLog() << QStringLiteral("FormShow");
+  ComboBox5->setCurrentIndex(0);
+}
+
+void TForm1::FormCloseQuery() {}
+
+void TForm1::HandleDroppedFiles(const QStringList& /*paths*/) {}
+
+void TForm1::Button1Click() {}
+void TForm1::Button2Click() {}
+void TForm1::Button3Click() {}
+void TForm1::Button4Click() {}
+void TForm1::Button5Click() {}
+void TForm1::Button6Click() {}
+void TForm1::Button7Click() {}
+void TForm1::Button8Click() { ts::CurrentPrompts().ShowModal(Form6); }
+void TForm1::Button9Click() {}
+void TForm1::ComboBox1Change() {}
+void TForm1::ComboBox2Change() {}
+void TForm1::ComboBox3Change() {}
+void TForm1::ComboBox5Change() {}
+void TForm1::CheckBox2Click() {}
+void TForm1::Edit1Exit() {}
+void TForm1::CheckListBox1DblClick() {}
+void TForm1::CheckListBox1MouseMove(int /*y*/) {}
+void TForm1::N1Click() {}
+void TForm1::O1Click() { ts::CurrentPrompts().ShowModal(Form5); }
+void TForm1::About1Click() { ts::CurrentPrompts().ShowModal(Form4); }
+
+// ---- the program's windows --------------------------------------------------
+
+namespace {
+template <typename T>
+T* Created(T* form) {
+  ts::StartLog() << QString::fromLatin1(form->metaObject()->className());
+  return form;
+}
+}  // namespace
+
+QStringList& ts::StartLog() {
+  static QStringList log;
+  return log;
+}
+
+void CreateForms() {
+  // The dialogs are owned by the main window but are windows of their own.
+  Form1 = Created(new TForm1);
+  Form2 = Created(new TForm2(Form1));
+  Form3 = Created(new TForm3(Form1));
+  Form4 = Created(new TForm4(Form1));
+  Form5 = Created(new TForm5(Form1));
+  Form6 = Created(new TForm6(Form1));
+  Form7 = Created(new TForm7(Form1));
+}
+
+void DestroyForms() {
+  delete Form1;  // the dialogs are its children
+  Form1 = nullptr;
+  Form2 = nullptr;
+  Form3 = nullptr;
+  Form4 = nullptr;
+  Form5 = nullptr;
+  Form6 = nullptr;
+  Form7 = nullptr;
+}

@@ -1,0 +1,36 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <cstdio>
+
+#include "app/form_base.h"
+#include "app/main_form.h"
+#include "platform/guard.h"
+
+namespace ts {
+
+void SetUpApplication(QApplication& app) {
+  // The application name is the title that captions the simple message boxes
+  // (the display name would be appended to every window title on X11).
+  app.setApplicationName(kApplicationTitle);
+  InstallFontSubstitutes();
+  app.setFont(ProgramFont());
+}
+
+void StartProgram() {
+  StartLog().clear();
+  CreateForms();
+  Form1->show();
+}
+
+int RunProgram(int argc, char** argv) {
+  QApplication app(argc, argv);
+  SetUpApplication(app);
+  int code = 0;
+  const bool started = Guarded([&] { StartProgram(); });
+  if (started) code = app.exec();
+  DestroyForms();
+  return started ? code : 0;
+}
+
+}  // namespace ts

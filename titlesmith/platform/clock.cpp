@@ -1,0 +1,12 @@
+#include "platform/clock.h"
+
+namespace ts {
+namespace {
+std::optional<QDateTime> g_fixed;
+}
+
+QDateTime Now() { return g_fixed ? *g_fixed : QDateTime::currentDateTime(); }
+
+void SetNowForTesting(std::optional<QDateTime> fixed) { g_fixed = std::move(fixed); }
+
+}  // namespace ts

@@ -1,0 +1,122 @@
+#include "platform/prompts.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace ts {
+namespace {
+
+QtPrompts g_qtPrompts;
+Prompts* g_current = nullptr;
+
+QString CaptionOr(const QString& caption) {
+  if (!caption.isEmpty()) return caption;
+  const QString title = QGuiApplication::applicationDisplayName();
+  return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
+
+QWidget* Owner() { return QApplication::activeWindow(); }
+
+}  // namespace
+
+Prompts& CurrentPrompts() { return g_current ? *g_current : g_qtPrompts; }
+
+Prompts* SetPrompts(Prompts* p) {
+  Prompts* previous = g_current;
+  g_current = p;
+  return previous;
+}
+
+void QtPrompts::Message(const QString& text, const QString& caption, Icon icon) {
+  QMessageBox box(Owner());
+  box.setWindowTitle(CaptionOr(caption));
+  box.setText(text);
+  switch (icon) {
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::None: break;
+  }
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+}
+
+bool QtPrompts::Confirm(const QString& text, const QString& caption) {
+  QMessageBox box(Owner());
+  box.setWindowTitle(CaptionOr(caption));
+  box.setText(text);
+  box.setIcon(QMessageBox::Question);
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> QtPrompts::Input(const QString& caption, const QString& label, const QString& initial,
+                                        bool masked) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(Owner(), CaptionOr(caption), label,
+                                             masked ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
+  if (!ok) return std::nullopt;
+  return text;
+}
+
+std::optional<QString> QtPrompts::ChooseFolder(const QString& title, const QString& start) {
+  const QString dir = QFileDialog::getExistingDirectory(Owner(), title, start, QFileDialog::ShowDirsOnly);
+  if (dir.isEmpty()) return std::nullopt;
+  return dir;
+}
+
+int QtPrompts::ShowModal(QWidget* dialog) {
+  if (auto* d = qobject_cast<QDialog*>(dialog)) return d->exec();
+  return QDialog::Rejected;
+}
+
+void ScriptedPrompts::Message(const QString& text, const QString& caption, Icon) {
+  shown.push_back({QStringLiteral("message"), CaptionOr(caption), text});
+}
+
+bool ScriptedPrompts::Confirm(const QString& text, const QString& caption) {
+  shown.push_back({QStringLiteral("confirm"), CaptionOr(caption), text});
+  if (confirmAnswers.empty()) return false;
+  const bool answer = confirmAnswers.front();
+  confirmAnswers.pop_front();
+  return answer;
+}
+
+std::optional<QString> ScriptedPrompts::Input(const QString& caption, const QString& label, const QString&,
+                                              bool masked) {
+  shown.push_back({masked ? QStringLiteral("input-masked") : QStringLiteral("input"), CaptionOr(caption), label});
+  if (inputAnswers.empty()) return std::nullopt;
+  auto answer = inputAnswers.front();
+  inputAnswers.pop_front();
+  return answer;
+}
+
+std::optional<QString> ScriptedPrompts::ChooseFolder(const QString& title, const QString&) {
+  shown.push_back({QStringLiteral("folder"), title, QString()});
+  if (folderAnswers.empty()) return std::nullopt;
+  auto answer = folderAnswers.front();
+  folderAnswers.pop_front();
+  return answer;
+}
+
+int ScriptedPrompts::ShowModal(QWidget* dialog) {
+  shown.push_back({QStringLiteral("modal"), dialog ? dialog->windowTitle() : QString(), QString()});
+  if (modalAnswers.empty()) return QDialog::Rejected;
+  auto answer = std::move(modalAnswers.front());
+  modalAnswers.pop_front();
+  return answer(dialog);
+}
+
+QStringList ScriptedPrompts::Messages() const {
+  QStringList out;
+  for (const auto& s : shown)
+    if (s.kind == QLatin1String("message")) out << s.text;
+  return out;
+}
+
+}  // namespace ts

@@ -1,0 +1,21 @@
+#include "platform/qt_text.h"
+
+#include "platform/sjis.h"
+
+namespace ts {
+
+QString FromSjis(std::string_view sjis) {
+  const std::u16string u = sjis::ToUtf16(sjis);
+  return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
+}
+
+std::string ToSjis(const QString& text) {
+  return sjis::FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                             static_cast<std::size_t>(text.size())));
+}
+
+QString PathToQString(const std::filesystem::path& p) { return QString::fromStdString(p.native()); }
+
+std::filesystem::path QStringToPath(const QString& s) { return std::filesystem::path(s.toStdString()); }
+
+}  // namespace ts

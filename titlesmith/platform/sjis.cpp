@@ -1,0 +1,202 @@
+#include "platform/sjis.h"
+
+#include <iconv.h>
+
+
+namespace ts::sjis {
+
+std::size_t NextChar(std::string_view s, std::size_t i) {
+  if (i >= s.size()) return s.size();
+  if (IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) return i + 2;
+  return i + 1;
+}
+
+std::size_t FindChar(std::string_view s, char c, std::size_t from) {
+  for (std::size_t i = from; i < s.size(); i = NextChar(s, i))
+    if (s[i] == c) return i;
+  return std::string_view::npos;
+}
+
+std::size_t FindLastChar(std::string_view s, char c) {
+  std::size_t found = std::string_view::npos;
+  for (std::size_t i = 0; i < s.size(); i = NextChar(s, i))
+    if (s[i] == c) found = i;
+  return found;
+}
+
+std::size_t Find(std::string_view s, std::string_view needle, std::size_t from) {
+  if (needle.empty()) return from <= s.size() ? from : std::string_view::npos;
+  for (std::size_t i = from; i < s.size(); i = NextChar(s, i))
+    if (s.compare(i, needle.size(), needle) == 0) return i;
+  return std::string_view::npos;
+}
+
+namespace {
+
+// iconv descriptors are not thread-safe; one pair per thread keeps the
+// conversions usable from the encoder's worker thread too.
+struct Converters {
+  iconv_t toUtf16 = iconv_open("UTF-16LE", "CP932");
+  iconv_t fromUtf16 = iconv_open("CP932", "UTF-16LE");
+  ~Converters() {
+    if (toUtf16 != reinterpret_cast<iconv_t>(-1)) iconv_close(toUtf16);
+    if (fromUtf16 != reinterpret_cast<iconv_t>(-1)) iconv_close(fromUtf16);
+  }
+};
+
+Converters& ThreadConverters() {
+  thread_local Converters c;
+  return c;
+}
+
+// Runs one character (in bytes) through cd and appends the result to out;
+// false when iconv refuses it.
+bool ConvertOne(iconv_t cd, const char* in, std::size_t inLen, std::string& out) {
+  char buf[16];
+  char* inPtr = const_cast<char*>(in);
+  std::size_t inLeft = inLen;
+  char* outPtr = buf;
+  std::size_t outLeft = sizeof buf;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) return false;
+  out.append(buf, static_cast<std::size_t>(outPtr - buf));
+  return true;
+}
+
+void AppendUnit(std::u16string& out, const std::string& le) {
+  for (std::size_t i = 0; i + 1 < le.size(); i += 2)
+    out.push_back(static_cast<char16_t>(static_cast<unsigned char>(le[i]) |
+                                        (static_cast<unsigned char>(le[i + 1]) << 8)));
+}
+
+}  // namespace
+
+std::u16string ToUtf16(std::string_view sjis) {
+  std::u16string out;
+  out.reserve(sjis.size());
+  iconv_t cd = ThreadConverters().toUtf16;
+  std::string le;
+  for (std::size_t i = 0; i < sjis.size();) {
+    const auto b = static_cast<unsigned char>(sjis[i]);
+    if (b < 0x80) {  // ASCII passes straight through (CP932 0x5C is the backslash)
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    const std::size_t len = (IsLeadByte(b) && i + 1 < sjis.size()) ? 2 : 1;
+    le.clear();
+    if (cd != reinterpret_cast<iconv_t>(-1) && ConvertOne(cd, sjis.data() + i, len, le)) {
+      AppendUnit(out, le);
+      i += len;
+    } else if (len == 2 && static_cast<unsigned char>(sjis[i + 1]) < 0x40) {
+      // A lead byte followed by a byte that cannot end a character: only the
+      // lead byte is bad, the next byte stands on its own.
+      out.push_back(u'\uFFFD');
+      i += 1;
+    } else {
+      out.push_back(u'\uFFFD');
+      i += len;
+    }
+  }
+  return out;
+}
+
+std::string FromUtf16(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  iconv_t cd = ThreadConverters().fromUtf16;
+  std::string le;
+  for (std::size_t i = 0; i < text.size();) {
+    const char16_t u = text[i];
+    if (u < 0x80) {
+      out.push_back(static_cast<char>(u));
+      ++i;
+      continue;
+    }
+    std::size_t units = 1;
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+      units = 2;
+    char in[4];
+    for (std::size_t k = 0; k < units; ++k) {
+      in[2 * k] = static_cast<char>(text[i + k] & 0xFF);
+      in[2 * k + 1] = static_cast<char>(text[i + k] >> 8);
+    }
+    le.clear();
+    if (units == 1 && cd != reinterpret_cast<iconv_t>(-1) && ConvertOne(cd, in, 2, le))
+      out += le;
+    else
+      out.push_back('?');  // what the ANSI functions put for a character code page 932 lacks
+    i += units;
+  }
+  return out;
+}
+
+std::string ToUtf8(std::string_view sjis) {
+  const std::u16string u = ToUtf16(sjis);
+  std::string out;
+  out.reserve(u.size() * 3);
+  for (std::size_t i = 0; i < u.size(); ++i) {
+    char32_t c = u[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::string FromUtf8(std::string_view utf8) {
+  // Decode UTF-8 to UTF-16 first; a malformed sequence becomes U+FFFD, which
+  // code page 932 cannot hold and so ends up as '?'.
+  std::u16string u;
+  u.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    char32_t c = 0xFFFD;
+    std::size_t len = 1;
+    if (b < 0x80) {
+      c = b;
+    } else {
+      std::size_t need = 0;
+      char32_t min = 0;
+      if ((b & 0xE0) == 0xC0) { need = 1; c = b & 0x1F; min = 0x80; }
+      else if ((b & 0xF0) == 0xE0) { need = 2; c = b & 0x0F; min = 0x800; }
+      else if ((b & 0xF8) == 0xF0) { need = 3; c = b & 0x07; min = 0x10000; }
+      // A cut or broken sequence counts as one bad character, the lead byte
+      // with the continuation bytes that did follow it.
+      std::size_t k = 1;
+      while (k <= need && i + k < utf8.size() && (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80) {
+        c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        ++k;
+      }
+      len = k;
+      if (need == 0 || k != need + 1 || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      u.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      u.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      u.push_back(static_cast<char16_t>(c));
+    }
+    i += len;
+  }
+  return FromUtf16(u);
+}
+
+}  // namespace ts::sjis

@@ -1,0 +1,41 @@
+#pragma once
+// Shift-JIS (code page 932) text as the guides, the settings file and the
+// RIFF INFO tags carry it. The core keeps texts as these byte strings; the
+// conversions below are used only at the edges (display, file names,
+// clipboard).
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ts::sjis {
+
+// A byte 0x81-0x9F or 0xE0-0xFC begins a two-byte character and takes the
+// next byte with it; every other byte is a one-byte character.
+constexpr bool IsLeadByte(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// Index of the character after the one starting at i. A lead byte at the very
+// end takes nothing with it (the walk never runs past the text).
+std::size_t NextChar(std::string_view s, std::size_t i);
+
+// Index of the first one-byte character c at or after from, looking only at
+// character boundaries (the 0x5C second byte of 表 is not a backslash);
+// npos when there is none. from must be a character boundary.
+std::size_t FindChar(std::string_view s, char c, std::size_t from = 0);
+
+// Index of the last one-byte character c at a character boundary, or npos.
+std::size_t FindLastChar(std::string_view s, char c);
+
+// Index of the first occurrence of needle starting at a character boundary,
+// or npos.
+std::size_t Find(std::string_view s, std::string_view needle, std::size_t from = 0);
+
+// Conversions. They never fail: bytes that are not valid CP932 become U+FFFD,
+// characters CP932 cannot hold become '?'.
+std::u16string ToUtf16(std::string_view sjis);
+std::string ToUtf8(std::string_view sjis);
+std::string FromUtf16(std::u16string_view text);
+std::string FromUtf8(std::string_view utf8);
+
+}  // namespace ts::sjis

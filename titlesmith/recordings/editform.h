@@ -1,0 +1,20 @@
+#pragma once
+#include "app/form_base.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The file-name edit dialog: the recording (変換元) and the name it gets (変換先).
+class TForm2 : public TDialogForm {
+  Q_OBJECT
+ public:
+  explicit TForm2(QWidget* parent = nullptr);
+
+  QLabel* Label1;
+  QLineEdit* Edit1;
+  QLabel* Label2;
+  QLineEdit* Edit2;
+  QPushButton* Button1;
+  QPushButton* Button2;
+};
