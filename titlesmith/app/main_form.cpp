@@ -24,11 +24,17 @@
 #include "app/startup.h"
 #include "app/version.h"
 #include "encoding/option.h"
+#include "guide_reader/guide_load.h"
+#include "guide_reader/guide_window.h"
+#include "guide_source/guide_location.h"
 #include "guide_source/past.h"
 #include "guide_source/pdf_conf.h"
 #include "platform/guard.h"
 #include "platform/prompts.h"
+#include "platform/qt_text.h"
 #include "recordings/editform.h"
+#include "recordings/list_rows.h"
+#include "recordings/recordings_window.h"
 
 TForm1* Form1 = nullptr;
 TForm2* Form2 = nullptr;
@@ -310,30 +316,38 @@ void TForm1::FormCreate() {}
 void TForm1::FormShow() {
   ts::StartLog() << QStringLiteral("FormShow");
   ComboBox5->setCurrentIndex(0);
+  ts::GuideSettings settings;
+  settings.PdfPath = ts::QStringToPath(Edit1->text());
+  GuideFolder = ts::WorkOutGuideFolder(settings, ts::GuideWeek::Current(), ts::ProgramFolder());
 }
 
 void TForm1::FormCloseQuery() {}
 
-void TForm1::HandleDroppedFiles(const QStringList& /*paths*/) {}
+void TForm1::HandleDroppedFiles(const QStringList& paths) { ts::DropFilesOnForm(*this, paths); }
 
 void TForm1::Button1Click() {}
-void TForm1::Button2Click() {}
+void TForm1::Button2Click() { ts::CheckAllRows(*this, true); }
 void TForm1::Button3Click() {}
 void TForm1::Button4Click() {}
-void TForm1::Button5Click() {}
-void TForm1::Button6Click() {}
-void TForm1::Button7Click() {}
+void TForm1::Button5Click() { ts::ClearRecordingList(*this); }
+void TForm1::Button6Click() { ts::CheckAllRows(*this, false); }
+void TForm1::Button7Click() { ts::CopyTrackListToClipboard(*this); }
 void TForm1::Button8Click() { ts::CurrentPrompts().ShowModal(Form6); }
 void TForm1::Button9Click() {}
-void TForm1::ComboBox1Change() {}
-void TForm1::ComboBox2Change() {}
-void TForm1::ComboBox3Change() {}
+void TForm1::ComboBox1Change() {
+  ts::StartGuideLoad(TrackTable);
+  Button9->setEnabled(true);
+  const QString channel = ComboBox1->currentText();
+  ts::ReadGuideIntoForm(*this, ts::LocalGuidePath(GuideFolder, ts::ToSjis(channel)), channel);
+}
+void TForm1::ComboBox2Change() { ts::RefillRecordingList(*this); }
+void TForm1::ComboBox3Change() { ts::RefillRecordingList(*this); }
 void TForm1::ComboBox5Change() {}
-void TForm1::CheckBox2Click() {}
+void TForm1::CheckBox2Click() { ts::FollowNoSpaceOption(*this); }
 void TForm1::Edit1Exit() {}
-void TForm1::CheckListBox1DblClick() {}
-void TForm1::CheckListBox1MouseMove(int /*y*/) {}
-void TForm1::N1Click() {}
+void TForm1::CheckListBox1DblClick() { ts::OpenSelectedRecording(*this); }
+void TForm1::CheckListBox1MouseMove(int y) { ts::ShowRowHint(*this, y); }
+void TForm1::N1Click() { ts::EditHoverRow(*this); }
 void TForm1::O1Click() { ts::CurrentPrompts().ShowModal(Form5); }
 void TForm1::About1Click() { ts::CurrentPrompts().ShowModal(Form4); }
 

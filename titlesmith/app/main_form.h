@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <QString>
+#include <filesystem>
+#include <string>
 
 #include "guide_reader/track_table.h"
 
@@ -75,11 +77,12 @@ class TForm1 : public QMainWindow {
 
   // Program-wide state that lives with the main window.
   ts::TrackTable TrackTable;
-  QString GuideFolder;     // folder the guides are looked for in; ends with the separator
-  QString GuideBaseUrl;    // address the single-guide download fetches from
+  std::filesystem::path GuideFolder;  // folder the guides are looked for in; ends with the separator
+  std::string GuideBaseUrl;           // address the single-guide download fetches from
   bool DownloadBusy = false;
   QString SeparatorPad = QStringLiteral(" ");
   int PastDateCount = 0;
+  int HoverRow = 0;  // the list row last found under the mouse pointer
 
   // The status bar's one line of text.
   void SetStatus(const QString& text);

@@ -9,6 +9,12 @@
 
 namespace ts {
 
+std::filesystem::path ProgramFolder() {
+  std::filesystem::path folder(QCoreApplication::applicationDirPath().toStdString());
+  folder += std::filesystem::path::preferred_separator;
+  return folder;
+}
+
 void SetUpApplication(QApplication& app) {
   // The application name is the title that captions the simple message boxes
   // (the display name would be appended to every window title on X11).

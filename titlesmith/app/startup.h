@@ -3,12 +3,16 @@
 // windows created once in order, the main window shown.
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 
 class QApplication;
 
 namespace ts {
 
 inline const QString kApplicationTitle = QStringLiteral("Kirivox Renamer");
+
+// The folder of the program's executable, with a trailing separator.
+std::filesystem::path ProgramFolder();
 
 // Title and fonts of the application object.
 void SetUpApplication(QApplication& app);

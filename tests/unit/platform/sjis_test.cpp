@@ -53,6 +53,9 @@ struct RoundTrip {
   std::string utf8;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
+
 class SjisConversion : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(SjisConversion, ConvertsBothWays) {

@@ -1,0 +1,142 @@
+// The load of a guide that is already on disk, seen from the main window.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/main_form.h"
+#include "app/startup.h"
+#include "guide_pdf_writer.h"
+#include "platform/prompts.h"
+#include "platform/sjis.h"
+
+using namespace ts::guidepdf;
+
+namespace {
+
+std::string S(const char* utf8) { return ts::sjis::FromUtf8(utf8); }
+
+// Two hours; the footer closes the last row so that every row counts.
+std::vector<GuidePage> TwoHourPages(GuideLayout layout) {
+  std::vector<GuideHour> hours{
+      {S("1時 ポップス"), {{S("夜空"), S("歌手A")}, {S("海へ"), S("歌手B")}, {S("風/雨"), S("歌手C")}}},
+      {S("2時 ジャズ"), {{S("表の歌"), S("ソロ十")}, {S("朝"), S("歌手E")}}},
+  };
+  return PagesFromHours(hours, layout, 1, S("以上"));
+}
+
+QStringList ListTexts() {
+  QStringList out;
+  for (int i = 0; i < Form1->CheckListBox1->count(); ++i) out << Form1->CheckListBox1->item(i)->text();
+  return out;
+}
+
+QStringList HourItems() {
+  QStringList out;
+  for (int i = 0; i < Form1->ComboBox2->count(); ++i) out << Form1->ComboBox2->itemText(i);
+  return out;
+}
+
+}  // namespace
+
+class LoadWindowTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+
+  void WriteGuide(const QString& channel, const std::string& bytes) {
+    QVERIFY(WriteFile(std::filesystem::path(dir_.path().toStdString()) / (channel.toStdString() + ".pdf"), bytes));
+  }
+  void Load(const QString& channel) {
+    Form1->GuideFolder = std::filesystem::path(dir_.path().toStdString() + "/");
+    Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText(channel));
+    Form1->ComboBox1Change();
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    ts::SetUpApplication(*qApp);
+    ts::StartProgram();
+  }
+  void cleanupTestCase() { DestroyForms(); }
+
+  void loadFillsHoursListAndStatus_data() {
+    QTest::addColumn<int>("layout");
+    QTest::newRow("positional") << int(GuideLayout::Positional);
+    QTest::newRow("array") << int(GuideLayout::Array);
+  }
+  void loadFillsHoursListAndStatus() {
+    QFETCH(int, layout);
+    GuidePdfOptions options;
+    options.layout = GuideLayout(layout);
+    WriteGuide("401", WriteGuidePdf(TwoHourPages(options.layout), options));
+    ts::ScopedPrompts prompts;
+    Form1->Button9->setEnabled(false);
+    Load("401");
+    QVERIFY(prompts->shown.empty());
+    QCOMPARE(HourItems(), QStringList({"1", "2"}));
+    QCOMPARE(Form1->ComboBox2->currentIndex(), 0);
+    // "/" cannot stand in a file name: the finish maps it to its full-width form.
+    QCOMPARE(ListTexts(), QStringList({"歌手A - 夜空.wav", "歌手B - 海へ.wav", "歌手C - 風／雨.wav",
+                                       "ソロ十 - 表の歌.wav", "歌手E - 朝.wav"}));
+    for (int i = 0; i < Form1->CheckListBox1->count(); ++i)
+      QCOMPARE(Form1->CheckListBox1->item(i)->checkState(), Qt::Checked);
+    QCOMPARE(Form1->StatusText(), QStringLiteral("401チャンネルを読み込みました"));
+    QVERIFY(Form1->Button9->isEnabled());
+  }
+
+  void namesFollowTheNameControls() {
+    WriteGuide("402", WriteGuidePdf(TwoHourPages(GuideLayout::Positional)));
+    Form1->ComboBox3->setCurrentIndex(1);
+    Form1->Edit2->setText("_");
+    Form1->Edit3->setText(".mp3");
+    Form1->SeparatorPad = QString();
+    Load("402");
+    QCOMPARE(ListTexts().first(), QStringLiteral("夜空_歌手A.mp3"));
+    Form1->ComboBox3->setCurrentIndex(0);
+    Form1->Edit2->setText("-");
+    Form1->Edit3->setText(".wav");
+    Form1->SeparatorPad = QStringLiteral(" ");
+  }
+
+  void everyLoadForgetsTheRecordings() {
+    WriteGuide("403", WriteGuidePdf(TwoHourPages(GuideLayout::Array), {GuideLayout::Array}));
+    Form1->TrackTable.Entries.resize(5);
+    for (auto& e : Form1->TrackTable.Entries) e.SourcePath = "/rec/take1.wav";
+    Load("403");
+    QCOMPARE(Form1->TrackTable.TrackCount, 5);
+    for (int t = 0; t < Form1->TrackTable.TrackCount; ++t) QVERIFY(Form1->TrackTable.Entries[t].SourcePath.empty());
+  }
+
+  void aFailingStreamIsReportedAndTheOthersAreRead() {
+    auto pages = TwoHourPages(GuideLayout::Positional);
+    GuidePage broken;
+    broken.items = {Row(S("壊れた"), S("誰か"))};
+    broken.damage = StreamDamage::CorruptData;
+    broken.padding = 120;  // long enough to be taken up as a content stream
+    pages.insert(pages.begin() + 1, broken);
+    WriteGuide("405", WriteGuidePdf(pages));
+    ts::ScopedPrompts prompts;
+    Load("405");
+    QCOMPARE(prompts->Messages(), QStringList({"エラーが発生しました。製作者までご連絡ください。"}));
+    QCOMPARE(ListTexts().size(), 5);
+    QCOMPARE(Form1->StatusText(), QStringLiteral("405チャンネルを読み込みました"));
+  }
+
+  void aMissingGuideSaysSoAndKeepsTheList() {
+    WriteGuide("406", WriteGuidePdf(TwoHourPages(GuideLayout::Positional)));
+    Load("406");
+    const QStringList before = ListTexts();
+    ts::ScopedPrompts prompts;
+    Load("407");
+    QCOMPARE(Form1->StatusText(), QStringLiteral("PDFファイルが見つかりません。"));
+    QCOMPARE(HourItems(), QStringList({"1"}));
+    QCOMPARE(ListTexts(), before);
+    QVERIFY(prompts->shown.empty());
+  }
+};
+
+QTEST_MAIN(LoadWindowTest)
+#include "load_window_test.moc"

@@ -1,0 +1,143 @@
+// titlesmith-cli run as a program: `guide` on guides written by the test
+// writer prints exactly the table a load gives, and the exit codes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "guide_pdf_writer.h"
+#include "test_util.h"
+
+namespace ts {
+namespace {
+
+namespace g = guidepdf;
+using test::S;
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("guide_cli_test_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  RunResult Run(const std::string& arguments) {
+    std::string command = std::string("'") + TITLESMITH_CLI + "' " + arguments + " 2>'" + (dir / "err").string() + "'";
+    RunResult r;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return r;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+    int status = ::pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = Slurp(dir / "err");
+    return r;
+  }
+
+  std::string Guide(const std::string& bytes, const char* name = "401.pdf") {
+    std::filesystem::path p = dir / name;
+    EXPECT_TRUE(g::WriteFile(p, bytes));
+    return "'" + p.string() + "'";
+  }
+
+  std::filesystem::path dir;
+};
+
+TEST_F(CliTest, GuidePrintsTheTableAsJson) {
+  std::vector<g::GuideHour> hours = {
+      {S("1時 ポップス"), {{S("夏の扉"), S("水野ひかり")}, {"AC/DC", "Say \"Hi\""}}},
+      {S("2時 ジャズ"), {{S("ソナタ"), "What?"}, {"Back\\slash", "tab\there"}}}};
+  for (g::GuideLayout layout : {g::GuideLayout::Positional, g::GuideLayout::Array}) {
+    g::GuidePdfOptions o;
+    o.layout = layout;
+    RunResult r = Run("guide " + Guide(g::WriteGuidePdf(g::PagesFromHours(hours, layout, 1, "end"), o)));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string layoutName = layout == g::GuideLayout::Array ? "array" : "positional";
+    EXPECT_EQ(r.out, "{\"layout\": \"" + layoutName +
+                         "\", \"tracks\": ["
+                         "{\"title\": \"夏の扉\", \"performer\": \"水野ひかり\"}, "
+                         "{\"title\": \"AC／DC\", \"performer\": \"Say ”Hi”\"}, "
+                         "{\"title\": \"ソナタ\", \"performer\": \"What？\"}, "
+                         "{\"title\": \"Back￥slash\", \"performer\": \"tab\\there\"}], "
+                         "\"hours\": [{\"start\": 0, \"label\": \"1時 ポップス\"}, "
+                         "{\"start\": 2, \"label\": \"2時 ジャズ\"}]}\n");
+  }
+}
+
+TEST_F(CliTest, FailingStreamIsReportedAndTheReadingGoesOn) {
+  std::vector<g::GuidePage> pages = {{{g::ColumnHeader(), g::Row("A", "1")}},
+                                     {{g::Row("lost", "0")}},
+                                     {{g::Row("C", "3"), g::Note("end")}}};
+  pages[1].damage = g::StreamDamage::CorruptData;
+  RunResult r = Run("guide " + Guide(g::WriteGuidePdf(pages)));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            "{\"layout\": \"positional\", \"tracks\": [{\"title\": \"A\", \"performer\": \"1\"}, "
+            "{\"title\": \"C\", \"performer\": \"3\"}], \"hours\": [{\"start\": 0, \"label\": \"\"}]}\n");
+  EXPECT_EQ(r.err, "titlesmith-cli: stream of object 8 failed: corrupt compressed data (invalid block type)\n");
+}
+
+TEST_F(CliTest, EmptyGuidePrintsNoTracks) {
+  RunResult r = Run("guide " + Guide("%PDF-1.3\r\n%%EOF\r\n"));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "{\"layout\": \"positional\", \"tracks\": [], \"hours\": [{\"start\": 0, \"label\": \"\"}]}\n");
+}
+
+TEST_F(CliTest, ExitCodes) {
+  struct Case {
+    const char* name;
+    std::string arguments;
+    int exitCode;
+    const char* errPart;
+  };
+  const std::string missing = "'" + (dir / "missing.pdf").string() + "'";
+  const Case cases[] = {
+      {"no command", "", 1, "Usage"},
+      {"unknown command", "frobnicate", 1, "unknown command"},
+      {"guide without file", "guide", 1, "usage"},
+      {"guide with two files", "guide a.pdf b.pdf", 1, "usage"},
+      {"missing guide", "guide " + missing, 2, "cannot open the guide"},
+      {"folder as guide", "guide '" + dir.string() + "'", 2, "cannot open the guide"},
+      {"object number not a number", "guide " + Guide("%PDF-1.3\r\nx 0 obj 5 endobj\r\n", "bad.pdf"), 3,
+       "ended early: 'x' is not a valid integer value"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Run(c.arguments);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_NE(r.err.find(c.errPart), std::string::npos) << c.name << ": " << r.err;
+  }
+}
+
+TEST_F(CliTest, HelpListsTheCommands) {
+  RunResult r = Run("--help");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("guide GUIDE.pdf"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+}  // namespace ts

@@ -1,0 +1,147 @@
+// titlesmith-cli names, run as a program on guides written by the test writer.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "guide_pdf_writer.h"
+#include "platform/sjis.h"
+
+namespace {
+
+namespace pdf = ts::guidepdf;
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out;
+};
+
+std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+CliRun RunCli(const std::vector<std::string>& args) {
+  std::string command = ShellQuote(TITLESMITH_CLI);
+  for (const std::string& a : args) command += " " + ShellQuote(a);
+  command += " 2>/dev/null";
+  CliRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string S(const char* utf8) { return ts::sjis::FromUtf8(utf8); }
+
+// A guide of three hours: 2 tracks, 1 track, 2 tracks. It ends with a footer
+// in the title column, as the service's guides do, which closes the last row.
+class NamesCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("titlesmith-names-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(dir_);
+    guide_ = dir_ / "401.pdf";
+    const std::vector<pdf::GuideHour> hours = {
+        {S("1時"), {{S("夜明けの歌"), S("山田花子")}, {"Back/Forth", "AC/DC"}}},
+        {S("2時"), {{"Song: Two", "Band"}}},
+        {S("3時"), {{"T4", "P4"}, {"T5", "P5"}}},
+    };
+    ASSERT_TRUE(pdf::WriteFile(
+        guide_, pdf::WriteGuidePdf(pdf::PagesFromHours(hours, pdf::GuideLayout::Positional, 2, S("※番組内容は変更になる場合があります")))));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  std::filesystem::path dir_;
+  std::filesystem::path guide_;
+};
+
+TEST_F(NamesCommand, PrintsTheListFromTheFirstHourWithTheDefaults) {
+  const CliRun run = RunCli({"names", guide_.string()});
+  EXPECT_EQ(run.exitCode, 0);
+  // Characters a file name cannot hold arrive in their full-width forms.
+  EXPECT_EQ(run.out,
+            "山田花子 - 夜明けの歌.wav\n"
+            "AC／DC - Back／Forth.wav\n"
+            "Band - Song： Two.wav\n"
+            "P4 - T4.wav\n"
+            "P5 - T5.wav\n");
+}
+
+struct NamesCase {
+  const char* what;
+  std::vector<std::string> options;
+  std::string expected;
+};
+
+class NamesOptionsTest : public NamesCommand, public ::testing::WithParamInterface<NamesCase> {};
+
+TEST_P(NamesOptionsTest, ComposesAsTheWindowDoes) {
+  std::vector<std::string> args = {"names"};
+  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+  args.push_back(guide_.string());
+  const CliRun run = RunCli(args);
+  EXPECT_EQ(run.exitCode, 0) << GetParam().what;
+  EXPECT_EQ(run.out, GetParam().expected) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NamesOptionsTest,
+    ::testing::Values(
+        // From hour 3 the list wraps to the guide's first track.
+        NamesCase{"hour 3 wraps", {"--hour", "3", "--ext", ".mp3"},
+                  "P4 - T4.mp3\nP5 - T5.mp3\n山田花子 - 夜明けの歌.mp3\nAC／DC - Back／Forth.mp3\n"
+                  "Band - Song： Two.mp3\n"},
+        NamesCase{"title first, no spaces, own separator",
+                  {"--hour", "2", "--order", "title", "--separator", "＿", "--no-space"},
+                  "Song： Two＿Band.wav\nT4＿P4.wav\nT5＿P5.wav\n夜明けの歌＿山田花子.wav\n"
+                  "Back／Forth＿AC／DC.wav\n"},
+        NamesCase{"extension without a dot, empty separator",
+                  {"--hour", "2", "--ext", "wav", "--separator", ""},
+                  "Band  Song： Twowav\nP4  T4wav\nP5  T5wav\n山田花子  夜明けの歌wav\n"
+                  "AC／DC  Back／Forthwav\n"}),
+    [](const ::testing::TestParamInfo<NamesCase>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p; ++p)
+        if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))
+          name += *p;
+      return name;
+    });
+
+TEST_F(NamesCommand, WrongUsageExitsWithOne) {
+  const std::vector<std::vector<std::string>> wrong = {
+      {"names"},
+      {"names", guide_.string(), "--hour", "4"},  // the guide has three hours
+      {"names", guide_.string(), "--hour", "0"},
+      {"names", guide_.string(), "--hour", "two"},
+      {"names", guide_.string(), "--hour"},
+      {"names", guide_.string(), "--order", "artist"},
+      {"names", guide_.string(), "--colour"},
+      {"names", guide_.string(), guide_.string()},
+  };
+  for (const auto& args : wrong) {
+    const CliRun run = RunCli(args);
+    EXPECT_EQ(run.exitCode, 1) << args.back();
+    EXPECT_EQ(run.out, "") << args.back();
+  }
+}
+
+TEST_F(NamesCommand, AMissingGuideCannotBeOpened) {
+  const CliRun run = RunCli({"names", (dir_ / "402.pdf").string()});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace

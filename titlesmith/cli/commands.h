@@ -1,0 +1,40 @@
+#pragma once
+// The commands of titlesmith-cli. Each command file registers itself from a
+// static initialiser, so a new command joins the program without touching
+// main.cpp:
+//
+//   namespace {
+//   const bool registered = ts::cli::RegisterCliCommand({
+//       "names", "names GUIDE.pdf [options]   what the command does",
+//       [](const std::vector<std::string>& args, std::ostream& out,
+//          std::ostream& err) -> int { ... }});
+//   }
+//
+// args holds the words after the command name. The return value is the
+// program's exit code (1 for wrong usage, by convention).
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ts::cli {
+
+struct CliCommand {
+  std::string name;   // the first word on the command line
+  std::string usage;  // one or more lines shown by --help, starting with the name
+  std::function<int(const std::vector<std::string>& args, std::ostream& out,
+                    std::ostream& err)>
+      run;
+};
+
+// Adds a command; false when a command of that name is already registered
+// (the first one stays).
+bool RegisterCliCommand(CliCommand command);
+
+// The registered commands, sorted by name.
+std::vector<const CliCommand*> RegisteredCliCommands();
+
+// The command of that name, or nullptr.
+const CliCommand* FindCliCommand(const std::string& name);
+
+}  // namespace ts::cli

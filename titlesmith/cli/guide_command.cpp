@@ -1,0 +1,70 @@
+// titlesmith-cli guide GUIDE.pdf: reads a guide exactly as a load does and
+// prints the track table as JSON.
+#include <ostream>
+#include <sstream>
+
+#include "cli/commands.h"
+#include "cli/json.h"
+#include "guide_reader/guide_load.h"
+#include "platform/sjis.h"
+
+namespace ts::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "guide GUIDE.pdf   read a programme guide as Titlesmith does and print its\n"
+    "                  track table as one JSON object: {\"layout\", \"tracks\": [{\"title\",\n"
+    "                  \"performer\"}], \"hours\": [{\"start\", \"label\"}]}. A failing\n"
+    "                  stream is reported on stderr and the reading goes on.\n"
+    "                  Exit 0 read, 1 wrong usage, 2 guide cannot be opened,\n"
+    "                  3 the load ended early (no JSON then).";
+
+int RunGuide(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1 || args[0].empty()) {
+    err << "usage: titlesmith-cli " << kUsage << '\n';
+    return 1;
+  }
+  const std::string& path = args[0];
+  TrackTable table;
+  GuideLoadResult result = LoadGuideFile(std::filesystem::path(path), table);
+  switch (result.status) {
+    case GuideLoadResult::Status::CannotOpen:
+      err << "titlesmith-cli: cannot open the guide '" << path << "'\n";
+      return 2;
+    case GuideLoadResult::Status::EndedEarly:
+      err << "titlesmith-cli: the load of '" << path
+          << "' ended early: " << sjis::ToUtf8(result.endReason) << '\n';
+      return 3;
+    case GuideLoadResult::Status::Read:
+      break;
+  }
+  for (const StreamFailure& f : result.failures)
+    err << "titlesmith-cli: stream of object " << f.objectNumber
+        << " failed: " << sjis::ToUtf8(f.reason) << '\n';
+
+  std::ostringstream json;
+  json << "{\"layout\": " << (result.layout == Layout::Array ? "\"array\"" : "\"positional\"")
+       << ", \"tracks\": [";
+  for (int i = 0; i < table.TrackCount; ++i) {
+    const TrackEntry& e = table.Entries[static_cast<std::size_t>(i)];
+    if (i > 0) json << ", ";
+    json << "{\"title\": " << JsonQuote(sjis::ToUtf8(e.Title))
+         << ", \"performer\": " << JsonQuote(sjis::ToUtf8(e.Performer)) << '}';
+  }
+  json << "], \"hours\": [";
+  for (int h = 0; h < table.HourCount() && static_cast<std::size_t>(h) < table.HourLabel.size(); ++h) {
+    if (h > 0) json << ", ";
+    json << "{\"start\": " << table.HourStart[static_cast<std::size_t>(h)]
+         << ", \"label\": " << JsonQuote(sjis::ToUtf8(table.HourLabel[static_cast<std::size_t>(h)])) << '}';
+  }
+  json << "]}\n";
+  out << json.str();
+  return 0;
+}
+
+[[maybe_unused]] const bool registered = RegisterCliCommand({"guide", kUsage, RunGuide});
+
+}  // namespace
+
+}  // namespace ts::cli

@@ -1,0 +1,52 @@
+// titlesmith-cli: Titlesmith's rules on the command line, built on the core
+// alone. Each command lives in its own file and registers itself.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace {
+
+void PrintHelp(std::ostream& out) {
+  out << "Usage: titlesmith-cli COMMAND [ARGUMENTS]\n"
+         "       titlesmith-cli --help\n"
+         "\n"
+         "Commands:\n";
+  for (const ts::cli::CliCommand* c : ts::cli::RegisteredCliCommands()) {
+    // Usage texts may span several lines; every line is indented.
+    std::string usage = c->usage;
+    std::size_t start = 0;
+    while (start <= usage.size()) {
+      std::size_t end = usage.find('\n', start);
+      if (end == std::string::npos) end = usage.size();
+      if (end > start) out << "  " << usage.substr(start, end - start) << '\n';
+      start = end + 1;
+    }
+  }
+  out << "\nTexts are printed in UTF-8.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    PrintHelp(std::cerr);
+    return 1;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    PrintHelp(std::cout);
+    return 0;
+  }
+  const ts::cli::CliCommand* command = ts::cli::FindCliCommand(args[0]);
+  if (!command) {
+    std::cerr << "titlesmith-cli: unknown command '" << args[0] << "'\n\n";
+    PrintHelp(std::cerr);
+    return 1;
+  }
+  args.erase(args.begin());
+  int code = command->run(args, std::cout, std::cerr);
+  std::cout.flush();
+  return code;
+}

@@ -1,0 +1,116 @@
+// titlesmith-cli names GUIDE.pdf: the target names of the recording list for
+// one hour of a guide, composed as the main window composes them before any
+// recording is assigned.
+#include <charconv>
+#include <ostream>
+
+#include "cli/commands.h"
+#include "guide_reader/guide_load.h"
+#include "platform/sjis.h"
+#include "recordings/file_names.h"
+#include "recordings/recording_list.h"
+
+namespace ts::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "names GUIDE.pdf [--hour N] [--order performer|title] [--separator S] [--no-space] [--ext EXT]\n"
+    "                  print the file names of the recording list from hour N\n"
+    "                  (1-based, default 1) on, one a line in list order, as the\n"
+    "                  window composes them with no recording assigned. Defaults:\n"
+    "                  performer first, separator \"-\" with a space on each side,\n"
+    "                  extension \".wav\". Exit 0 printed, 1 wrong usage (an hour the\n"
+    "                  guide does not have, too), 2 guide cannot be opened,\n"
+    "                  3 the load ended early.";
+
+struct NamesOptions {
+  std::string guide;
+  int hour = 1;
+  NameRule rule;
+};
+
+bool ParseHour(const std::string& text, int& hour) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, hour);
+  return ec == std::errc() && ptr == end;
+}
+
+// Fills options from args; an empty text when they are fine, else what is wrong.
+std::string ParseNamesArgs(const std::vector<std::string>& args, NamesOptions& options) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--hour") {
+      if (!value(v) || !ParseHour(v, options.hour)) return "--hour needs a number";
+    } else if (a == "--order") {
+      if (!value(v) || (v != "performer" && v != "title"))
+        return "--order takes \"performer\" or \"title\"";
+      options.rule.titleFirst = v == "title";
+    } else if (a == "--separator") {
+      if (!value(v)) return "--separator needs a text";
+      options.rule.separator = sjis::FromUtf8(v);
+    } else if (a == "--no-space") {
+      options.rule.separatorPad.clear();
+    } else if (a == "--ext") {
+      if (!value(v)) return "--ext needs a text";
+      options.rule.extension = sjis::FromUtf8(v);
+    } else if (a.size() > 1 && a[0] == '-') {
+      return "unknown option " + a;
+    } else if (options.guide.empty() && !a.empty()) {
+      options.guide = a;
+    } else {
+      return "one guide only";
+    }
+  }
+  if (options.guide.empty()) return "no guide given";
+  return std::string();
+}
+
+int RunNames(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  NamesOptions options;
+  const std::string problem = ParseNamesArgs(args, options);
+  if (!problem.empty()) {
+    err << "titlesmith-cli names: " << problem << "\nusage: titlesmith-cli " << kUsage << '\n';
+    return 1;
+  }
+
+  TrackTable table;
+  const GuideLoadResult result = LoadGuideFile(std::filesystem::path(options.guide), table);
+  switch (result.status) {
+    case GuideLoadResult::Status::CannotOpen:
+      err << "titlesmith-cli: cannot open the guide '" << options.guide << "'\n";
+      return 2;
+    case GuideLoadResult::Status::EndedEarly:
+      err << "titlesmith-cli: the load of '" << options.guide
+          << "' ended early: " << sjis::ToUtf8(result.endReason) << '\n';
+      return 3;
+    case GuideLoadResult::Status::Read:
+      break;
+  }
+  for (const StreamFailure& f : result.failures)
+    err << "titlesmith-cli: stream of object " << f.objectNumber
+        << " failed: " << sjis::ToUtf8(f.reason) << '\n';
+
+  if (options.hour < 1 || options.hour > table.HourCount()) {
+    err << "titlesmith-cli names: the guide has hours 1 to " << table.HourCount() << ", not "
+        << options.hour << '\n';
+    return 1;
+  }
+
+  RecordingRowVector rows;
+  RebuildRecordingList(table, options.hour - 1, options.rule, rows);
+  for (const RecordingRowVector::Row& row : rows.rows()) out << sjis::ToUtf8(row.text) << '\n';
+  return 0;
+}
+
+[[maybe_unused]] const bool registered = RegisterCliCommand({"names", kUsage, RunNames});
+
+}  // namespace
+
+}  // namespace ts::cli

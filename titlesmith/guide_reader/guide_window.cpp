@@ -1,0 +1,56 @@
+#include "guide_reader/guide_window.h"
+
+#include <QComboBox>
+#include <QListWidget>
+
+#include "app/main_form.h"
+#include "guide_reader/guide_load.h"
+#include "platform/prompts.h"
+#include "platform/qt_text.h"
+#include "recordings/list_rows.h"
+
+namespace ts {
+
+namespace {
+
+// The hour list before the scan: one hour, "1".
+void PrepareHours(TForm1& form) {
+  form.ComboBox2->clear();
+  form.ComboBox2->addItem(QStringLiteral("1"));
+}
+
+void FillHours(TForm1& form) {
+  form.ComboBox2->clear();
+  for (int h = 0; h < form.TrackTable.HourCount(); ++h) form.ComboBox2->addItem(QString::number(h + 1));
+  form.ComboBox2->setCurrentIndex(0);
+}
+
+}  // namespace
+
+bool ReadGuideIntoForm(TForm1& form, const std::filesystem::path& guide, const QString& channel) {
+  PrepareHours(form);
+  const GuideLoadResult result = LoadGuideFile(guide, form.TrackTable);
+  // Every stream that failed was reported as it happened; the reading went
+  // on with the next one and kept the rows stored before the failure.
+  for (std::size_t i = 0; i < result.failures.size(); ++i)
+    CurrentPrompts().Message(QStringLiteral("エラーが発生しました。製作者までご連絡ください。"), QString(),
+                             Prompts::Icon::Error);
+  switch (result.status) {
+    case GuideLoadResult::Status::CannotOpen:
+      form.SetStatus(QStringLiteral("PDFファイルが見つかりません。"));
+      return false;
+    case GuideLoadResult::Status::EndedEarly:
+      // The guide is broken before its first stream: nothing of the table is
+      // replaced and the reason is shown like any error of a handler.
+      CurrentPrompts().Message(FromSjis(result.endReason), QString(), Prompts::Icon::Error);
+      return false;
+    case GuideLoadResult::Status::Read:
+      break;
+  }
+  FillHours(form);
+  RefillRecordingList(form);
+  form.SetStatus(channel + QStringLiteral("チャンネルを読み込みました"));
+  return true;
+}
+
+}  // namespace ts

@@ -1,0 +1,110 @@
+#include "recordings/dropped_files.h"
+
+#include <algorithm>
+
+#include "platform/sjis.h"
+#include "recordings/slot_assignment.h"
+
+namespace ts {
+
+namespace {
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Equality of two Shift-JIS texts with one-byte letters folded; the second
+// byte of a double-byte character is compared as it is.
+bool SjisEqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size();) {
+    const std::size_t next = sjis::NextChar(a, i);
+    if (next - i == 1) {
+      if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    } else if (a.compare(i, next - i, b, i, next - i) != 0) {
+      return false;
+    }
+    i = next;
+  }
+  return true;
+}
+
+std::filesystem::path FolderWithSeparator(const std::filesystem::path& file) {
+  std::error_code ec;  // a drop names absolute paths; a relative one stays relative
+  std::filesystem::path full = std::filesystem::absolute(file, ec);
+  if (ec) full = file;
+  std::string folder = full.parent_path().native();
+  if (folder.empty() || folder.back() != std::filesystem::path::preferred_separator)
+    folder += std::filesystem::path::preferred_separator;
+  return folder;
+}
+
+DropPlan GuidePlan(const std::filesystem::path& pdf, const std::vector<std::string>& channelItems) {
+  DropPlan plan;
+  plan.action = DropAction::LoadGuide;
+  plan.guidePdf = pdf;
+  plan.guideFolder = FolderWithSeparator(pdf);
+  const std::string fileName = sjis::FromUtf8(pdf.filename().native());
+  for (std::size_t i = 0; i < channelItems.size(); ++i) {
+    if (SjisEqualsIgnoringCase(channelItems[i] + ".pdf", fileName)) {
+      plan.channelIndex = static_cast<int>(i);
+      break;
+    }
+  }
+  return plan;
+}
+
+}  // namespace
+
+bool PathLessIgnoringCase(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const std::string& x = a.native();
+  const std::string& y = b.native();
+  return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+    return static_cast<unsigned char>(FoldAscii(p)) < static_cast<unsigned char>(FoldAscii(q));
+  });
+}
+
+bool IsGuidePdf(const std::filesystem::path& path) {
+  return SjisEqualsIgnoringCase(NativeExtensionOf(path), ".pdf");
+}
+
+DropPlan PlanDrop(const std::vector<std::filesystem::path>& files, bool autoImport, bool guideLoaded,
+                  bool sortOnDrop, const std::vector<std::string>& channelItems, const PathLess& less) {
+  DropPlan plan;
+  if (files.empty()) return plan;
+  if (autoImport || !guideLoaded) {
+    if (IsGuidePdf(files.front())) return GuidePlan(files.front(), channelItems);
+    if (!autoImport) return plan;
+    plan.action = DropAction::AutoImport;
+    plan.recordings = {files.front()};
+    plan.droppedCount = static_cast<int>(files.size());
+    return plan;
+  }
+  for (const std::filesystem::path& file : files) {
+    if (IsGuidePdf(file)) return GuidePlan(file, channelItems);
+    plan.recordings.push_back(file);
+  }
+  if (sortOnDrop) std::stable_sort(plan.recordings.begin(), plan.recordings.end(), less);
+  plan.action = DropAction::Place;
+  return plan;
+}
+
+int CarryOutDrop(const DropPlan& plan, TrackTable& table, int hour, RecordingRows& rows,
+                 const NameRule& rule) {
+  switch (plan.action) {
+    case DropAction::AutoImport:
+      DetectNumberedRecordings(table, hour, rows, plan.recordings.front(), rule);
+      return plan.droppedCount;
+    case DropAction::Place:
+      return AssignDroppedFiles(table, hour, rows, plan.recordings, rule);
+    case DropAction::None:
+    case DropAction::LoadGuide:
+      break;
+  }
+  return 0;
+}
+
+std::string DropStatusText(int count) {
+  if (count < 1) return std::string();
+  return std::to_string(count) + sjis::FromUtf8("個のファイル名を取得しました。");
+}
+
+}  // namespace ts

@@ -1,0 +1,50 @@
+#include "recordings/list_rows.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include "app/main_form.h"
+#include "platform/qt_text.h"
+
+namespace ts {
+
+int CheckListRows::Count() const { return list_->count(); }
+
+std::string CheckListRows::Text(int row) const { return ToSjis(list_->item(row)->text()); }
+
+void CheckListRows::SetText(int row, std::string text) { list_->item(row)->setText(FromSjis(text)); }
+
+bool CheckListRows::Checked(int row) const { return list_->item(row)->checkState() == Qt::Checked; }
+
+void CheckListRows::SetChecked(int row, bool checked) {
+  list_->item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void CheckListRows::Clear() { list_->clear(); }
+
+void CheckListRows::Add(std::string text, bool checked) {
+  auto* item = new QListWidgetItem(FromSjis(text), list_);
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+  item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+NameRule NameRuleFromForm(const TForm1& form) {
+  NameRule rule;
+  rule.titleFirst = NameRule::TitleFirstForOrderIndex(form.ComboBox3->currentIndex());
+  rule.separator = ToSjis(form.Edit2->text());
+  rule.separatorPad = ToSjis(form.SeparatorPad);
+  rule.extension = ToSjis(form.Edit3->text());
+  rule.autoExt = form.CheckBox3->isChecked();
+  return rule;
+}
+
+int ChosenHour(const TForm1& form) { return form.ComboBox2->currentIndex(); }
+
+void RefillRecordingList(TForm1& form) {
+  CheckListRows rows(form.CheckListBox1);
+  RebuildRecordingList(form.TrackTable, ChosenHour(form), NameRuleFromForm(form), rows);
+}
+
+}  // namespace ts

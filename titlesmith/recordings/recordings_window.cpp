@@ -1,0 +1,179 @@
+#include "recordings/recordings_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCollator>
+#include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTextDocument>
+#include <QToolTip>
+#include <algorithm>
+#include <system_error>
+
+#include "app/main_form.h"
+#include "platform/prompts.h"
+#include "platform/qt_text.h"
+#include "platform/shell.h"
+#include "recordings/editform.h"
+#include "recordings/list_rows.h"
+#include "recordings/recording_list.h"
+#include "recordings/track_export.h"
+
+namespace ts {
+
+namespace {
+
+const QString kChooseChannel = QStringLiteral("チャンネルを選択してください。");
+const QString kSpecifySource = QStringLiteral("変換元ファイルを指定");
+
+// A hint is plain text: a name that happens to start like a tag must not be
+// drawn as markup.
+QString PlainHint(const QString& text) {
+  return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text;
+}
+
+// The track shown by an existing row, or -1.
+int TrackOfExistingRow(const TForm1& form, int row) {
+  if (row < 0 || row >= form.CheckListBox1->count()) return -1;
+  const int t = TrackOfRow(form.TrackTable, ChosenHour(form), row);
+  return (t >= 0 && t < static_cast<int>(form.TrackTable.Entries.size())) ? t : -1;
+}
+
+}  // namespace
+
+PathLess LocaleCollationLess() {
+  QCollator collator{QLocale()};
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  collator.setNumericMode(false);
+  return [collator](const std::filesystem::path& a, const std::filesystem::path& b) {
+    return collator.compare(PathToQString(a), PathToQString(b)) < 0;
+  };
+}
+
+void DropFilesOnForm(TForm1& form, const QStringList& paths) {
+  // While an item is encoded the list is disabled, and the run counts on the
+  // track table, the recordings and the rows staying as they are: a drop then
+  // (a guide above all) is refused.
+  if (!form.CheckListBox1->isEnabled()) return;
+
+  std::vector<std::filesystem::path> files;
+  files.reserve(static_cast<std::size_t>(paths.size()));
+  for (const QString& p : paths) files.push_back(QStringToPath(p));
+  std::vector<std::string> channels;
+  for (int i = 0; i < form.ComboBox1->count(); ++i) channels.push_back(ToSjis(form.ComboBox1->itemText(i)));
+
+  const DropPlan plan = PlanDrop(files, form.CheckBox5->isChecked(), UsableTrackCount(form.TrackTable) >= 1,
+                                 form.CheckBox4->isChecked(), channels, LocaleCollationLess());
+  if (plan.action == DropAction::LoadGuide) {
+    form.Edit1->setText(PathToQString(plan.guideFolder));
+    if (plan.channelIndex >= 0) form.ComboBox1->setCurrentIndex(plan.channelIndex);
+    // The guide folder follows the new guide path before the load looks for
+    // the guide, so the load reads the PDF that was dropped, not a guide of
+    // the same channel in the folder used before (nor fetches one over it).
+    form.Edit1Exit();
+    form.ComboBox1Change();
+    return;
+  }
+  CheckListRows rows(form.CheckListBox1);
+  const int count = CarryOutDrop(plan, form.TrackTable, ChosenHour(form), rows, NameRuleFromForm(form));
+  const std::string status = DropStatusText(count);
+  if (!status.empty()) form.SetStatus(FromSjis(status));
+}
+
+void ClearRecordingList(TForm1& form) {
+  form.CheckListBox1->clear();
+  form.ComboBox1->setCurrentIndex(-1);
+  form.ComboBox2->setCurrentIndex(0);
+}
+
+void CheckAllRows(TForm1& form, bool checked) {
+  CheckListRows rows(form.CheckListBox1);
+  SetAllChecked(rows, checked);
+}
+
+void CopyTrackListToClipboard(TForm1& form) {
+  CheckListRows rows(form.CheckListBox1);
+  const std::string text = CopyTrackList(form.TrackTable, ChosenHour(form), rows, form.ComboBox4->currentIndex(),
+                                         NameRuleFromForm(form));
+  // An empty text replaces the clipboard's contents too.
+  QGuiApplication::clipboard()->setText(FromSjis(text));
+}
+
+void FollowNoSpaceOption(TForm1& form) {
+  form.SeparatorPad = form.CheckBox2->isChecked() ? QString() : QStringLiteral(" ");
+}
+
+int RowAtY(const QListWidget& list, int y) {
+  // The rows are of one height; the first row's place tells how far the list
+  // is scrolled, so the top visible row need not be looked up.
+  if (list.count() == 0) return 0;  // no row to point at
+  const QRect first = list.visualItemRect(list.item(0));
+  const int height = std::max(1, first.height());
+  const int offset = y - first.top();
+  return offset < 0 ? 0 : offset / height;
+}
+
+void ShowRowHint(TForm1& form, int y) {
+  QListWidget& list = *form.CheckListBox1;
+  form.HoverRow = RowAtY(list, y);
+  QString caption = kChooseChannel;
+  QString hint = kChooseChannel;
+  const int t = TrackOfExistingRow(form, form.HoverRow);
+  if (t >= 0) {
+    const TrackTable& table = form.TrackTable;
+    const QString rowText = list.item(form.HoverRow)->text();
+    const std::filesystem::path& source = table.Entries[t].SourcePath;
+    if (source.empty()) {
+      caption = kSpecifySource;
+      hint = rowText;
+    } else {
+      caption = hint = PathToQString(source) + QStringLiteral(" -> ") + rowText;
+    }
+    const int hour = HourOfTrack(table, t);
+    if (hour >= 0 && hour < static_cast<int>(table.HourLabel.size()))
+      form.SetStatus(FromSjis(table.HourLabel[hour]));
+  }
+  form.N1->setText(LiteralMenuText(caption));
+  list.setToolTip(PlainHint(hint));
+  // At once, without the usual delay.
+  QToolTip::showText(QCursor::pos(), PlainHint(hint), list.viewport());
+}
+
+void EditHoverRow(TForm1& form) {
+  const int row = form.HoverRow;
+  const int t = TrackOfExistingRow(form, row);
+  if (t < 0 || !Form2) return;
+  Form2->Edit1->setText(PathToQString(form.TrackTable.Entries[t].SourcePath));
+  Form2->Edit2->setText(form.CheckListBox1->item(row)->text());
+  if (CurrentPrompts().ShowModal(Form2) != QDialog::Accepted) return;
+  // Neither field is checked: the source need not exist, the name is used as
+  // typed. The row and track are looked at again in case the list changed
+  // while the dialog was open.
+  if (TrackOfExistingRow(form, row) != t) return;
+  form.TrackTable.Entries[t].SourcePath = QStringToPath(Form2->Edit1->text());
+  CheckListRows rows(form.CheckListBox1);
+  rows.SetText(row, ToSjis(Form2->Edit2->text()));
+}
+
+void OpenSelectedRecording(TForm1& form) {
+  const QList<QListWidgetItem*> selected = form.CheckListBox1->selectedItems();
+  if (selected.isEmpty()) return;
+  const int t = TrackOfExistingRow(form, form.CheckListBox1->row(selected.first()));
+  if (t < 0) return;
+  const std::filesystem::path& source = form.TrackTable.Entries[t].SourcePath;
+  std::error_code error;
+  if (source.empty() || !std::filesystem::is_regular_file(source, error)) return;
+  ShellOpen(PathToQString(source), &form);
+}
+
+QString LiteralMenuText(const QString& text) {
+  QString out = text;
+  out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return out;
+}
+
+}  // namespace ts

@@ -1,0 +1,51 @@
+#pragma once
+// The main window's handlers of the recording list: drops, the list buttons,
+// the clipboard export, the row hint, the edit dialog and opening a
+// recording. Each reads the controls, calls the rules and writes back.
+#include <QStringList>
+
+#include "recordings/dropped_files.h"
+
+class QListWidget;
+class TForm1;
+
+namespace ts {
+
+// Whole paths ordered as the user's locale collates them, ignoring case (a
+// plain text comparison: take10.wav comes before take9.wav).
+PathLess LocaleCollationLess();
+
+// One drop on the main window, the files in drop order.
+void DropFilesOnForm(TForm1& form, const QStringList& paths);
+
+// Clear: the rows go, the track table and its recordings stay.
+void ClearRecordingList(TForm1& form);
+
+// Select all / select none.
+void CheckAllRows(TForm1& form, bool checked);
+
+// The checked tracks in the chosen layout, on the clipboard as Unicode.
+void CopyTrackListToClipboard(TForm1& form);
+
+// SeparatorPad follows the no-spaces option; the rows keep their names until
+// the next rebuild.
+void FollowNoSpaceOption(TForm1& form);
+
+// The row under a pointer at y (the list's viewport coordinates), counted
+// from the list's first row; 0 above the first row. May be past the last row.
+int RowAtY(const QListWidget& list, int y);
+
+// Mouse move over the list: HoverRow, the menu item's caption, the list's
+// hint shown at once, and the heading of the track's hour in the status bar.
+void ShowRowHint(TForm1& form, int y);
+
+// The menu item: the edit dialog for HoverRow's recording and name.
+void EditHoverRow(TForm1& form);
+
+// Double click: opens the selected row's recording when it exists.
+void OpenSelectedRecording(TForm1& form);
+
+// A caption shown literally by a menu item: '&' is not an access key.
+QString LiteralMenuText(const QString& text);
+
+}  // namespace ts

@@ -1,0 +1,147 @@
+#include "recordings/slot_assignment.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace ts {
+
+int AssignDroppedFiles(TrackTable& table, int hour, RecordingRows& rows,
+                       const std::vector<std::filesystem::path>& files, const NameRule& rule) {
+  // Rows exist only while the guide has tracks; a list emptied by Clear has none.
+  const int rowCount = UsableTrackCount(table) < 1 ? 0 : rows.Count();
+  auto isFree = [&](int r) {
+    return rows.Checked(r) && table.Entries[TrackOfRow(table, hour, r)].SourcePath.empty();
+  };
+  int placed = 0;
+  int row = 0;
+  for (const std::filesystem::path& file : files) {
+    while (row < rowCount && !isFree(row)) ++row;
+    if (row >= rowCount) break;
+    table.Entries[TrackOfRow(table, hour, row)].SourcePath = file;
+    ++placed;
+    if (rule.autoExt) rows.SetText(row, ReplaceExtension(rows.Text(row), ExtensionOfPath(file)));
+    ++row;
+  }
+  return placed;
+}
+
+namespace {
+
+// Days from 1970-01-01 to the civil date y-m-d (proleptic Gregorian).
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The parts of a numbered recording's path, on its native bytes.
+struct SeriesName {
+  std::string head;       // folder + the base name without its number bytes
+  std::string extension;  // dot included, or empty
+  long long first = 0;    // the number in the dropped name (0 when not a number)
+};
+
+SeriesName SplitSeriesName(const std::filesystem::path& path) {
+  const std::string& s = path.native();
+  // Folder ends at the last "/", "\" or ":", as in the extension rule.
+  const std::size_t sep = s.find_last_of("/\\:");
+  const std::size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
+  const std::size_t dot = s.find_last_of('.');
+  const std::size_t baseEnd = (dot == std::string::npos || dot < nameStart) ? s.size() : dot;
+  // The number is the base name's last three bytes; a shorter base name is
+  // its number as a whole.
+  const std::size_t digits = std::min<std::size_t>(3, baseEnd - nameStart);
+  SeriesName name;
+  name.head = s.substr(0, baseEnd - digits);
+  name.extension = s.substr(baseEnd);
+  const std::string number = s.substr(baseEnd - digits, digits);
+  // Only plain digits count as a number: a sign or other text means "0", so
+  // the series is searched from 000.
+  if (!number.empty() && std::all_of(number.begin(), number.end(), IsAsciiDigit))
+    name.first = std::stoll(number);
+  return name;
+}
+
+std::filesystem::path SeriesPath(const SeriesName& name, long long number) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.3lld", number);
+  return std::filesystem::path(name.head + digits + name.extension);
+}
+
+}  // namespace
+
+std::optional<long long> LocalHourSerial(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::tm local{};
+  const std::time_t when = st.st_mtime;
+  if (!::localtime_r(&when, &local)) return std::nullopt;
+  return DaysFromCivil(local.tm_year + 1900LL, static_cast<unsigned>(local.tm_mon + 1),
+                       static_cast<unsigned>(local.tm_mday)) *
+             24 +
+         local.tm_hour;
+}
+
+std::filesystem::path NumberedRecordingPath(const std::filesystem::path& first, long long number) {
+  return SeriesPath(SplitSeriesName(first), number);
+}
+
+int DetectNumberedRecordings(TrackTable& table, int hour, RecordingRows& rows,
+                             const std::filesystem::path& dropped, const NameRule& rule) {
+  const std::optional<long long> startHour = LocalHourSerial(dropped);
+  if (!startHour) return 0;
+  const int trackCount = UsableTrackCount(table);
+  const int rowCount = std::min(trackCount, rows.Count());
+  if (rowCount < 1) return 0;
+
+  const SeriesName series = SplitSeriesName(dropped);
+  const std::string rowExtension = ExtensionOfPath(dropped);
+  const int hours = std::max(1, table.HourCount());
+  const int h = EffectiveHour(table, hour);
+  auto hourStart = [&](int index) { return table.HourStart.empty() ? 0 : table.HourStart[index]; };
+
+  int boundaries = 0;   // hour boundaries passed (k)
+  long long skipped = 0;  // surplus recordings skipped (n)
+  int filled = 0;
+  for (int r = 0; r < rowCount; ++r) {
+    const int t = TrackOfRow(table, hour, r);
+    std::filesystem::path candidate = SeriesPath(series, series.first + r + skipped);
+    std::optional<long long> candidateHour = LocalHourSerial(candidate);
+
+    // This row holds the first track of the next hour (or of several, when
+    // an hour of the guide has no tracks): the boundary is passed whether or
+    // not its recording is there, so that later hours stay in step.
+    bool boundary = false;
+    while (boundaries < hours - 1 && hourStart((h + boundaries + 1) % hours) == t) {
+      ++boundaries;
+      boundary = true;
+    }
+    // Recordings written before the new hour began belong to the hour
+    // before: skip them. Hours count on across midnight.
+    while (boundary && candidateHour && *candidateHour < *startHour + boundaries) {
+      ++skipped;
+      candidate = SeriesPath(series, series.first + r + skipped);
+      candidateHour = LocalHourSerial(candidate);
+    }
+
+    if (!candidateHour) {
+      rows.SetChecked(r, false);
+      continue;
+    }
+    table.Entries[t].SourcePath = candidate;
+    ++filled;
+    if (rule.autoExt) rows.SetText(r, ReplaceExtension(rows.Text(r), rowExtension));
+  }
+  return filled;
+}
+
+}  // namespace ts

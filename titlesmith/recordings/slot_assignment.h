@@ -1,0 +1,44 @@
+#pragma once
+// Pairing recordings with tracks: as dropped, one file per free checked row,
+// or automatically from one numbered recording and the files' time stamps.
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "guide_reader/track_table.h"
+#include "recordings/file_names.h"
+#include "recordings/recording_list.h"
+
+namespace ts {
+
+// Places the files, in the order given, on the checked rows whose track has
+// no recording yet, counted from row 0 (the first track of the chosen hour)
+// in list order. Files beyond the last free row are left out. With automatic
+// extension on, a filled row's extension becomes the file's. Returns the
+// number of files placed.
+int AssignDroppedFiles(TrackTable& table, int hour, RecordingRows& rows,
+                       const std::vector<std::filesystem::path>& files, const NameRule& rule);
+
+// The local-time hour of a file's last write, counted from a fixed day, so
+// that hours compare across midnight (01:00 of the next day is 24 hours after
+// 01:00 of the day before). nullopt when the file cannot be read.
+std::optional<long long> LocalHourSerial(const std::filesystem::path& file);
+
+// The file name of recording number `number` of the series that `first`
+// belongs to: first's base name with its last three bytes replaced by the
+// number written with at least three digits (7 -> 007, 1000 -> 1000).
+std::filesystem::path NumberedRecordingPath(const std::filesystem::path& first, long long number);
+
+// Automatic import from one dropped recording, the first one made in the
+// chosen hour. Row r gets the recording numbered N0 + r + n, N0 being the
+// dropped file's number (0 when its base name does not end in three digits)
+// and n the surplus recordings skipped so far: at the first track of each
+// later hour, recordings written before that hour began are surplus. A row
+// whose recording is missing is unchecked (its track keeps any earlier
+// recording); rows are never checked. With automatic extension on, a filled
+// row's extension becomes the dropped file's. Returns the number of rows
+// filled; 0 (nothing changed) when the dropped file cannot be read.
+int DetectNumberedRecordings(TrackTable& table, int hour, RecordingRows& rows,
+                             const std::filesystem::path& dropped, const NameRule& rule);
+
+}  // namespace ts
