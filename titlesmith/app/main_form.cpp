@@ -27,9 +27,11 @@
 #include "guide_reader/guide_load.h"
 #include "guide_reader/guide_window.h"
 #include "guide_source/guide_location.h"
+#include "guide_source/guide_source_window.h"
 #include "guide_source/past.h"
 #include "guide_source/pdf_conf.h"
 #include "platform/guard.h"
+#include "platform/http.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
 #include "recordings/editform.h"
@@ -155,6 +157,10 @@ void TForm1::BuildControls() {
   Label4 = MakeLabel(GroupBox1, QStringLiteral("の"), 90, 28);
   ComboBox1 = MakeList(GroupBox1, ChannelNumbers(), 106, 24, 42, 20);
   ComboBox1->setCurrentIndex(-1);
+  // At the designer's width the style's margins and arrow leave room for two
+  // digits only; thinner margins and arrow show the whole channel number.
+  ComboBox1->setStyleSheet(QStringLiteral(
+      "QComboBox { padding: 0px 0px 0px 2px; } QComboBox::drop-down { width: 11px; }"));
   ComboBox1->setToolTip(QStringLiteral("チャンネル番号を選択してください（番組表があるもののみ）"));
   Label8 = MakeLabel(GroupBox1, QStringLiteral("を"), 154, 28);
   ComboBox2 = MakeList(GroupBox1, {}, 12, 51, 57, 20);
@@ -191,6 +197,9 @@ void TForm1::BuildControls() {
   PopupMenu1 = new QMenu(this);
   N1 = PopupMenu1->addAction(QStringLiteral("チャンネルを選択してください。"));
 
+  NMHTTP1 = new ts::HttpClient(this);
+  NMHTTP2 = new ts::HttpClient(this);
+
   // Single fixed border: the window takes the size of its client area plus
   // the menu bar and cannot be resized or maximized.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -218,6 +227,11 @@ void TForm1::ConnectHandlers() {
   ConnectGuarded(O1, &QAction::triggered, this, &TForm1::O1Click);
   ConnectGuarded(About1, &QAction::triggered, this, &TForm1::About1Click);
   ConnectGuarded(N1, &QAction::triggered, this, &TForm1::N1Click);
+  ConnectGuarded(NMHTTP1, &ts::HttpClient::OnSuccess, this, &TForm1::NMHTTP1Success);
+  ConnectGuarded(NMHTTP1, &ts::HttpClient::OnFailure, this, &TForm1::NMHTTP1Failure);
+  ConnectGuarded(NMHTTP1, &ts::HttpClient::OnAuthenticationNeeded, this, &TForm1::NMHTTP1AuthenticationNeeded);
+  ConnectGuarded(NMHTTP2, &ts::HttpClient::OnSuccess, this, &TForm1::NMHTTP2Success);
+  ConnectGuarded(NMHTTP2, &ts::HttpClient::OnFailure, this, &TForm1::NMHTTP2Failure);
   connect(CheckListBox1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { PopupMenu1->popup(CheckListBox1->viewport()->mapToGlobal(pos)); });
   Edit1->installEventFilter(this);
@@ -316,40 +330,38 @@ void TForm1::FormCreate() {}
 void TForm1::FormShow() {
   ts::StartLog() << QStringLiteral("FormShow");
   ComboBox5->setCurrentIndex(0);
-  ts::GuideSettings settings;
-  settings.PdfPath = ts::QStringToPath(Edit1->text());
-  GuideFolder = ts::WorkOutGuideFolder(settings, ts::GuideWeek::Current(), ts::ProgramFolder());
+  ts::WorkOutGuideFolderOnForm(*this);
 }
 
 void TForm1::FormCloseQuery() {}
 
 void TForm1::HandleDroppedFiles(const QStringList& paths) { ts::DropFilesOnForm(*this, paths); }
 
-void TForm1::Button1Click() {}
+void TForm1::Button1Click() { ts::BrowseGuidePath(*this); }
 void TForm1::Button2Click() { ts::CheckAllRows(*this, true); }
 void TForm1::Button3Click() {}
-void TForm1::Button4Click() {}
+void TForm1::Button4Click() { ts::StartBulkDownload(*this); }
 void TForm1::Button5Click() { ts::ClearRecordingList(*this); }
 void TForm1::Button6Click() { ts::CheckAllRows(*this, false); }
 void TForm1::Button7Click() { ts::CopyTrackListToClipboard(*this); }
 void TForm1::Button8Click() { ts::CurrentPrompts().ShowModal(Form6); }
-void TForm1::Button9Click() {}
-void TForm1::ComboBox1Change() {
-  ts::StartGuideLoad(TrackTable);
-  Button9->setEnabled(true);
-  const QString channel = ComboBox1->currentText();
-  ts::ReadGuideIntoForm(*this, ts::LocalGuidePath(GuideFolder, ts::ToSjis(channel)), channel);
-}
+void TForm1::Button9Click() { ts::OpenLoadedGuide(*this); }
+void TForm1::ComboBox1Change() { ts::LoadChosenChannel(*this); }
 void TForm1::ComboBox2Change() { ts::RefillRecordingList(*this); }
 void TForm1::ComboBox3Change() { ts::RefillRecordingList(*this); }
-void TForm1::ComboBox5Change() {}
+void TForm1::ComboBox5Change() { ts::ChooseGuideWeek(*this); }
 void TForm1::CheckBox2Click() { ts::FollowNoSpaceOption(*this); }
-void TForm1::Edit1Exit() {}
+void TForm1::Edit1Exit() { ts::FollowGuidePath(*this); }
 void TForm1::CheckListBox1DblClick() { ts::OpenSelectedRecording(*this); }
 void TForm1::CheckListBox1MouseMove(int y) { ts::ShowRowHint(*this, y); }
 void TForm1::N1Click() { ts::EditHoverRow(*this); }
 void TForm1::O1Click() { ts::CurrentPrompts().ShowModal(Form5); }
 void TForm1::About1Click() { ts::CurrentPrompts().ShowModal(Form4); }
+void TForm1::NMHTTP1Success(ts::HttpCmd cmd) { ts::BulkDownloadSucceeded(*this, cmd); }
+void TForm1::NMHTTP1Failure(ts::HttpCmd cmd) { ts::BulkDownloadFailed(*this, cmd); }
+void TForm1::NMHTTP1AuthenticationNeeded() { ts::AskBulkDownloadCredentials(*this); }
+void TForm1::NMHTTP2Success(ts::HttpCmd cmd) { ts::SingleDownloadSucceeded(*this, cmd); }
+void TForm1::NMHTTP2Failure(ts::HttpCmd cmd) { ts::SingleDownloadFailed(*this, cmd); }
 
 // ---- the program's windows --------------------------------------------------
 

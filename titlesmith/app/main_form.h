@@ -24,6 +24,7 @@ class QStatusBar;
 
 namespace ts {
 class HttpClient;
+enum class HttpCmd;
 }
 
 class TForm1 : public QMainWindow {
@@ -74,12 +75,15 @@ class TForm1 : public QMainWindow {
   QAction* About1;
   QMenu* PopupMenu1;
   QAction* N1;
+  ts::HttpClient* NMHTTP1;  // the bulk download
+  ts::HttpClient* NMHTTP2;  // the single-guide download of the load
 
   // Program-wide state that lives with the main window.
   ts::TrackTable TrackTable;
   std::filesystem::path GuideFolder;  // folder the guides are looked for in; ends with the separator
   std::string GuideBaseUrl;           // address the single-guide download fetches from
   bool DownloadBusy = false;
+  int BulkIndex = 0;  // the channel (item of ComboBox1) the bulk download fetches; 0 outside it
   QString SeparatorPad = QStringLiteral(" ");
   int PastDateCount = 0;
   int HoverRow = 0;  // the list row last found under the mouse pointer
@@ -115,6 +119,11 @@ class TForm1 : public QMainWindow {
   void N1Click();
   void O1Click();
   void About1Click();
+  void NMHTTP1Success(ts::HttpCmd cmd);
+  void NMHTTP1Failure(ts::HttpCmd cmd);
+  void NMHTTP1AuthenticationNeeded();
+  void NMHTTP2Success(ts::HttpCmd cmd);
+  void NMHTTP2Failure(ts::HttpCmd cmd);
 
  signals:
   // Every drop on the window, just before HandleDroppedFiles gets its paths.

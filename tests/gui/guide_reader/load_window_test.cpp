@@ -1,5 +1,6 @@
 // The load of a guide that is already on disk, seen from the main window.
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -125,10 +126,13 @@ class LoadWindowTest : public QObject {
     QCOMPARE(Form1->StatusText(), QStringLiteral("405チャンネルを読み込みました"));
   }
 
-  void aMissingGuideSaysSoAndKeepsTheList() {
+  void anUnreadableGuideSaysSoAndKeepsTheList() {
     WriteGuide("406", WriteGuidePdf(TwoHourPages(GuideLayout::Positional)));
     Load("406");
     const QStringList before = ListTexts();
+    // A guide that is there but cannot be read as a file (a folder of that
+    // name): nothing is fetched, and the load ends after the status text.
+    QVERIFY(QDir(dir_.path()).mkdir("407.pdf"));
     ts::ScopedPrompts prompts;
     Load("407");
     QCOMPARE(Form1->StatusText(), QStringLiteral("PDFファイルが見つかりません。"));

@@ -409,6 +409,19 @@ TEST(GuideLoad, LargeGuidesAreReadWhole) {
   }
 }
 
+// The sample `make run` puts beside the program reads whole.
+TEST(GuideLoad, SampleGuideOfChannel401) {
+  Loaded l = Load(g::SampleGuide401());
+  EXPECT_TRUE(l.result.failures.empty());
+  ASSERT_EQ(l.table.TrackCount, 18);
+  EXPECT_EQ(test::Tracks(l.table).front(), (std::pair<std::string, std::string>{"夏の扉をあけて", "水野ひかり"}));
+  EXPECT_EQ(test::Tracks(l.table)[3].first, "AC／DC ブギー");
+  EXPECT_EQ(test::Tracks(l.table).back(), (std::pair<std::string, std::string>{"朝日のようにさわやかに", "The Blue Notes"}));
+  EXPECT_EQ(test::Hours(l.table), (HourList{{0, "4:00～5:00 ジャパニーズ・ポップス"},
+                                            {6, "5:00～6:00 朝のクラシック"},
+                                            {11, "6:00～7:00 ジャズ・スタンダード"}}));
+}
+
 TEST(GuideLoad, LoadReplacesThePreviousGuide) {
   TrackTable table;
   g::GuidePdfOptions array;

@@ -1,0 +1,873 @@
+// The guide source as the main window runs it: the load with its download,
+// the bulk download, past weeks with the date dialog, the guide path field,
+// the settings dialog and the open button, against a real HTTP server on
+// 127.0.0.1 started here.
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "app/main_form.h"
+#include "app/startup.h"
+#include "guide_pdf_writer.h"
+#include "guide_source/guide_source_window.h"
+#include "guide_source/past.h"
+#include "guide_source/pdf_conf.h"
+#include "platform/clock.h"
+#include "platform/guard.h"
+#include "platform/http.h"
+#include "platform/prompts.h"
+#include "platform/qt_text.h"
+#include "platform/shell.h"
+#include "platform/sjis.h"
+#include "qt/http_server.h"
+
+namespace fs = std::filesystem;
+using namespace ts::guidepdf;
+using ts::test::LoopbackHttpServer;
+
+namespace {
+
+const QString kSep = QString(QDir::separator());
+const QString kFailed = QStringLiteral("PDFのダウンロードに失敗しました");
+const QString kDone = QStringLiteral("ダウンロードが完了しました");
+const QString kNotFound = QStringLiteral("PDFファイルが見つかりません。");
+
+std::string S(const QString& text) { return ts::sjis::FromUtf8(text.toStdString()); }
+
+// A one-hour guide whose first row is title / "歌手".
+QByteArray Guide(const QString& title) {
+  std::vector<GuideHour> hours{{S("1時"), {{S(title), S("歌手")}, {S("次の曲"), S("歌手二")}}}};
+  const std::string bytes = WriteGuidePdf(PagesFromHours(hours, GuideLayout::Positional, 1, S("以上")));
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+QString FirstRowOf(const QString& title) { return QStringLiteral("歌手 - ") + title + QStringLiteral(".wav"); }
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void SetModified(const QString& path, const QDateTime& local) {
+  const std::chrono::system_clock::time_point sys{std::chrono::seconds(local.toSecsSinceEpoch())};
+  fs::last_write_time(ts::QStringToPath(path), std::chrono::file_clock::from_sys(sys));
+}
+
+// Writes a guide on disk, modified at the given local time ("now" unless told).
+void PutGuide(const QString& path, const QByteArray& bytes, QDateTime modified = QDateTime()) {
+  QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+  f.close();
+  SetModified(path, modified.isValid() ? modified : ts::Now());
+}
+
+QStringList ListTexts() {
+  QStringList out;
+  for (int i = 0; i < Form1->CheckListBox1->count(); ++i) out << Form1->CheckListBox1->item(i)->text();
+  return out;
+}
+
+QStringList Channels() {
+  QStringList out;
+  for (int i = 0; i < Form1->ComboBox1->count(); ++i) out << Form1->ComboBox1->itemText(i);
+  return out;
+}
+
+QStringList RequestPaths(const LoopbackHttpServer& server) {
+  QStringList out;
+  for (const auto& r : server.Requests()) out << QString::fromUtf8(r.path);
+  return out;
+}
+
+QStringList FilesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// The texts the status bar showed, in order.
+struct StatusLog {
+  QStringList texts;
+  QMetaObject::Connection c;
+  StatusLog() {
+    c = QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged, [this](const QString& t) {
+      if (!t.isEmpty()) texts << t;
+    });
+  }
+  ~StatusLog() { QObject::disconnect(c); }
+};
+
+void SelectChannel(const QString& channel) { Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText(channel)); }
+
+// A remembered past week, selected without the date dialog.
+void SelectRememberedWeek(const QString& date) {
+  int index = -1;
+  for (int i = 3; i < Form1->ComboBox5->count(); ++i)
+    if (Form1->ComboBox5->itemText(i) == date) index = i;
+  if (index < 0) {
+    Form1->ComboBox5->addItem(date);
+    index = Form1->ComboBox5->count() - 1;
+  }
+  Form1->ComboBox5->setCurrentIndex(index);
+}
+
+struct ControlStates {
+  bool combo1, combo5, button4, button8, busy;
+};
+ControlStates StatesNow() {
+  return {Form1->ComboBox1->isEnabled(), Form1->ComboBox5->isEnabled(), Form1->Button4->isEnabled(),
+          Form1->Button8->isEnabled(), Form1->DownloadBusy};
+}
+
+QString ClosedPortBase() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return QStringLiteral("http://127.0.0.1:%1/weekly/proglist/").arg(port);
+}
+
+}  // namespace
+
+class GuideSourceWindowTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<QTemporaryDir> tmp_;
+  std::unique_ptr<LoopbackHttpServer> server_;
+  QString root_;  // the temporary folder, native, without separator
+
+  // Guide path, bases and past path for this test; current week chosen.
+  void SetUpGuideSource(const QString& guidePath) {
+    Form1->Edit1->setText(guidePath);
+    Form6->Edit1->setText(server_->Url("/weekly/proglist/"));
+    Form6->Edit2->setText(server_->Url("/weekly/proglist2/"));
+    Form6->Edit3->setText(server_->Url("/hack/kirivoxpdf/"));
+    Form6->Edit4->setText(QStringLiteral("%date%/%date%_%channel%.pdf"));
+    Form6->Edit5->setText(root_ + kSep + "past" + kSep);
+    Form6->CheckBox1->setChecked(true);
+    Form6->CheckBox2->setChecked(true);
+    Form1->ComboBox5->setCurrentIndex(0);
+    Form1->Edit1Exit();
+  }
+  QString Guides() const { return root_ + kSep + "guides" + kSep; }
+
+  // A list to compare against after a load that must not touch it.
+  void LoadLocalGuide(const QString& channel, const QString& title) {
+    PutGuide(Guides() + channel + ".pdf", Guide(title));
+    SelectChannel(channel);
+    Form1->ComboBox1Change();
+    QCOMPARE(ListTexts().value(0), FirstRowOf(title));
+  }
+
+  void ServeAllChannels(const QString& base, const QString& except = QString()) {
+    for (const QString& c : Channels()) {
+      if (c == except) server_->ServeNotFound(base + c + ".pdf");
+      else server_->ServeOk(base + c + ".pdf", Guide(QStringLiteral("曲") + c));
+    }
+  }
+
+ private slots:
+  void initTestCase() {
+    // Thursday 13 December 2001: the date dialog's latest date is fixed from
+    // this when it is created.
+    ts::SetNowForTesting(QDateTime(QDate(2001, 12, 13), QTime(10, 0)));
+    ts::SetUpApplication(*qApp);
+    ts::StartProgram();
+  }
+  void cleanupTestCase() {
+    DestroyForms();
+    ts::SetNowForTesting(std::nullopt);
+  }
+  void init() {
+    ts::SetNowForTesting(QDateTime(QDate(2001, 12, 13), QTime(10, 0)));
+    tmp_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(tmp_->isValid());
+    root_ = QDir::toNativeSeparators(tmp_->path());
+    server_ = std::make_unique<LoopbackHttpServer>();
+    QVERIFY(server_->IsListening());
+    SetUpGuideSource(Guides());
+    Form1->ComboBox1->setCurrentIndex(-1);
+    Form1->NMHTTP1->HeaderInfo = {};
+  }
+  void cleanup() {
+    server_.reset();
+    tmp_.reset();
+  }
+
+  // ---- the load ---------------------------------------------------------------
+
+  void missingGuideIsFetchedIntoMissingFoldersAndLoaded_data() {
+    QTest::addColumn<int>("week");
+    QTest::addColumn<QString>("subfolder");
+    QTest::addColumn<QString>("remote");
+    QTest::newRow("current week") << 0 << QString() << "/weekly/proglist/401.pdf";
+    QTest::newRow("last week") << 1 << QStringLiteral("LastWeek") + kSep << "/weekly/proglist2/401.pdf";
+  }
+  void missingGuideIsFetchedIntoMissingFoldersAndLoaded() {
+    QFETCH(int, week);
+    QFETCH(QString, subfolder);
+    QFETCH(QString, remote);
+    const QString nested = root_ + kSep + "a" + kSep + "b" + kSep + "c" + kSep;
+    SetUpGuideSource(nested);
+    server_->ServeOk(remote, Guide("届いた曲"));
+    SelectChannel("401");
+    Form1->ComboBox5->setCurrentIndex(week);
+    ts::ScopedPrompts prompts;
+    StatusLog status;
+
+    Form1->ComboBox5Change();  // works the folder out and loads the chosen channel
+
+    QVERIFY(prompts->shown.empty());
+    QCOMPARE(RequestPaths(*server_), QStringList{remote});
+    const QString folder = nested + subfolder;
+    QCOMPARE(ts::PathToQString(Form1->GuideFolder), folder);
+    QCOMPARE(ReadAll(folder + "401.pdf"), Guide("届いた曲"));
+    QCOMPARE(FilesIn(folder), QStringList{"401.pdf"});
+    QCOMPARE(ListTexts().value(0), FirstRowOf("届いた曲"));
+    QCOMPARE(status.texts, QStringList({"PDFファイルのダウンロード中", kDone, "401チャンネルを読み込みました"}));
+    QVERIFY(!Form1->DownloadBusy);
+    QVERIFY(Form1->Button9->isEnabled());
+  }
+
+  // A failed fetch shows its message once, reads nothing and leaves the
+  // table and list as they were. A stale guide already there stays on disk
+  // untouched (the fresh one would have replaced it) but is not read.
+  void failedFetchEndsTheLoad_data() {
+    QTest::addColumn<bool>("staleGuideThere");
+    QTest::newRow("no guide") << false;
+    QTest::newRow("stale guide") << true;
+  }
+  void failedFetchEndsTheLoad() {
+    QFETCH(bool, staleGuideThere);
+    LoadLocalGuide("402", "前の曲");
+    const ts::TrackTable before = Form1->TrackTable;
+    const QString guide = Guides() + "401.pdf";
+    if (staleGuideThere) PutGuide(guide, Guide("先々週の曲"), QDateTime(QDate(2001, 12, 2), QTime(12, 0)));
+    server_->ServeNotFound("/weekly/proglist/401.pdf");
+    ts::ScopedPrompts prompts;
+
+    SelectChannel("401");
+    Form1->ComboBox1Change();
+
+    QCOMPARE(prompts->Messages(), QStringList{kFailed});
+    QCOMPARE(server_->Requests().size(), std::size_t(1));
+    QCOMPARE(FilesIn(Guides()), staleGuideThere ? QStringList({"401.pdf", "402.pdf"}) : QStringList{"402.pdf"});
+    if (staleGuideThere) QCOMPARE(ReadAll(guide), Guide("先々週の曲"));
+    QCOMPARE(ListTexts().value(0), FirstRowOf("前の曲"));
+    QCOMPARE(Form1->TrackTable.TrackCount, before.TrackCount);
+    QCOMPARE(Form1->TrackTable.Entries[0].Title, before.Entries[0].Title);
+    QCOMPARE(Form1->TrackTable.Entries[0].Performer, before.Entries[0].Performer);
+    QVERIFY(!Form1->DownloadBusy);
+  }
+
+  void freshness_data() {
+    QTest::addColumn<QString>("week");  // "0", "1" or a past week's date
+    QTest::addColumn<QDateTime>("modified");
+    QTest::addColumn<QDateTime>("today");
+    QTest::addColumn<bool>("fetched");
+    const QTime noon(12, 0);
+    QTest::newRow("Sunday's guide on the following Monday")
+        << "0" << QDateTime(QDate(2001, 12, 9), noon) << QDateTime(QDate(2001, 12, 10), QTime(0, 5)) << true;
+    QTest::newRow("Tuesday's guide on the Sunday of the same week")
+        << "0" << QDateTime(QDate(2001, 12, 11), noon) << QDateTime(QDate(2001, 12, 16), QTime(23, 55)) << false;
+    QTest::newRow("Monday's guide on that Monday")
+        << "0" << QDateTime(QDate(2001, 12, 10), QTime(0, 1)) << QDateTime(QDate(2001, 12, 10), QTime(23, 0)) << false;
+    QTest::newRow("last week's guide fetched this week")
+        << "1" << QDateTime(QDate(2001, 12, 10), noon) << QDateTime(QDate(2001, 12, 14), noon) << false;
+    QTest::newRow("last week's guide fetched the week before")
+        << "1" << QDateTime(QDate(2001, 12, 7), noon) << QDateTime(QDate(2001, 12, 14), noon) << true;
+    QTest::newRow("past week's guide, months old")
+        << "20011203" << QDateTime(QDate(2001, 12, 4), noon) << QDateTime(QDate(2002, 3, 20), noon) << false;
+  }
+  void freshness() {
+    QFETCH(QString, week);
+    QFETCH(QDateTime, modified);
+    QFETCH(QDateTime, today);
+    QFETCH(bool, fetched);
+    ts::SetNowForTesting(today);
+    if (week.size() == 1) Form1->ComboBox5->setCurrentIndex(week.toInt());
+    else SelectRememberedWeek(week);
+    Form1->Edit1Exit();
+    const QString guide = ts::PathToQString(Form1->GuideFolder) + "401.pdf";
+    PutGuide(guide, Guide("手元の曲"), modified);
+    for (const QString& base : {"/weekly/proglist/", "/weekly/proglist2/"}) server_->ServeOk(base + QString("401.pdf"), Guide("新しい曲"));
+    server_->ServeOk("/hack/kirivoxpdf/20011203/20011203_401.pdf", Guide("新しい曲"));
+    ts::ScopedPrompts prompts;
+
+    SelectChannel("401");
+    Form1->ComboBox1Change();
+
+    QVERIFY(prompts->shown.empty());
+    QCOMPARE(server_->Requests().size(), std::size_t(fetched ? 1 : 0));
+    const QString title = fetched ? QStringLiteral("新しい曲") : QStringLiteral("手元の曲");
+    QCOMPARE(ReadAll(guide), Guide(title));
+    QCOMPARE(ListTexts().value(0), FirstRowOf(title));
+    QCOMPARE(Form1->StatusText(), QStringLiteral("401チャンネルを読み込みました"));
+  }
+
+  // ---- past weeks -------------------------------------------------------------
+
+  void pastWeekFromTheDateDialog_data() {
+    QTest::addColumn<bool>("saveLocal");
+    QTest::addColumn<QString>("pdfName");
+    QTest::addColumn<QString>("remote");
+    QTest::newRow("kept locally") << true << "%date%/%date%_%channel%.pdf"
+                                  << "/hack/kirivoxpdf/20011203/20011203_401.pdf";
+    QTest::newRow("not kept locally") << false << "%date%/%date%_%channel%.pdf"
+                                      << "/hack/kirivoxpdf/20011203/20011203_401.pdf";
+    QTest::newRow("every placeholder replaced") << true << "%channel%/%date%-%channel%-%date%.pdf"
+                                                << "/hack/kirivoxpdf/401/20011203-401-20011203.pdf";
+    QTest::newRow("no placeholder") << true << "guide.pdf" << "/hack/kirivoxpdf/guide.pdf";
+  }
+  void pastWeekFromTheDateDialog() {
+    QFETCH(bool, saveLocal);
+    QFETCH(QString, pdfName);
+    QFETCH(QString, remote);
+    Form6->CheckBox2->setChecked(saveLocal);
+    Form6->Edit4->setText(pdfName);
+    server_->ServeOk(remote, Guide("昔の曲"));
+    SelectChannel("401");
+    const int itemsBefore = Form1->ComboBox5->count();
+    const int countBefore = Form1->PastDateCount;
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back([](QWidget* dialog) {
+      auto* form7 = static_cast<TForm7*>(dialog);
+      form7->DateTimePicker1->setDate(QDate(2001, 12, 3));
+      return int(QDialog::Accepted);
+    });
+
+    Form1->ComboBox5->setCurrentIndex(2);
+    Form1->ComboBox5Change();
+
+    QCOMPARE(prompts->shown.size(), std::size_t(1));
+    QCOMPARE(prompts->shown[0].caption, QStringLiteral("日時選択"));
+    QCOMPARE(Form1->ComboBox5->count(), itemsBefore + 1);
+    QCOMPARE(Form1->ComboBox5->currentIndex(), itemsBefore);
+    QCOMPARE(Form1->ComboBox5->currentText(), QStringLiteral("20011203"));
+    QCOMPARE(Form1->PastDateCount, countBefore + 1);
+    const QString folder = root_ + kSep + "past" + kSep + (saveLocal ? QStringLiteral("20011203") + kSep : QString());
+    QCOMPARE(ts::PathToQString(Form1->GuideFolder), folder);
+    QCOMPARE(RequestPaths(*server_), QStringList{remote});
+    QCOMPARE(FilesIn(folder), QStringList{"401.pdf"});
+    QCOMPARE(ListTexts().value(0), FirstRowOf("昔の曲"));
+  }
+
+  void pastWeekWithoutAutoDownloadAndNoGuide() {
+    LoadLocalGuide("402", "前の曲");
+    Form6->CheckBox1->setChecked(false);
+    SelectRememberedWeek("20011203");
+    Form1->Edit1Exit();
+    server_->ServeOk("/hack/kirivoxpdf/20011203/20011203_401.pdf", Guide("昔の曲"));
+    ts::ScopedPrompts prompts;
+
+    SelectChannel("401");
+    Form1->ComboBox1Change();
+
+    QVERIFY(prompts->shown.empty());
+    QVERIFY(server_->Requests().empty());
+    QCOMPARE(Form1->StatusText(), kNotFound);
+    QCOMPARE(ListTexts().value(0), FirstRowOf("前の曲"));
+    QVERIFY(!QFileInfo::exists(root_ + kSep + "past"));
+  }
+
+  // ---- waiting for the download -----------------------------------------------
+
+  void controlsAreOffWhileTheLoadWaits_data() {
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("download succeeds") << true;
+    QTest::newRow("download fails") << false;
+  }
+  void controlsAreOffWhileTheLoadWaits() {
+    QFETCH(bool, succeeds);
+    if (succeeds) server_->ServeOk("/weekly/proglist/401.pdf", Guide("曲"));
+    ts::ScopedPrompts prompts;
+    std::optional<ControlStates> during;
+    QTimer::singleShot(0, [&] { during = StatesNow(); });  // runs inside the wait
+
+    SelectChannel("401");
+    Form1->ComboBox1Change();
+
+    QVERIFY(during.has_value());
+    QVERIFY(!during->combo1 && !during->combo5 && !during->button4 && !during->button8);
+    QVERIFY(during->busy);
+    const ControlStates after = StatesNow();
+    QVERIFY(after.combo1 && after.combo5 && after.button4 && after.button8);
+    QVERIFY(!after.busy);
+    QCOMPARE(prompts->Messages(), succeeds ? QStringList() : QStringList{kFailed});
+  }
+
+  void unreachableServerIsReportedAndTheWaitEnds() {
+    Form6->Edit1->setText(ClosedPortBase());
+    Form1->Button8->setEnabled(false);  // off before the load: stays off
+    ts::ScopedPrompts prompts;
+
+    SelectChannel("401");
+    QVERIFY(!ts::Guarded([] { Form1->ComboBox1Change(); }));
+
+    QCOMPARE(prompts->Messages().size(), 1);
+    QVERIFY(prompts->Messages()[0].contains("127.0.0.1"));
+    const ControlStates after = StatesNow();
+    QVERIFY(after.combo1 && after.combo5 && after.button4 && !after.button8);
+    QVERIFY(!after.busy);
+    QVERIFY(FilesIn(Guides()).isEmpty());
+    Form1->Button8->setEnabled(true);
+  }
+
+  // A load asked for while another waits (a guide dropped on the window) is
+  // not run inside the wait; it runs when the waiting load has ended.
+  void aLoadAskedForDuringTheWaitRunsAfterIt() {
+    PutGuide(Guides() + "402.pdf", Guide("落とした曲"));
+    server_->ServeOk("/weekly/proglist/401.pdf", Guide("届いた曲"));
+    ts::ScopedPrompts prompts;
+    QTimer::singleShot(0, [] {
+      SelectChannel("402");
+      Form1->ComboBox1Change();
+    });
+
+    SelectChannel("401");
+    Form1->ComboBox1Change();
+
+    QVERIFY(prompts->shown.empty());
+    QCOMPARE(RequestPaths(*server_), QStringList{"/weekly/proglist/401.pdf"});
+    QCOMPARE(ReadAll(Guides() + "401.pdf"), Guide("届いた曲"));
+    QCOMPARE(ListTexts().value(0), FirstRowOf("落とした曲"));
+    QCOMPARE(Form1->StatusText(), QStringLiteral("402チャンネルを読み込みました"));
+  }
+
+  // ---- the bulk download ------------------------------------------------------
+
+  void bulkFetchesEveryChannelInListOrder_data() {
+    QTest::addColumn<QString>("week");
+    QTest::addColumn<QString>("subfolder");
+    QTest::addColumn<QString>("remotePrefix");
+    QTest::newRow("current week") << "0" << QString() << "/weekly/proglist/";
+    QTest::newRow("last week") << "1" << QStringLiteral("LastWeek") + kSep << "/weekly/proglist2/";
+  }
+  void bulkFetchesEveryChannelInListOrder() {
+    QFETCH(QString, week);
+    QFETCH(QString, subfolder);
+    QFETCH(QString, remotePrefix);
+    // The guide folder does not exist yet; its parent does.
+    const QString folder = root_ + kSep + "bulk" + kSep;
+    SetUpGuideSource(folder);
+    Form1->ComboBox5->setCurrentIndex(week.toInt());
+    ServeAllChannels(remotePrefix);
+    if (!subfolder.isEmpty()) QVERIFY(QDir().mkpath(folder));
+    ts::ScopedPrompts prompts;
+    StatusLog status;
+
+    Form1->Button4->click();
+
+    QVERIFY(prompts->shown.empty());
+    QStringList expectedPaths, expectedStatus, expectedFiles;
+    for (const QString& c : Channels()) {
+      expectedPaths << remotePrefix + c + ".pdf";
+      expectedStatus << c + ".pdf の取得中...";
+      expectedFiles << c + ".pdf";
+    }
+    expectedStatus << kDone;
+    QCOMPARE(expectedPaths.size(), 69);
+    QCOMPARE(RequestPaths(*server_), expectedPaths);
+    QCOMPARE(status.texts, expectedStatus);
+    QCOMPARE(ts::PathToQString(Form1->GuideFolder), folder + subfolder);
+    QCOMPARE(FilesIn(folder + subfolder), expectedFiles);
+    QCOMPARE(ReadAll(folder + subfolder + "475.pdf"), Guide("曲475"));
+    QCOMPARE(Form1->BulkIndex, 0);
+  }
+
+  void bulkFailureAtTheTenthChannel() {
+    const QString tenth = Channels()[9];
+    ServeAllChannels("/weekly/proglist/", tenth);
+    PutGuide(Guides() + "475.pdf", Guide("手元の曲"));
+    ts::ScopedPrompts prompts;
+
+    Form1->Button4Click();
+
+    QCOMPARE(prompts->Messages(), QStringList{kFailed});
+    QCOMPARE(server_->Requests().size(), std::size_t(10));
+    QStringList expectedFiles = Channels().mid(0, 9);
+    for (QString& f : expectedFiles) f += ".pdf";
+    expectedFiles << "475.pdf";
+    QCOMPARE(FilesIn(Guides()), expectedFiles);
+    QCOMPARE(ReadAll(Guides() + "475.pdf"), Guide("手元の曲"));
+    QCOMPARE(Form1->BulkIndex, 0);
+
+    // The next click starts again at the first channel.
+    server_->ServeOk("/weekly/proglist/" + tenth + ".pdf", Guide("曲" + tenth));
+    server_->ClearRequests();
+    Form1->Button4Click();
+    QCOMPARE(prompts->Messages(), QStringList{kFailed});
+    QCOMPARE(RequestPaths(*server_).value(0), QStringLiteral("/weekly/proglist/401.pdf"));
+    QCOMPARE(server_->Requests().size(), std::size_t(69));
+    QCOMPARE(FilesIn(Guides()).size(), 69);
+    QCOMPARE(ReadAll(Guides() + "475.pdf"), Guide("曲475"));
+  }
+
+  void bulkIntoAFolderWhoseParentIsMissing() {
+    const QString folder = root_ + kSep + "guides2" + kSep + "2001" + kSep;
+    SetUpGuideSource(folder);
+    ServeAllChannels("/weekly/proglist/");
+    ts::ScopedPrompts prompts;
+
+    Form1->Button4Click();
+
+    QCOMPARE(prompts->Messages(), QStringList{kFailed});
+    QVERIFY(server_->Requests().empty());
+    QVERIFY(!QFileInfo::exists(root_ + kSep + "guides2"));
+    QCOMPARE(Form1->BulkIndex, 0);
+  }
+
+  void bulkAsksForCredentialsAndUsesThemFromTheNextClick() {
+    for (const QString& c : Channels())
+      server_->ServeBasicAuth("/weekly/proglist/" + c + ".pdf", "listener", "s3cret!", Guide("曲" + c));
+    ts::ScopedPrompts prompts;
+    prompts->inputAnswers = {QStringLiteral("listener"), QStringLiteral("s3cret!")};
+
+    Form1->Button4Click();
+
+    const QString authCaption = QStringLiteral("Authentication required");
+    QCOMPARE(prompts->shown.size(), std::size_t(4));
+    QCOMPARE(prompts->shown[0].kind, QStringLiteral("message"));
+    QCOMPARE(prompts->shown[0].text, kFailed);
+    QCOMPARE(prompts->shown[1].kind, QStringLiteral("input"));
+    QCOMPARE(prompts->shown[1].caption, authCaption);
+    QCOMPARE(prompts->shown[1].text, QStringLiteral("Enter a user ID"));
+    QCOMPARE(prompts->shown[2].kind, QStringLiteral("input-masked"));
+    QCOMPARE(prompts->shown[2].caption, authCaption);
+    QCOMPARE(prompts->shown[2].text, QStringLiteral("Enter a password"));
+    QCOMPARE(prompts->shown[3].kind, QStringLiteral("message"));
+    QCOMPARE(prompts->shown[3].text,
+             QStringLiteral("Authentication information in place, please retry the previous command"));
+    QCOMPARE(server_->Requests().size(), std::size_t(1));
+    QVERIFY(server_->Requests()[0].authorization.isEmpty());
+    QVERIFY(FilesIn(Guides()).isEmpty());
+
+    server_->ClearRequests();
+    Form1->Button4Click();
+
+    QCOMPARE(prompts->shown.size(), std::size_t(4));
+    QCOMPARE(server_->Requests().size(), std::size_t(69));
+    for (const auto& r : server_->Requests())
+      QCOMPARE(r.authorization, "Basic " + QByteArray("listener:s3cret!").toBase64());
+    QCOMPARE(FilesIn(Guides()).size(), 69);
+    QCOMPARE(Form1->StatusText(), kDone);
+    for (const auto& shown : prompts->shown) QVERIFY(!shown.text.contains("s3cret") && !shown.caption.contains("s3cret"));
+  }
+
+  // The chain keeps the folder and week of its click: a change of week
+  // while it runs does not send the rest into the other week's folder.
+  void bulkKeepsItsFolderWhenTheWeekChangesMeanwhile() {
+    ServeAllChannels("/weekly/proglist/");
+    ServeAllChannels("/weekly/proglist2/");
+    ts::ScopedPrompts prompts;
+    auto c = QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged, [](const QString& t) {
+      if (t == QStringLiteral("410.pdf の取得中...")) {
+        Form1->ComboBox5->setCurrentIndex(1);
+        Form1->Edit1Exit();
+      }
+    });
+
+    Form1->Button4Click();
+    QObject::disconnect(c);
+
+    QVERIFY(prompts->shown.empty());
+    QCOMPARE(FilesIn(Guides()).size(), 69);
+    QVERIFY(!QFileInfo::exists(Guides() + "LastWeek"));
+    for (const QString& p : RequestPaths(*server_)) QVERIFY2(p.startsWith("/weekly/proglist/"), qPrintable(p));
+  }
+
+  // A past week's bulk download fetches that week's guides by the PdfName
+  // pattern into that week's folder.
+  void bulkForAPastWeek() {
+    QVERIFY(QDir().mkpath(root_ + kSep + "past"));
+    for (const QString& c : Channels())
+      server_->ServeOk("/hack/kirivoxpdf/20011203/20011203_" + c + ".pdf", Guide("昔の曲" + c));
+    SelectRememberedWeek("20011203");
+    Form1->Edit1Exit();
+    ts::ScopedPrompts prompts;
+
+    Form1->Button4Click();
+
+    QVERIFY(prompts->shown.empty());
+    const QString folder = root_ + kSep + "past" + kSep + "20011203" + kSep;
+    QCOMPARE(server_->Requests().size(), std::size_t(69));
+    QCOMPARE(FilesIn(folder).size(), 69);
+    QCOMPARE(ReadAll(folder + "401.pdf"), Guide("昔の曲401"));
+    QCOMPARE(Form1->StatusText(), kDone);
+  }
+
+  // ---- the date dialog --------------------------------------------------------
+
+  void dateDialogStartsAtTheMondayOfItsFormDate() {
+    // Created on Thursday 13 December 2001 (initTestCase).
+    TForm7 fresh;
+    QCOMPARE(fresh.DateTimePicker1->date(), QDate(2001, 12, 3));
+    QCOMPARE(fresh.RememberedMonday, QDate(2001, 12, 3));
+    QCOMPARE(fresh.DateTimePicker1->maximumDate(), QDate(2001, 12, 13));
+    QCOMPARE(fresh.windowTitle(), QStringLiteral("日時選択"));
+    QCOMPARE(fresh.Label1->text(), QStringLiteral("いつの番組を取得しますか？"));
+    QCOMPARE(fresh.Button1->text(), QStringLiteral("OK"));
+    QVERIFY(fresh.Button1->isDefault());
+    QCOMPARE(fresh.Button2->text(), QStringLiteral("キャンセル"));
+    QVERIFY(fresh.DateTimePicker1->calendarPopup());
+    QCOMPARE(fresh.DateTimePicker1->text(), QStringLiteral("2001/12/03"));
+  }
+
+  void calendarRefusesADayOtherThanMonday_data() {
+    QTest::addColumn<QDate>("picked");
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("Monday") << QDate(2001, 12, 10) << QDate(2001, 12, 10) << false;
+    QTest::newRow("Wednesday") << QDate(2001, 12, 12) << QDate(2001, 12, 3) << true;
+    QTest::newRow("Sunday") << QDate(2001, 12, 9) << QDate(2001, 12, 3) << true;
+  }
+  // Through the picker's own calendar: the day is clicked, the calendar
+  // closes, and the check runs.
+  void calendarRefusesADayOtherThanMonday() {
+    QFETCH(QDate, picked);
+    QFETCH(QDate, shown);
+    QFETCH(bool, refused);
+    TForm7 dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCalendarWidget* calendar = dialog.DateTimePicker1->calendarWidget();
+    QWidget* popup = calendar->window();
+    QVERIFY(popup != &dialog);
+    popup->show();
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    ts::ScopedPrompts prompts;
+
+    emit calendar->clicked(picked);
+
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(dialog.DateTimePicker1->date(), picked);  // the check is still to come
+    QCoreApplication::processEvents();
+    QCOMPARE(prompts->Messages(), refused ? QStringList{"月曜日を選択してください。"} : QStringList());
+    QCOMPARE(dialog.DateTimePicker1->date(), shown);
+    QCOMPARE(dialog.RememberedMonday, shown);
+  }
+
+  void theLastAcceptedMondayComesBack() {
+    TForm7 dialog;
+    ts::ScopedPrompts prompts;
+    dialog.DateTimePicker1->setDate(QDate(2001, 12, 10));
+    dialog.DateTimePicker1CloseUp();
+    dialog.DateTimePicker1->setDate(QDate(2001, 12, 12));
+    dialog.DateTimePicker1CloseUp();
+    QCOMPARE(prompts->Messages(), QStringList{"月曜日を選択してください。"});
+    QCOMPARE(dialog.DateTimePicker1->date(), QDate(2001, 12, 10));
+  }
+
+  // A day typed into the field never met the calendar's check: OK takes
+  // only a Monday and keeps the dialog open otherwise.
+  void okTakesOnlyAMonday() {
+    TForm7 dialog;
+    dialog.show();
+    ts::ScopedPrompts prompts;
+    dialog.DateTimePicker1->setDate(QDate(2001, 12, 12));
+    dialog.Button1->click();
+    QCOMPARE(prompts->Messages(), QStringList{"月曜日を選択してください。"});
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.DateTimePicker1->date(), QDate(2001, 12, 3));
+    dialog.DateTimePicker1->setDate(QDate(2001, 12, 10));
+    dialog.Button1->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+  }
+
+  // Cancelled: the week shown is the current one again; nothing is
+  // reloaded, and the folder is the current week's, not the past week's
+  // shown before.
+  void cancellingTheDateDialog() {
+    LoadLocalGuide("402", "前の曲");
+    SelectRememberedWeek("20011203");
+    Form1->Edit1Exit();
+    QVERIFY(ts::PathToQString(Form1->GuideFolder).contains("20011203"));
+    const int items = Form1->ComboBox5->count();
+    const int count = Form1->PastDateCount;
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back([](QWidget*) { return int(QDialog::Rejected); });
+    Form1->SetStatus("前");
+
+    Form1->ComboBox5->setCurrentIndex(2);
+    Form1->ComboBox5Change();
+
+    QCOMPARE(Form1->ComboBox5->currentIndex(), 0);
+    QCOMPARE(Form1->ComboBox5->currentText(), QStringLiteral("現在"));
+    QCOMPARE(Form1->ComboBox5->count(), items);
+    QCOMPARE(Form1->PastDateCount, count);
+    QVERIFY(server_->Requests().empty());
+    QCOMPARE(Form1->StatusText(), QStringLiteral("前"));
+    QCOMPARE(ListTexts().value(0), FirstRowOf("前の曲"));
+    QCOMPARE(ts::PathToQString(Form1->GuideFolder), Guides());
+  }
+
+  void theSameMondayTwiceIsAddedTwice() {
+    const int items = Form1->ComboBox5->count();
+    const int count = Form1->PastDateCount;
+    ts::ScopedPrompts prompts;
+    for (int i = 0; i < 2; ++i)
+      prompts->modalAnswers.push_back([](QWidget* d) {
+        static_cast<TForm7*>(d)->DateTimePicker1->setDate(QDate(2001, 12, 10));
+        return int(QDialog::Accepted);
+      });
+    for (int i = 0; i < 2; ++i) {
+      Form1->ComboBox5->setCurrentIndex(2);
+      Form1->ComboBox5Change();
+    }
+    QCOMPARE(Form1->ComboBox5->count(), items + 2);
+    QCOMPARE(Form1->ComboBox5->itemText(items), QStringLiteral("20011210"));
+    QCOMPARE(Form1->ComboBox5->itemText(items + 1), QStringLiteral("20011210"));
+    QCOMPARE(Form1->ComboBox5->currentIndex(), items + 1);
+    QCOMPARE(Form1->PastDateCount, count + 2);
+    QCOMPARE(ts::PathToQString(Form1->GuideFolder), root_ + kSep + "past" + kSep + "20011210" + kSep);
+    QVERIFY(server_->Requests().empty());  // no channel chosen: nothing loaded
+  }
+
+  // ---- guide path, browse, settings, open ---------------------------------------
+
+  void leavingTheGuidePathField_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("folder");
+    const QString r = QDir::toNativeSeparators(QDir::tempPath());
+    QTest::newRow("without separator") << r + kSep + "guides" << r + kSep + "guides" + kSep << r + kSep + "guides" + kSep;
+    QTest::newRow("with separator") << r + kSep + "guides" + kSep << r + kSep + "guides" + kSep << r + kSep + "guides" + kSep;
+    QTest::newRow("ends in a two-byte character") << r + kSep + "番組表" << r + kSep + "番組表" + kSep
+                                                  << r + kSep + "番組表" + kSep;
+    QTest::newRow("empty: the program folder") << QString() << QString() << ts::PathToQString(ts::ProgramFolder());
+  }
+  void leavingTheGuidePathField() {
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(QString, folder);
+    Form1->Edit1->setText(typed);
+    Form1->Edit1Exit();
+    QCOMPARE(Form1->Edit1->text(), text);
+    QCOMPARE(ts::PathToQString(Form1->GuideFolder), folder);
+  }
+
+  void leavingTheFieldByFocusRunsTheExit() {
+    Form1->activateWindow();
+    Form1->Edit1->setFocus();
+    QTRY_VERIFY(Form1->Edit1->hasFocus());
+    Form1->Edit1->setText(root_ + kSep + "typed");
+    Form1->Edit3->setFocus();
+    QTRY_COMPARE(Form1->Edit1->text(), root_ + kSep + "typed" + kSep);
+    QCOMPARE(ts::PathToQString(Form1->GuideFolder), root_ + kSep + "typed" + kSep);
+  }
+
+  void browseButtons_data() {
+    QTest::addColumn<bool>("settingsDialog");
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::addColumn<QString>("expected");  // empty: the field is unchanged
+    const QString chosen = QDir::tempPath() + "/選んだ";
+    QTest::newRow("main window, chosen") << false << std::optional<QString>(chosen)
+                                         << QDir::toNativeSeparators(chosen) + kSep;
+    QTest::newRow("main window, chosen with separator") << false << std::optional<QString>(chosen + "/")
+                                                        << QDir::toNativeSeparators(chosen) + kSep;
+    QTest::newRow("main window, cancelled") << false << std::optional<QString>() << QString();
+    QTest::newRow("settings dialog, chosen") << true << std::optional<QString>(chosen)
+                                             << QDir::toNativeSeparators(chosen) + kSep;
+    QTest::newRow("settings dialog, cancelled") << true << std::optional<QString>() << QString();
+  }
+  void browseButtons() {
+    QFETCH(bool, settingsDialog);
+    QFETCH(std::optional<QString>, answer);
+    QFETCH(QString, expected);
+    QLineEdit* field = settingsDialog ? Form6->Edit5 : Form1->Edit1;
+    const QString before = field->text();
+    const fs::path folderBefore = Form1->GuideFolder;
+    ts::ScopedPrompts prompts;
+    prompts->folderAnswers.push_back(answer);
+
+    (settingsDialog ? Form6->Button1 : Form1->Button1)->click();
+
+    QCOMPARE(prompts->shown.size(), std::size_t(1));
+    QCOMPARE(prompts->shown[0].kind, QStringLiteral("folder"));
+    QCOMPARE(prompts->shown[0].caption, QStringLiteral("\"番組表のパスを選択してください\""));
+    QCOMPARE(field->text(), expected.isEmpty() ? before : expected);
+    QCOMPARE(Form1->GuideFolder, folderBefore);  // worked out at the next exit, not here
+  }
+
+  // Whichever way the settings dialog is closed, what was typed stays and
+  // is used by the next download.
+  void settingsDialogKeepsWhatWasTyped() {
+    server_->ServeOk("/other/401.pdf", Guide("別の曲"));
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back([this](QWidget* d) {
+      static_cast<TForm6*>(d)->Edit1->setText(server_->Url("/other/"));
+      return int(QDialog::Rejected);
+    });
+    Form1->Button8->click();
+    QCOMPARE(prompts->shown.size(), std::size_t(1));
+    QCOMPARE(prompts->shown[0].caption, QStringLiteral("PDF設定"));
+
+    SelectChannel("401");
+    Form1->ComboBox1Change();
+    QCOMPARE(RequestPaths(*server_), QStringList{"/other/401.pdf"});
+    QCOMPARE(ListTexts().value(0), FirstRowOf("別の曲"));
+  }
+
+  void settingsDialogControls() {
+    TForm6 fresh;
+    QCOMPARE(fresh.windowTitle(), QStringLiteral("PDF設定"));
+    QCOMPARE(fresh.size(), QSize(402, 349));
+    QCOMPARE(fresh.Label1->text(), QStringLiteral("取得ベースURL"));
+    QCOMPARE(fresh.Label2->text(), QStringLiteral("先週のPDFのあるURL"));
+    QCOMPARE(fresh.GroupBox1->title(), QStringLiteral("過去の番組表"));
+    QCOMPARE(fresh.CheckBox1->text(), QStringLiteral("過去の番組表のオートダウンロード"));
+    QCOMPARE(fresh.Label3->text(), QStringLiteral("ベースURL"));
+    QCOMPARE(fresh.Label4->text(), QStringLiteral("PDFファイル名"));
+    QCOMPARE(fresh.CheckBox2->text(), QStringLiteral("ローカルに蓄積"));
+    QCOMPARE(fresh.Label5->text(), QStringLiteral("保存先パス"));
+    QCOMPARE(fresh.Button1->text(), QStringLiteral("参照"));
+    QCOMPARE(fresh.Button2->text(), QStringLiteral("OK"));
+    QVERIFY(fresh.Button2->isDefault());
+    QCOMPARE(fresh.Button3->text(), QStringLiteral("キャンセル"));
+    QVERIFY(fresh.Edit1->text().endsWith("/weekly/proglist/"));
+    QVERIFY(fresh.Edit2->text().endsWith("/weekly/proglist2/"));
+    QVERIFY(fresh.Edit3->text().endsWith("/hack/kirivoxpdf/"));
+    QCOMPARE(fresh.Edit4->text(), QStringLiteral("%date%/%date%_%channel%.pdf"));
+    QVERIFY(fresh.CheckBox1->isChecked());
+    QVERIFY(fresh.CheckBox2->isChecked());
+    QCOMPARE(fresh.Edit5->text(), ts::PathToQString(ts::ProgramFolder()) + "past" + kSep);
+    // Every control lies inside the client area.
+    for (QWidget* w : fresh.findChildren<QWidget*>())
+      if (w->parentWidget() == &fresh) QVERIFY2(QRect(QPoint(), fresh.size()).contains(w->geometry()), qPrintable(w->objectName()));
+  }
+
+  void openTheLoadedGuide() {
+    QStringList opened;
+    ts::SetShellOpener([&](const QString& target) {
+      opened << target;
+      return false;
+    });
+    Form1->ComboBox1->setCurrentIndex(-1);
+    Form1->Button9->setEnabled(true);
+    Form1->Button9Click();
+    QVERIFY(opened.isEmpty());  // no channel chosen
+
+    LoadLocalGuide("403", "曲");
+    QVERIFY(Form1->Button9->isEnabled());
+    Form1->Button9->click();
+    ts::SetShellOpener({});
+    QCOMPARE(opened, QStringList{Guides() + "403.pdf"});
+  }
+};
+
+QTEST_MAIN(GuideSourceWindowTest)
+#include "guide_source_window_test.moc"
