@@ -1,7 +1,11 @@
 #include "cli/commands.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <ostream>
+
+#include "platform/sjis.h"
 
 namespace ts::cli {
 
@@ -34,6 +38,24 @@ const CliCommand* FindCliCommand(const std::string& name) {
   for (const auto& c : Registry())
     if (c->name == name) return c.get();
   return nullptr;
+}
+
+std::optional<int> ReadGuideForCommand(const std::string& path, TrackTable& table, GuideLoadResult& result,
+                                       std::ostream& err) {
+  result = LoadGuideFile(std::filesystem::path(path), table);
+  switch (result.status) {
+    case GuideLoadResult::Status::CannotOpen:
+      err << "titlesmith-cli: cannot open the guide '" << path << "'\n";
+      return 2;
+    case GuideLoadResult::Status::EndedEarly:
+      err << "titlesmith-cli: the load of '" << path << "' ended early: " << sjis::ToUtf8(result.endReason) << '\n';
+      return 3;
+    case GuideLoadResult::Status::Read:
+      break;
+  }
+  for (const StreamFailure& f : result.failures)
+    err << "titlesmith-cli: stream of object " << f.objectNumber << " failed: " << sjis::ToUtf8(f.reason) << '\n';
+  return std::nullopt;
 }
 
 }  // namespace ts::cli

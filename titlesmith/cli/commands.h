@@ -13,9 +13,12 @@
 // args holds the words after the command name. The return value is the
 // program's exit code (1 for wrong usage, by convention).
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "guide_reader/guide_load.h"
 
 namespace ts::cli {
 
@@ -36,5 +39,12 @@ std::vector<const CliCommand*> RegisteredCliCommands();
 
 // The command of that name, or nullptr.
 const CliCommand* FindCliCommand(const std::string& name);
+
+// Reads a guide into table exactly as a load does, for the commands that
+// start from one: a failing stream is one line on err and the reading goes
+// on. Returns nullopt when the guide was read, else the exit code after the
+// reason went to err (2 the guide cannot be opened, 3 the load ended early).
+std::optional<int> ReadGuideForCommand(const std::string& path, TrackTable& table, GuideLoadResult& result,
+                                       std::ostream& err);
 
 }  // namespace ts::cli

@@ -27,21 +27,8 @@ int RunGuide(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   const std::string& path = args[0];
   TrackTable table;
-  GuideLoadResult result = LoadGuideFile(std::filesystem::path(path), table);
-  switch (result.status) {
-    case GuideLoadResult::Status::CannotOpen:
-      err << "titlesmith-cli: cannot open the guide '" << path << "'\n";
-      return 2;
-    case GuideLoadResult::Status::EndedEarly:
-      err << "titlesmith-cli: the load of '" << path
-          << "' ended early: " << sjis::ToUtf8(result.endReason) << '\n';
-      return 3;
-    case GuideLoadResult::Status::Read:
-      break;
-  }
-  for (const StreamFailure& f : result.failures)
-    err << "titlesmith-cli: stream of object " << f.objectNumber
-        << " failed: " << sjis::ToUtf8(f.reason) << '\n';
+  GuideLoadResult result;
+  if (const auto failed = ReadGuideForCommand(path, table, result, err)) return *failed;
 
   std::ostringstream json;
   json << "{\"layout\": " << (result.layout == Layout::Array ? "\"array\"" : "\"positional\"")

@@ -81,21 +81,8 @@ int RunNames(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
 
   TrackTable table;
-  const GuideLoadResult result = LoadGuideFile(std::filesystem::path(options.guide), table);
-  switch (result.status) {
-    case GuideLoadResult::Status::CannotOpen:
-      err << "titlesmith-cli: cannot open the guide '" << options.guide << "'\n";
-      return 2;
-    case GuideLoadResult::Status::EndedEarly:
-      err << "titlesmith-cli: the load of '" << options.guide
-          << "' ended early: " << sjis::ToUtf8(result.endReason) << '\n';
-      return 3;
-    case GuideLoadResult::Status::Read:
-      break;
-  }
-  for (const StreamFailure& f : result.failures)
-    err << "titlesmith-cli: stream of object " << f.objectNumber
-        << " failed: " << sjis::ToUtf8(f.reason) << '\n';
+  GuideLoadResult result;
+  if (const auto failed = ReadGuideForCommand(options.guide, table, result, err)) return *failed;
 
   if (options.hour < 1 || options.hour > table.HourCount()) {
     err << "titlesmith-cli names: the guide has hours 1 to " << table.HourCount() << ", not "

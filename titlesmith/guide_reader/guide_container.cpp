@@ -248,6 +248,13 @@ bool ExtractStream(std::string_view guide, std::size_t offset, std::int64_t byte
     ret = inflate(&z, Z_NO_FLUSH);
     std::size_t produced = sizeof buffer - z.avail_out;
     if (produced > 0) content.append(reinterpret_cast<const char*>(buffer), produced);
+    if (content.size() > kMaxInflatedStreamBytes) {
+      // A page of a guide inflates to a few kilobytes; this much is a broken
+      // or hostile file, and reading on would only exhaust memory.
+      reason = "compressed data inflates beyond " + std::to_string(kMaxInflatedStreamBytes) + " bytes";
+      ok = false;
+      break;
+    }
     if (ret == Z_STREAM_END) break;
     if (ret == Z_DATA_ERROR || ret == Z_NEED_DICT || ret == Z_MEM_ERROR || ret == Z_STREAM_ERROR) {
       reason = std::string("corrupt compressed data (") + (z.msg ? z.msg : "inflate failed") + ")";

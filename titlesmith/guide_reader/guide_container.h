@@ -58,6 +58,10 @@ std::optional<std::int64_t> StreamByteCount(const GuideContainer& container,
 // at least 100 bytes.
 bool StreamQualifies(std::int64_t byteCount, std::string_view filter);
 
+// The most one content stream may inflate to. A guide's page is a few
+// kilobytes of text operators; anything near this is not a guide.
+inline constexpr std::size_t kMaxInflatedStreamBytes = std::size_t{64} << 20;
+
 // Inflates the zlib-format data of `byteCount` bytes from `offset` of the
 // guide into `content` (replaced). A checksum cut short at the end is
 // tolerated, bytes after the compressed data are ignored. False with `reason`

@@ -64,6 +64,23 @@ fs::path LocalGuidePath(const fs::path& folder, std::string_view channel) {
   return Join(folder, name, false);
 }
 
+fs::path FindLocalGuide(const fs::path& folder, std::string_view channel) {
+  const fs::path exact = LocalGuidePath(folder, channel);
+  std::error_code ec;
+  if (fs::exists(exact, ec)) return exact;
+  const std::string wanted = exact.filename().string();
+  const auto lower = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+  };
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() == wanted.size() && lower(name) == lower(wanted)) return it->path();
+  }
+  return exact;
+}
+
 bool ReplaceFirst(std::string& text, std::string_view pattern, std::string_view value) {
   if (pattern.empty()) return false;
   const std::size_t at = sjis::Find(text, pattern);

@@ -85,6 +85,12 @@ bool MayFetchGuide(const GuideSettings& settings, const GuideWeek& week);
 // week, whatever PdfName says.
 std::filesystem::path LocalGuidePath(const std::filesystem::path& folder, std::string_view channel);
 
+// The local guide file as it is on disk: LocalGuidePath when that file is
+// there, else a file of the folder whose name differs from it only in letter
+// case ("401.PDF" as a browser may save it; the file systems the guides come
+// from ignore case), else LocalGuidePath.
+std::filesystem::path FindLocalGuide(const std::filesystem::path& folder, std::string_view channel);
+
 // Replaces the first occurrence of pattern in text (at a Shift-JIS character
 // boundary) by value; true when there was one. An empty pattern never occurs.
 bool ReplaceFirst(std::string& text, std::string_view pattern, std::string_view value);

@@ -94,7 +94,14 @@ bool FetchGuideAndWait(TForm1& form, const QString& address, const fs::path& tar
   LoadWait wait(form);
   if (form.NMHTTP2->Connected()) form.NMHTTP2->Disconnect();
   form.NMHTTP2->Body = PathToQString(target);
-  return form.NMHTTP2->Get(address) == HttpOutcome::Success;
+  try {
+    return form.NMHTTP2->Get(address) == HttpOutcome::Success;
+  } catch (const HttpConnectionError&) {
+    // The guard shows the error; the status must not go on saying that the
+    // guide is being downloaded.
+    form.SetStatus(QStringLiteral("PDFのダウンロードに失敗しました"));
+    throw;
+  }
 }
 
 void LoadOnce(TForm1& form) {
@@ -110,7 +117,7 @@ void LoadOnce(TForm1& form) {
   // It is not deleted first: the fresh guide replaces it only once it has
   // arrived whole, so a failed fetch leaves the user the old file, and the
   // load then ends without reading it.
-  fs::path guide = LocalGuidePath(form.GuideFolder, channel);
+  fs::path guide = FindLocalGuide(form.GuideFolder, channel);
   std::error_code ec;
   const bool present = fs::exists(guide, ec);
   bool stale = false;
@@ -299,7 +306,7 @@ void BrowseGuidePath(TForm1& form) {
 
 void OpenLoadedGuide(TForm1& form) {
   if (form.ComboBox1->currentIndex() < 0) return;
-  ShellOpen(PathToQString(LocalGuidePath(form.GuideFolder, ToSjis(form.ComboBox1->currentText()))), &form);
+  ShellOpen(PathToQString(FindLocalGuide(form.GuideFolder, ToSjis(form.ComboBox1->currentText()))), &form);
 }
 
 }  // namespace ts

@@ -62,6 +62,16 @@ TEST(ExtractStream, LargeContentIsInflatedWhole) {
   EXPECT_EQ(e.content, content);
 }
 
+TEST(ExtractStream, ContentInflatingBeyondTheLimitIsRefused) {
+  // A few kilobytes of zeros that inflate past the limit: refused as a
+  // per-stream error instead of filling memory.
+  const std::string data = guidepdf::Deflate(std::string(kMaxInflatedStreamBytes + 1, '\0'));
+  Extracted e = Extract(data, 0, static_cast<std::int64_t>(data.size()));
+  EXPECT_FALSE(e.ok);
+  EXPECT_NE(e.reason.find("inflates beyond"), std::string::npos) << e.reason;
+  EXPECT_TRUE(e.content.empty());
+}
+
 struct DamageCase {
   const char* name;
   void (*damage)(std::string& data);

@@ -257,5 +257,22 @@ TEST_F(ForceFolderTest, TheRootHasNoParent) {
   EXPECT_FALSE(ForceFolder(fs::path()));
 }
 
+// The same temporary folder serves the local guide look-up.
+using FindLocalGuideTest = ForceFolderTest;
+
+TEST_F(FindLocalGuideTest, TakesTheExactNameThenOneDifferingOnlyInCase) {
+  const fs::path folder = fs::path(root_.native() + kSep);
+  // Nothing there: the name the load would fetch into.
+  EXPECT_EQ(FindLocalGuide(folder, "401"), LocalGuidePath(folder, "401"));
+  std::ofstream(root_ / "401.PDF") << "%PDF";
+  std::ofstream(root_ / "4011.pdf") << "%PDF";
+  EXPECT_EQ(FindLocalGuide(folder, "401"), root_ / "401.PDF");
+  // The exact name wins when both are there.
+  std::ofstream(root_ / "401.pdf") << "%PDF";
+  EXPECT_EQ(FindLocalGuide(folder, "401"), LocalGuidePath(folder, "401"));
+  // A folder that does not exist is no error.
+  EXPECT_EQ(FindLocalGuide(root_ / "none" / "", "402"), LocalGuidePath(root_ / "none" / "", "402"));
+}
+
 }  // namespace
 }  // namespace ts
