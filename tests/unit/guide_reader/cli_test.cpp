@@ -1,15 +1,12 @@
 // titlesmith-cli run as a program: `guide` on guides written by the test
 // writer prints exactly the table a load gives, and the exit codes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "guide_pdf_writer.h"
+#include "run_command.h"
 #include "test_util.h"
 
 namespace ts {
@@ -18,18 +15,7 @@ namespace {
 namespace g = guidepdf;
 using test::S;
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using RunResult = test::CommandResult;
 
 class CliTest : public ::testing::Test {
  protected:
@@ -42,18 +28,9 @@ class CliTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
+  // arguments as the shell reads them.
   RunResult Run(const std::string& arguments) {
-    std::string command = std::string("'") + TITLESMITH_CLI + "' " + arguments + " 2>'" + (dir / "err").string() + "'";
-    RunResult r;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-    int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = Slurp(dir / "err");
-    return r;
+    return test::RunShellCommand(test::ShellQuote(TITLESMITH_CLI) + " " + arguments);
   }
 
   std::string Guide(const std::string& bytes, const char* name = "401.pdf") {

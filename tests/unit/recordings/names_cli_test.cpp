@@ -1,43 +1,19 @@
 // titlesmith-cli names, run as a program on guides written by the test writer.
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "guide_pdf_writer.h"
 #include "platform/sjis.h"
+#include "run_command.h"
 
 namespace {
 
 namespace pdf = ts::guidepdf;
 
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-};
+using CliRun = ts::test::CommandResult;
 
-std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-CliRun RunCli(const std::vector<std::string>& args) {
-  std::string command = ShellQuote(TITLESMITH_CLI);
-  for (const std::string& a : args) command += " " + ShellQuote(a);
-  command += " 2>/dev/null";
-  CliRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+CliRun RunCli(const std::vector<std::string>& args) { return ts::test::RunProgram(TITLESMITH_CLI, args); }
 
 std::string S(const char* utf8) { return ts::sjis::FromUtf8(utf8); }
 
