@@ -422,6 +422,8 @@ class GuideSourceWindowTest : public QObject {
     const ControlStates after = StatesNow();
     QVERIFY(after.combo1 && after.combo5 && after.button4 && !after.button8);
     QVERIFY(!after.busy);
+    // The status no longer says that the guide is being downloaded.
+    QCOMPARE(Form1->StatusText(), QStringLiteral("PDFのダウンロードに失敗しました"));
     QVERIFY(FilesIn(Guides()).isEmpty());
     Form1->Button8->setEnabled(true);
   }

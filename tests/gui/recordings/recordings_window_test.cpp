@@ -157,6 +157,8 @@ class RecordingsWindowTest : public QObject {
                       GuideOf({{S("1時 B"), {{S("曲X"), S("歌手X")}, {S("曲Y"), S("歌手Y")}}}})));
     QVERIFY(WriteFile(at(b_, "401.pdf"), GuideOf({{S("1時 B401"), {{S("新しい歌"), S("新人")}}}})));
     QVERIFY(WriteFile(at(b_, "guide.pdf"), GuideOf({{S("1時 ?"), {{S("x"), S("y")}}}})));
+    // Saved by a browser in capitals: still the guide of 403.
+    QVERIFY(WriteFile(at(b_, "403.PDF"), GuideOf({{S("1時 大文字"), {{S("曲Z"), S("歌手Z")}}}})));
     ts::SetUpApplication(*qApp);
     ts::StartProgram();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
@@ -292,6 +294,8 @@ class RecordingsWindowTest : public QObject {
         << false << false << QStringList{"B:guide.pdf"} << "401" << "新人 - 新しい歌.wav";
     QTest::newRow("automatic import: a guide dropped first loads it")
         << true << false << QStringList{"B:402.pdf", "a.wav"} << "402" << "歌手X - 曲X.wav";
+    QTest::newRow("a guide named in capitals loads that file")
+        << false << false << QStringList{"B:403.PDF"} << "403" << "歌手Z - 曲Z.wav";
     QTest::newRow("no guide yet: a dropped guide loads it")
         << false << true << QStringList{"B:402.pdf"} << "402" << "歌手X - 曲X.wav";
   }
