@@ -68,15 +68,10 @@ fs::path FindLocalGuide(const fs::path& folder, std::string_view channel) {
   const fs::path exact = LocalGuidePath(folder, channel);
   std::error_code ec;
   if (fs::exists(exact, ec)) return exact;
-  const std::string wanted = exact.filename().string();
-  const auto lower = [](std::string s) {
-    for (char& c : s)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-  };
+  // The names on disk are native (UTF-8); the channel's name is Shift-JIS.
+  const std::string wanted = std::string(channel) + ".pdf";
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() == wanted.size() && lower(name) == lower(wanted)) return it->path();
+    if (sjis::EqualsIgnoringAsciiCase(sjis::FromUtf8(it->path().filename().native()), wanted)) return it->path();
   }
   return exact;
 }

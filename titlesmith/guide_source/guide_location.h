@@ -4,7 +4,7 @@
 //
 // Everything here takes plain values read from the controls at the moment of
 // the call (GuideSettings, GuideWeek) and touches the file system only where
-// the name says so (ForceFolder, LocalDayOfFile). Texts are Shift-JIS byte
+// the name says so (ForceFolder, FindLocalGuide, LocalDayOf a file time). Texts are Shift-JIS byte
 // strings; folders are paths. A folder used as a prefix ends with the native
 // separator; nothing here adds one to a folder the user typed without it.
 #include <chrono>

@@ -31,6 +31,20 @@ std::size_t Find(std::string_view s, std::string_view needle, std::size_t from) 
   return std::string_view::npos;
 }
 
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size();) {
+    const std::size_t next = NextChar(a, i);
+    if (next - i == 1) {
+      if (FoldAsciiLetter(a[i]) != FoldAsciiLetter(b[i])) return false;
+    } else if (a.compare(i, next - i, b, i, next - i) != 0) {
+      return false;
+    }
+    i = next;
+  }
+  return true;
+}
+
 namespace {
 
 // iconv descriptors are not thread-safe; one pair per thread keeps the

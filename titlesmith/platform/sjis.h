@@ -31,6 +31,14 @@ std::size_t FindLastChar(std::string_view s, char c);
 // or npos.
 std::size_t Find(std::string_view s, std::string_view needle, std::size_t from = 0);
 
+// An ASCII capital as its small letter; every other byte as it is.
+constexpr char FoldAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether two texts are equal with one-byte letters compared without regard
+// to case; the second byte of a two-byte character is compared as it is
+// (the 'A' that ends some kanji is not the letter).
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // Conversions. They never fail: bytes that are not valid CP932 become U+FFFD,
 // characters CP932 cannot hold become '?'.
 std::u16string ToUtf16(std::string_view sjis);

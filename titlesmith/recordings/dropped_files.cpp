@@ -9,24 +9,6 @@ namespace ts {
 
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Equality of two Shift-JIS texts with one-byte letters folded; the second
-// byte of a double-byte character is compared as it is.
-bool SjisEqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size();) {
-    const std::size_t next = sjis::NextChar(a, i);
-    if (next - i == 1) {
-      if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    } else if (a.compare(i, next - i, b, i, next - i) != 0) {
-      return false;
-    }
-    i = next;
-  }
-  return true;
-}
-
 std::filesystem::path FolderWithSeparator(const std::filesystem::path& file) {
   std::error_code ec;  // a drop names absolute paths; a relative one stays relative
   std::filesystem::path full = std::filesystem::absolute(file, ec);
@@ -44,7 +26,7 @@ DropPlan GuidePlan(const std::filesystem::path& pdf, const std::vector<std::stri
   plan.guideFolder = FolderWithSeparator(pdf);
   const std::string fileName = sjis::FromUtf8(pdf.filename().native());
   for (std::size_t i = 0; i < channelItems.size(); ++i) {
-    if (SjisEqualsIgnoringCase(channelItems[i] + ".pdf", fileName)) {
+    if (sjis::EqualsIgnoringAsciiCase(channelItems[i] + ".pdf", fileName)) {
       plan.channelIndex = static_cast<int>(i);
       break;
     }
@@ -58,12 +40,12 @@ bool PathLessIgnoringCase(const std::filesystem::path& a, const std::filesystem:
   const std::string& x = a.native();
   const std::string& y = b.native();
   return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
-    return static_cast<unsigned char>(FoldAscii(p)) < static_cast<unsigned char>(FoldAscii(q));
+    return static_cast<unsigned char>(sjis::FoldAsciiLetter(p)) < static_cast<unsigned char>(sjis::FoldAsciiLetter(q));
   });
 }
 
 bool IsGuidePdf(const std::filesystem::path& path) {
-  return SjisEqualsIgnoringCase(NativeExtensionOf(path), ".pdf");
+  return sjis::EqualsIgnoringAsciiCase(NativeExtensionOf(path), ".pdf");
 }
 
 DropPlan PlanDrop(const std::vector<std::filesystem::path>& files, bool autoImport, bool guideLoaded,

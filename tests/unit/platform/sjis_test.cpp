@@ -47,6 +47,15 @@ TEST(SjisWalk, FindMatchesOnlyAtBoundaries) {
   EXPECT_EQ(Find("ab" + kSo + "cd", "cd"), 4u);
 }
 
+TEST(SjisWalk, LettersCompareWithoutCaseButSecondBytesDoNot) {
+  EXPECT_TRUE(EqualsIgnoringAsciiCase("401.PDF", "401.pdf"));
+  EXPECT_TRUE(EqualsIgnoringAsciiCase(kHyou + "A.Wav", kHyou + "a.wAV"));
+  EXPECT_FALSE(EqualsIgnoringAsciiCase("401.pdf", "402.pdf"));
+  EXPECT_FALSE(EqualsIgnoringAsciiCase("401.pdf", "401.pdf "));
+  // 0x95 0x41 and 0x95 0x61 are two different kanji, not one letter in two cases.
+  EXPECT_FALSE(EqualsIgnoringAsciiCase("\x95\x41", "\x95\x61"));
+}
+
 struct RoundTrip {
   const char* name;
   std::string sjis;

@@ -1,2 +1,0 @@
-// Keeps the library non-empty before any Qt helper is added.
-namespace titlesmith_test_support { int qt_anchor = 0; }

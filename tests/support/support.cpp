@@ -1,2 +1,0 @@
-// Keeps the library non-empty before any helper is added.
-namespace titlesmith_test_support { int anchor = 0; }
