@@ -16,6 +16,7 @@
 
 #include "app/errlog.h"
 #include "app/main_form.h"
+#include "main_form_texts.h"
 #include "app/version.h"
 #include "encoding/option.h"
 #include "guide_source/past.h"
@@ -61,8 +62,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(list->count(), 69);
     QCOMPARE(list->itemText(0), QStringLiteral("401"));
     QCOMPARE(list->itemText(68), QStringLiteral("475"));
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+    const QStringList items = ts::test::ComboItems(list);
     for (const char* missing : {"404", "428", "457", "461", "471", "472"})
       QVERIFY2(!items.contains(QLatin1String(missing)), missing);
     for (int i = 1; i < items.size(); ++i) QVERIFY(items[i - 1].toInt() < items[i].toInt());

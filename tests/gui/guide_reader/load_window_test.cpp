@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/main_form.h"
+#include "main_form_texts.h"
 #include "app/startup.h"
 #include "guide_pdf_writer.h"
 #include "platform/prompts.h"
@@ -26,18 +27,6 @@ std::vector<GuidePage> TwoHourPages(GuideLayout layout) {
       {S("2時 ジャズ"), {{S("表の歌"), S("ソロ十")}, {S("朝"), S("歌手E")}}},
   };
   return PagesFromHours(hours, layout, 1, S("以上"));
-}
-
-QStringList ListTexts() {
-  QStringList out;
-  for (int i = 0; i < Form1->CheckListBox1->count(); ++i) out << Form1->CheckListBox1->item(i)->text();
-  return out;
-}
-
-QStringList HourItems() {
-  QStringList out;
-  for (int i = 0; i < Form1->ComboBox2->count(); ++i) out << Form1->ComboBox2->itemText(i);
-  return out;
 }
 
 }  // namespace
@@ -77,10 +66,10 @@ class LoadWindowTest : public QObject {
     Form1->Button9->setEnabled(false);
     Load("401");
     QVERIFY(prompts->shown.empty());
-    QCOMPARE(HourItems(), QStringList({"1", "2"}));
+    QCOMPARE(ts::test::ComboItems(Form1->ComboBox2), QStringList({"1", "2"}));
     QCOMPARE(Form1->ComboBox2->currentIndex(), 0);
     // "/" cannot stand in a file name: the finish maps it to its full-width form.
-    QCOMPARE(ListTexts(), QStringList({"歌手A - 夜空.wav", "歌手B - 海へ.wav", "歌手C - 風／雨.wav",
+    QCOMPARE(ts::test::ListTexts(), QStringList({"歌手A - 夜空.wav", "歌手B - 海へ.wav", "歌手C - 風／雨.wav",
                                        "ソロ十 - 表の歌.wav", "歌手E - 朝.wav"}));
     for (int i = 0; i < Form1->CheckListBox1->count(); ++i)
       QCOMPARE(Form1->CheckListBox1->item(i)->checkState(), Qt::Checked);
@@ -95,7 +84,7 @@ class LoadWindowTest : public QObject {
     Form1->Edit3->setText(".mp3");
     Form1->SeparatorPad = QString();
     Load("402");
-    QCOMPARE(ListTexts().first(), QStringLiteral("夜空_歌手A.mp3"));
+    QCOMPARE(ts::test::ListTexts().first(), QStringLiteral("夜空_歌手A.mp3"));
     Form1->ComboBox3->setCurrentIndex(0);
     Form1->Edit2->setText("-");
     Form1->Edit3->setText(".wav");
@@ -122,22 +111,22 @@ class LoadWindowTest : public QObject {
     ts::ScopedPrompts prompts;
     Load("405");
     QCOMPARE(prompts->Messages(), QStringList({"エラーが発生しました。製作者までご連絡ください。"}));
-    QCOMPARE(ListTexts().size(), 5);
+    QCOMPARE(ts::test::ListTexts().size(), 5);
     QCOMPARE(Form1->StatusText(), QStringLiteral("405チャンネルを読み込みました"));
   }
 
   void anUnreadableGuideSaysSoAndKeepsTheList() {
     WriteGuide("406", WriteGuidePdf(TwoHourPages(GuideLayout::Positional)));
     Load("406");
-    const QStringList before = ListTexts();
+    const QStringList before = ts::test::ListTexts();
     // A guide that is there but cannot be read as a file (a folder of that
     // name): nothing is fetched, and the load ends after the status text.
     QVERIFY(QDir(dir_.path()).mkdir("407.pdf"));
     ts::ScopedPrompts prompts;
     Load("407");
     QCOMPARE(Form1->StatusText(), QStringLiteral("PDFファイルが見つかりません。"));
-    QCOMPARE(HourItems(), QStringList({"1"}));
-    QCOMPARE(ListTexts(), before);
+    QCOMPARE(ts::test::ComboItems(Form1->ComboBox2), QStringList({"1"}));
+    QCOMPARE(ts::test::ListTexts(), before);
     QVERIFY(prompts->shown.empty());
   }
 };

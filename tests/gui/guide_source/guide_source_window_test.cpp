@@ -13,7 +13,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -22,6 +21,7 @@
 #include <memory>
 
 #include "app/main_form.h"
+#include "main_form_texts.h"
 #include "app/startup.h"
 #include "guide_pdf_writer.h"
 #include "guide_source/guide_source_window.h"
@@ -77,18 +77,6 @@ void PutGuide(const QString& path, const QByteArray& bytes, QDateTime modified =
   SetModified(path, modified.isValid() ? modified : ts::Now());
 }
 
-QStringList ListTexts() {
-  QStringList out;
-  for (int i = 0; i < Form1->CheckListBox1->count(); ++i) out << Form1->CheckListBox1->item(i)->text();
-  return out;
-}
-
-QStringList Channels() {
-  QStringList out;
-  for (int i = 0; i < Form1->ComboBox1->count(); ++i) out << Form1->ComboBox1->itemText(i);
-  return out;
-}
-
 QStringList RequestPaths(const LoopbackHttpServer& server) {
   QStringList out;
   for (const auto& r : server.Requests()) out << QString::fromUtf8(r.path);
@@ -134,11 +122,7 @@ ControlStates StatesNow() {
 }
 
 QString ClosedPortBase() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = probe.serverPort();
-  probe.close();
-  return QStringLiteral("http://127.0.0.1:%1/weekly/proglist/").arg(port);
+  return QStringLiteral("http://127.0.0.1:%1/weekly/proglist/").arg(ts::test::ClosedLoopbackPort());
 }
 
 }  // namespace
@@ -169,11 +153,11 @@ class GuideSourceWindowTest : public QObject {
     PutGuide(Guides() + channel + ".pdf", Guide(title));
     SelectChannel(channel);
     Form1->ComboBox1Change();
-    QCOMPARE(ListTexts().value(0), FirstRowOf(title));
+    QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf(title));
   }
 
   void ServeAllChannels(const QString& base, const QString& except = QString()) {
-    for (const QString& c : Channels()) {
+    for (const QString& c : ts::test::ComboItems(Form1->ComboBox1)) {
       if (c == except) server_->ServeNotFound(base + c + ".pdf");
       else server_->ServeOk(base + c + ".pdf", Guide(QStringLiteral("曲") + c));
     }
@@ -236,7 +220,7 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(ts::PathToQString(Form1->GuideFolder), folder);
     QCOMPARE(ReadAll(folder + "401.pdf"), Guide("届いた曲"));
     QCOMPARE(FilesIn(folder), QStringList{"401.pdf"});
-    QCOMPARE(ListTexts().value(0), FirstRowOf("届いた曲"));
+    QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("届いた曲"));
     QCOMPARE(status.texts, QStringList({"PDFファイルのダウンロード中", kDone, "401チャンネルを読み込みました"}));
     QVERIFY(!Form1->DownloadBusy);
     QVERIFY(Form1->Button9->isEnabled());
@@ -266,7 +250,7 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(server_->Requests().size(), std::size_t(1));
     QCOMPARE(FilesIn(Guides()), staleGuideThere ? QStringList({"401.pdf", "402.pdf"}) : QStringList{"402.pdf"});
     if (staleGuideThere) QCOMPARE(ReadAll(guide), Guide("先々週の曲"));
-    QCOMPARE(ListTexts().value(0), FirstRowOf("前の曲"));
+    QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("前の曲"));
     QCOMPARE(Form1->TrackTable.TrackCount, before.TrackCount);
     QCOMPARE(Form1->TrackTable.Entries[0].Title, before.Entries[0].Title);
     QCOMPARE(Form1->TrackTable.Entries[0].Performer, before.Entries[0].Performer);
@@ -314,7 +298,7 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(server_->Requests().size(), std::size_t(fetched ? 1 : 0));
     const QString title = fetched ? QStringLiteral("新しい曲") : QStringLiteral("手元の曲");
     QCOMPARE(ReadAll(guide), Guide(title));
-    QCOMPARE(ListTexts().value(0), FirstRowOf(title));
+    QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf(title));
     QCOMPARE(Form1->StatusText(), QStringLiteral("401チャンネルを読み込みました"));
   }
 
@@ -362,7 +346,7 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(ts::PathToQString(Form1->GuideFolder), folder);
     QCOMPARE(RequestPaths(*server_), QStringList{remote});
     QCOMPARE(FilesIn(folder), QStringList{"401.pdf"});
-    QCOMPARE(ListTexts().value(0), FirstRowOf("昔の曲"));
+    QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("昔の曲"));
   }
 
   void pastWeekWithoutAutoDownloadAndNoGuide() {
@@ -379,7 +363,7 @@ class GuideSourceWindowTest : public QObject {
     QVERIFY(prompts->shown.empty());
     QVERIFY(server_->Requests().empty());
     QCOMPARE(Form1->StatusText(), kNotFound);
-    QCOMPARE(ListTexts().value(0), FirstRowOf("前の曲"));
+    QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("前の曲"));
     QVERIFY(!QFileInfo::exists(root_ + kSep + "past"));
   }
 
@@ -445,7 +429,7 @@ class GuideSourceWindowTest : public QObject {
     QVERIFY(prompts->shown.empty());
     QCOMPARE(RequestPaths(*server_), QStringList{"/weekly/proglist/401.pdf"});
     QCOMPARE(ReadAll(Guides() + "401.pdf"), Guide("届いた曲"));
-    QCOMPARE(ListTexts().value(0), FirstRowOf("落とした曲"));
+    QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("落とした曲"));
     QCOMPARE(Form1->StatusText(), QStringLiteral("402チャンネルを読み込みました"));
   }
 
@@ -475,7 +459,7 @@ class GuideSourceWindowTest : public QObject {
 
     QVERIFY(prompts->shown.empty());
     QStringList expectedPaths, expectedStatus, expectedFiles;
-    for (const QString& c : Channels()) {
+    for (const QString& c : ts::test::ComboItems(Form1->ComboBox1)) {
       expectedPaths << remotePrefix + c + ".pdf";
       expectedStatus << c + ".pdf の取得中...";
       expectedFiles << c + ".pdf";
@@ -491,7 +475,7 @@ class GuideSourceWindowTest : public QObject {
   }
 
   void bulkFailureAtTheTenthChannel() {
-    const QString tenth = Channels()[9];
+    const QString tenth = ts::test::ComboItems(Form1->ComboBox1)[9];
     ServeAllChannels("/weekly/proglist/", tenth);
     PutGuide(Guides() + "475.pdf", Guide("手元の曲"));
     ts::ScopedPrompts prompts;
@@ -500,7 +484,7 @@ class GuideSourceWindowTest : public QObject {
 
     QCOMPARE(prompts->Messages(), QStringList{kFailed});
     QCOMPARE(server_->Requests().size(), std::size_t(10));
-    QStringList expectedFiles = Channels().mid(0, 9);
+    QStringList expectedFiles = ts::test::ComboItems(Form1->ComboBox1).mid(0, 9);
     for (QString& f : expectedFiles) f += ".pdf";
     expectedFiles << "475.pdf";
     QCOMPARE(FilesIn(Guides()), expectedFiles);
@@ -533,7 +517,7 @@ class GuideSourceWindowTest : public QObject {
   }
 
   void bulkAsksForCredentialsAndUsesThemFromTheNextClick() {
-    for (const QString& c : Channels())
+    for (const QString& c : ts::test::ComboItems(Form1->ComboBox1))
       server_->ServeBasicAuth("/weekly/proglist/" + c + ".pdf", "listener", "s3cret!", Guide("曲" + c));
     ts::ScopedPrompts prompts;
     prompts->inputAnswers = {QStringLiteral("listener"), QStringLiteral("s3cret!")};
@@ -595,7 +579,7 @@ class GuideSourceWindowTest : public QObject {
   // pattern into that week's folder.
   void bulkForAPastWeek() {
     QVERIFY(QDir().mkpath(root_ + kSep + "past"));
-    for (const QString& c : Channels())
+    for (const QString& c : ts::test::ComboItems(Form1->ComboBox1))
       server_->ServeOk("/hack/kirivoxpdf/20011203/20011203_" + c + ".pdf", Guide("昔の曲" + c));
     SelectRememberedWeek("20011203");
     Form1->Edit1Exit();
@@ -713,7 +697,7 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(Form1->PastDateCount, count);
     QVERIFY(server_->Requests().empty());
     QCOMPARE(Form1->StatusText(), QStringLiteral("前"));
-    QCOMPARE(ListTexts().value(0), FirstRowOf("前の曲"));
+    QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("前の曲"));
     QCOMPARE(ts::PathToQString(Form1->GuideFolder), Guides());
   }
 
@@ -821,7 +805,7 @@ class GuideSourceWindowTest : public QObject {
     SelectChannel("401");
     Form1->ComboBox1Change();
     QCOMPARE(RequestPaths(*server_), QStringList{"/other/401.pdf"});
-    QCOMPARE(ListTexts().value(0), FirstRowOf("別の曲"));
+    QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("別の曲"));
   }
 
   void settingsDialogControls() {

@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSslConfiguration>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -54,13 +53,7 @@ struct EventLog {
   QString Late() const { return getReturned ? " after Get" : ""; }
 };
 
-QString ClosedPortUrl() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = probe.serverPort();
-  probe.close();
-  return QStringLiteral("http://127.0.0.1:%1/401.pdf").arg(port);
-}
+QString ClosedPortUrl() { return QStringLiteral("http://127.0.0.1:%1/401.pdf").arg(ts::test::ClosedLoopbackPort()); }
 
 }  // namespace
 

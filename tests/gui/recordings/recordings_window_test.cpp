@@ -19,6 +19,7 @@
 #include <QToolTip>
 
 #include "app/main_form.h"
+#include "main_form_texts.h"
 #include "app/startup.h"
 #include "guide_pdf_writer.h"
 #include "platform/prompts.h"
@@ -55,12 +56,6 @@ std::vector<GuideHour> Guide401() {
 
 std::string GuideOf(const std::vector<GuideHour>& hours) {
   return WriteGuidePdf(PagesFromHours(hours, GuideLayout::Positional, 1, S("以上")));
-}
-
-QStringList ListTexts() {
-  QStringList out;
-  for (int i = 0; i < Form1->CheckListBox1->count(); ++i) out << Form1->CheckListBox1->item(i)->text();
-  return out;
 }
 
 QString CheckMarks() {
@@ -320,7 +315,7 @@ class RecordingsWindowTest : public QObject {
 
     QVERIFY(prompts->shown.empty());
     QCOMPARE(Form1->ComboBox1->currentText(), channel);
-    QCOMPARE(ListTexts().value(0), firstRow);  // the guide of folder B, not A's of the same channel
+    QCOMPARE(ts::test::ListTexts().value(0), firstRow);  // the guide of folder B, not A's of the same channel
     QCOMPARE(Form1->Edit1->text(), QDir::toNativeSeparators(b_) + kSep);
     QCOMPARE(ts::PathToQString(Form1->GuideFolder), QDir::toNativeSeparators(b_) + kSep);
     QCOMPARE(Form1->StatusText(), channel + QStringLiteral("チャンネルを読み込みました"));
@@ -344,11 +339,11 @@ class RecordingsWindowTest : public QObject {
   void aDropDuringAnEncodingIsRefused() {
     // The conversion run disables the list while it encodes.
     Form1->CheckListBox1->setEnabled(false);
-    const QStringList before = ListTexts();
+    const QStringList before = ts::test::ListTexts();
     Form1->SetStatus(QStringLiteral("前"));
     Form1->HandleDroppedFiles({Rec("take1.wav"), QDir::toNativeSeparators(b_ + "/402.pdf")});
     Form1->HandleDroppedFiles({Rec("take1.wav")});
-    QCOMPARE(ListTexts(), before);
+    QCOMPARE(ts::test::ListTexts(), before);
     QCOMPARE(Form1->ComboBox1->currentText(), QStringLiteral("401"));
     QCOMPARE(Form1->StatusText(), QStringLiteral("前"));
     QVERIFY(!AnyRecording());
@@ -377,7 +372,7 @@ class RecordingsWindowTest : public QObject {
     Form1->ComboBox3->setCurrentIndex(1);
     Form1->ComboBox3Change();
     QCOMPARE(Form1->CheckListBox1->count(), 11);
-    QCOMPARE(ListTexts().mid(0, 3), QStringList({"夜空 - 歌手A.mp2", "海へ - 歌手B.wav", "風 - 歌手C.wav"}));
+    QCOMPARE(ts::test::ListTexts().mid(0, 3), QStringList({"夜空 - 歌手A.mp2", "海へ - 歌手B.wav", "風 - 歌手C.wav"}));
     QCOMPARE(RelativeToRec(Form1->TrackTable.Entries[0].SourcePath), QStringLiteral("t1.mp2"));
     QCOMPARE(RelativeToRec(Form1->TrackTable.Entries[1].SourcePath), QStringLiteral("t2.wav"));
     QVERIFY(Form1->TrackTable.Entries[2].SourcePath.empty());
@@ -386,9 +381,9 @@ class RecordingsWindowTest : public QObject {
   void hourChangeShiftsRowsAndKeepsRecordings() {
     Form1->HandleDroppedFiles({Rec("h1.wav"), Rec("h2.wav")});
     ChooseHour(1);  // hour 2 begins at track 3
-    QCOMPARE(ListTexts().value(0), QStringLiteral("ソロ十 - 表の歌.wav"));
+    QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("ソロ十 - 表の歌.wav"));
     QCOMPARE(RelativeToRec(TrackShownBy(8).SourcePath), QStringLiteral("h1.wav"));
-    QCOMPARE(ListTexts().value(8), QStringLiteral("歌手A - 夜空.wav"));
+    QCOMPARE(ts::test::ListTexts().value(8), QStringLiteral("歌手A - 夜空.wav"));
     // A third file goes to the first free row of the new hour.
     Form1->HandleDroppedFiles({Rec("h3.wav")});
     QCOMPARE(RelativeToRec(Form1->TrackTable.Entries[3].SourcePath), QStringLiteral("h3.wav"));
@@ -411,14 +406,14 @@ class RecordingsWindowTest : public QObject {
   void noSpacesOptionTakesEffectAtTheNextRebuild() {
     Form1->CheckBox2->setChecked(true);  // as the user's click does
     QCOMPARE(Form1->SeparatorPad, QString());
-    QCOMPARE(ListTexts().value(0), QStringLiteral("歌手A - 夜空.wav"));
+    QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手A - 夜空.wav"));
     ChooseHour(0);
-    QCOMPARE(ListTexts().value(0), QStringLiteral("歌手A-夜空.wav"));
+    QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手A-夜空.wav"));
     Form1->CheckBox2->setChecked(false);
     QCOMPARE(Form1->SeparatorPad, QStringLiteral(" "));
-    QCOMPARE(ListTexts().value(0), QStringLiteral("歌手A-夜空.wav"));
+    QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手A-夜空.wav"));
     ChooseHour(0);
-    QCOMPARE(ListTexts().value(0), QStringLiteral("歌手A - 夜空.wav"));
+    QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手A - 夜空.wav"));
   }
 
   // ---- clipboard ------------------------------------------------------------------
@@ -545,7 +540,7 @@ class RecordingsWindowTest : public QObject {
 
     QCOMPARE(prompts->shown.size(), std::size_t(1));
     QCOMPARE(seen, QStringList({"", "歌手B - 海へ.wav"}));
-    QCOMPARE(ListTexts().value(1), QStringLiteral("Live.wav"));
+    QCOMPARE(ts::test::ListTexts().value(1), QStringLiteral("Live.wav"));
     QCOMPARE(ts::PathToQString(Form1->TrackTable.Entries[1].SourcePath), edited);
     QCOMPARE(CheckMarks(), QStringLiteral("11111111111"));
 
@@ -562,7 +557,7 @@ class RecordingsWindowTest : public QObject {
 
     // Another hour: the composed name comes back, the edited recording stays.
     ChooseHour(1);
-    QCOMPARE(ListTexts().value(9), QStringLiteral("歌手B - 海へ.wav"));
+    QCOMPARE(ts::test::ListTexts().value(9), QStringLiteral("歌手B - 海へ.wav"));
     QCOMPARE(ts::PathToQString(Form1->TrackTable.Entries[1].SourcePath), edited);
   }
 
@@ -573,7 +568,7 @@ class RecordingsWindowTest : public QObject {
     MoveOverList(RowCenterY(0));
     Form1->N1Click();
     QCOMPARE(prompts->shown.size(), std::size_t(1));
-    QCOMPARE(ListTexts().value(0), QStringLiteral("歌手A - 夜空.wav"));
+    QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手A - 夜空.wav"));
     QVERIFY(!AnyRecording());
   }
 

@@ -238,4 +238,12 @@ void LoopbackHttpServer::Send(QTcpSocket* socket, int status, const QByteArray& 
   socket->disconnectFromHost();  // after the bytes have gone
 }
 
+quint16 ClosedLoopbackPort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return port;
+}
+
 }  // namespace ts::test

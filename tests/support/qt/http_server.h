@@ -85,4 +85,8 @@ class LoopbackHttpServer : public QObject {
   QTimer lifetime_;
 };
 
+// A loopback port that nothing listens on (it was free a moment ago), for
+// tests of a refused connection.
+quint16 ClosedLoopbackPort();
+
 }  // namespace ts::test

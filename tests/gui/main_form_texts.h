@@ -1,0 +1,25 @@
+#pragma once
+// What the main window shows, read the same way by every window test.
+#include <QComboBox>
+#include <QListWidget>
+#include <QStringList>
+
+#include "app/main_form.h"
+
+namespace ts::test {
+
+// The rows of the recording list, in order.
+inline QStringList ListTexts() {
+  QStringList out;
+  for (int i = 0; i < Form1->CheckListBox1->count(); ++i) out << Form1->CheckListBox1->item(i)->text();
+  return out;
+}
+
+// The items of a drop-down list, in order.
+inline QStringList ComboItems(const QComboBox* combo) {
+  QStringList out;
+  for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+  return out;
+}
+
+}  // namespace ts::test
