@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "encoding/output_format.h"
 #include "guide_reader/track_table.h"
 
 class QAction;
@@ -87,6 +88,8 @@ class TForm1 : public QMainWindow {
   QString SeparatorPad = QStringLiteral(" ");
   int PastDateCount = 0;
   int HoverRow = 0;  // the list row last found under the mouse pointer
+  // The MPEG Layer-3 output format of both encoders.
+  ts::MpegLayer3WaveFormat OutputFormat = ts::StartupOutputFormat();
 
   // The status bar's one line of text.
   void SetStatus(const QString& text);

@@ -1,3 +1,58 @@
 #include "encoding/option.h"
 
-TForm5::TForm5(QWidget* parent) : TDialogForm(QStringLiteral("エンコード設定"), 255, 204, parent) {}
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
+    : QGroupBox(caption, parent), group_(new QButtonGroup(this)) {
+  // The items share the group's height below its caption, one row each.
+  for (int i = 0; i < items.size(); ++i) {
+    auto* b = new QRadioButton(items[i], this);
+    group_->addButton(b, i);
+    buttons_.push_back(b);
+  }
+}
+
+int TRadioGroup::ItemIndex() const { return group_->checkedId(); }
+
+void TRadioGroup::SetItemIndex(int index) {
+  if (index >= 0 && index < Count()) {
+    buttons_[index]->setChecked(true);
+    return;
+  }
+  // An exclusive group never lets its last checked button go.
+  group_->setExclusive(false);
+  for (QRadioButton* b : buttons_) b->setChecked(false);
+  group_->setExclusive(true);
+}
+
+TForm5::TForm5(QWidget* parent) : TDialogForm(QStringLiteral("エンコード設定"), 255, 204, parent) {
+  Label1 = new QLabel(QStringLiteral("出力フォーマット(RIFF/MP3のみ)"), this);
+  Label1->setGeometry(8, 8, 169, 12);
+  Panel1 = new QLabel(this);
+  Panel1->setGeometry(8, 24, 185, 20);
+  Panel1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Button1 = new QPushButton(QStringLiteral("変更"), this);
+  Button1->setGeometry(200, 24, 49, 21);
+  CheckBox1 = new QCheckBox(QStringLiteral("リサンプリングする（ACMのみ有効）"), this);
+  CheckBox1->setGeometry(8, 56, 217, 17);
+  RadioGroup1 = new TRadioGroup(QStringLiteral("コーデックの選択"),
+                                {QStringLiteral("ACMを利用"), QStringLiteral("午後DLLを利用")}, this);
+  RadioGroup1->setGeometry(8, 80, 241, 57);
+  RadioGroup1->Button(0)->setGeometry(8, 16, 225, 17);
+  RadioGroup1->Button(1)->setGeometry(8, 34, 225, 17);
+  RadioGroup1->SetItemIndex(0);
+  CheckBox2 = new QCheckBox(QStringLiteral("エンコード後変換元ファイルを削除"), this);
+  CheckBox2->setGeometry(8, 144, 193, 17);
+  Button2 = new QPushButton(QStringLiteral("OK"), this);
+  Button2->setGeometry(32, 176, 75, 25);
+  Button2->setDefault(true);
+  Button3 = new QPushButton(QStringLiteral("キャンセル"), this);
+  Button3->setGeometry(144, 176, 75, 25);
+  connect(Button2, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+}

@@ -1,9 +1,46 @@
 #pragma once
+// The encode settings dialog. Its three switches live in its controls
+// (resample, which encoder, delete the recording after encoding); the output
+// format lives in the main window's OutputFormat.
+#include <QGroupBox>
+#include <QStringList>
+#include <vector>
+
 #include "app/form_base.h"
 
-// The encode settings dialog.
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+// A group box of radio buttons with one item index, -1 when none is chosen.
+class TRadioGroup : public QGroupBox {
+  Q_OBJECT
+ public:
+  TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
+  int ItemIndex() const;
+  // -1 (or any index without a button) leaves no item chosen.
+  void SetItemIndex(int index);
+  int Count() const { return static_cast<int>(buttons_.size()); }
+  QRadioButton* Button(int index) const { return buttons_.at(index); }
+
+ private:
+  QButtonGroup* group_;
+  std::vector<QRadioButton*> buttons_;
+};
+
 class TForm5 : public TDialogForm {
   Q_OBJECT
  public:
   explicit TForm5(QWidget* parent = nullptr);
+
+  QLabel* Label1;
+  QLabel* Panel1;  // DescribeOutputFormat of the main window's OutputFormat
+  QPushButton* Button1;  // "変更"
+  QCheckBox* CheckBox1;  // Resample
+  TRadioGroup* RadioGroup1;  // Codec: 0 the codec layer, 1 the MP3 library
+  QCheckBox* CheckBox2;  // DelWav
+  QPushButton* Button2;  // "OK"
+  QPushButton* Button3;  // "キャンセル"
 };

@@ -1,0 +1,68 @@
+#pragma once
+// The format records of the codec layer and of the RIFF files, byte for byte
+// as they stand in a "fmt " chunk: little-endian, packed, no padding. The
+// output format of both encoders is one MPEG Layer-3 record.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+static_assert(std::endian::native == std::endian::little,
+              "the format records are read and written as they lie in memory");
+
+namespace ts {
+
+inline constexpr std::uint16_t kWaveFormatPcm = 0x0001;
+inline constexpr std::uint16_t kWaveFormatIeeeFloat = 0x0003;
+inline constexpr std::uint16_t kWaveFormatMpegLayer3 = 0x0055;
+
+#pragma pack(push, 1)
+// WAVEFORMATEX: 18 bytes.
+struct WaveFormatEx {
+  std::uint16_t wFormatTag = 0;
+  std::uint16_t nChannels = 0;
+  std::uint32_t nSamplesPerSec = 0;
+  std::uint32_t nAvgBytesPerSec = 0;
+  std::uint16_t nBlockAlign = 0;
+  std::uint16_t wBitsPerSample = 0;
+  std::uint16_t cbSize = 0;
+};
+
+// MPEGLAYER3WAVEFORMAT: the 18-byte header and 12 bytes of its own, 30 bytes.
+struct MpegLayer3WaveFormat {
+  WaveFormatEx wfx;
+  std::uint16_t wID = 0;
+  std::uint32_t fdwFlags = 0;
+  std::uint16_t nBlockSize = 0;
+  std::uint16_t nFramesPerBlock = 0;
+  std::uint16_t nCodecDelay = 0;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(WaveFormatEx) == 18);
+static_assert(sizeof(MpegLayer3WaveFormat) == 30);
+
+inline constexpr std::uint16_t kMpegLayer3IdMpeg = 1;
+inline constexpr std::uint32_t kMpegLayer3FlagPaddingOff = 2;
+
+// The output format as the main window is created with it: stereo,
+// 44100 Hz, 16000 bytes per second (128 kbit/s), block size 417.
+MpegLayer3WaveFormat StartupOutputFormat();
+
+// ⌊avgBytesPerSec × 1152 ÷ samplesPerSec⌋ in unsigned 32-bit arithmetic, kept
+// in the 16-bit block-size field. nullopt when there is no such value: a rate
+// of 0, or a product that does not fit in 32 bits.
+std::optional<std::uint16_t> BlockSizeFor(std::uint32_t avgBytesPerSec, std::uint32_t samplesPerSec);
+
+// "128kbit/s 44100Hz Stereo": the bit rate from the byte rate (integer
+// division), the sample rate, and Stereo for two channels, Mono for any other
+// count. ASCII.
+std::string DescribeOutputFormat(const MpegLayer3WaveFormat& format);
+
+// An 18-byte header from the first bytes of a "fmt " chunk; what the chunk
+// does not hold stays zero (a 16-byte PCM header gives cbSize 0).
+WaveFormatEx WaveFormatFromBytes(std::string_view bytes);
+
+}  // namespace ts
