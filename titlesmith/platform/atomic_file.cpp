@@ -33,7 +33,13 @@ bool AtomicFile::Open() {
     std::snprintf(suffix, sizeof suffix, ".%08llx.part", static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
     std::filesystem::path candidate = destination_;
     candidate += suffix;
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENAMETOOLONG) {
+      // A name near the file system's limit has no room for the suffix: a
+      // short hidden name in the same folder serves as well.
+      candidate = destination_.parent_path() / ("." + std::string(suffix + 1));
+      fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return Fail();

@@ -71,6 +71,17 @@ TEST_F(RiffTest, AnAbandonedFileLeavesTheExistingDestinationAsItWas) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+TEST_F(RiffTest, ANameWithNoRoomForTheTemporarySuffixIsStillWritten) {
+  const fs::path out = dir / (std::string(250, 'x') + ".mp3");  // 254 bytes: the longest name
+  ts::riff::RiffWriter w(out);
+  ASSERT_TRUE(w.Open("RMP3")) << w.Error();
+  EXPECT_EQ(w.TemporaryPath().parent_path(), dir);
+  ASSERT_TRUE(w.WriteChunk("data", "ab"));
+  ASSERT_TRUE(w.Commit());
+  EXPECT_EQ(Slurp(out).size(), 22u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
 TEST_F(RiffTest, AFolderThatCannotBeWrittenFailsToOpen) {
   ts::riff::RiffWriter w(dir / "missing" / "x.mp3");
   EXPECT_FALSE(w.Open("RMP3"));
