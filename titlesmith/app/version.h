@@ -18,7 +18,7 @@ enum class HttpCmd;
 // box shows.
 inline const QString kVersionAddress = QStringLiteral("http://www.kirivox.example/getver.cgi");
 inline const QString kContactAddress = QStringLiteral("renamer@kirivox.example");
-inline const QString kSupportAddress = QStringLiteral("http://www.kirivox.example/renamer/");
+inline const QString kSupportAddress = QStringLiteral("http://www.kirivox.example/");
 }  // namespace ts
 
 class TForm4 : public TDialogForm {

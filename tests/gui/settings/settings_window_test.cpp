@@ -442,6 +442,7 @@ class SettingsWindowTest : public QObject {
     else qputenv("XDG_CONFIG_HOME", previous);
     QCOMPARE(P(where.filename()), QStringLiteral("titlesmith.ini"));
     QCOMPARE(P(where.parent_path().parent_path()), P(config));
+    QCOMPARE(P(where.parent_path().filename()), QStringLiteral("Kirivox Renamer"));
     QVERIFY(fs::exists(where));
     QVERIFY(!fs::exists(IniPath()));
     QVERIFY(prompts_->prompts.Messages().isEmpty());
