@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -259,6 +261,40 @@ class AboutBoxTest : public QObject {
     QCOMPARE(opened_, QStringList{QStringLiteral("mailto:") + ts::kContactAddress});
     QVERIFY(prompts_->prompts.shown.size() == 1);  // no error box, no prompt
     QVERIFY(!Form4->isVisible());
+  }
+
+  // The real confirmation box: caption, question icon, OK and キャンセル, and
+  // its top-left corner where it was asked to be (not centred on its owner).
+  void confirmationBoxStandsWhereItIsAsked_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("キャンセル") << false;
+  }
+  void confirmationBoxStandsWhereItIsAsked() {
+    QFETCH(bool, ok);
+    ts::QtPrompts real;
+    QString title, text;
+    QPoint place;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QTimer::singleShot(100, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      title = box->windowTitle();
+      text = box->text();
+      place = box->pos();
+      icon = box->icon();
+      for (QAbstractButton* b : box->buttons()) buttons << b->text();
+      box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+    });
+    const bool answer = real.ConfirmAt(kNewerPrompt.arg("1.3"), QStringLiteral("確認"), QPoint(312, 257));
+    QCOMPARE(answer, ok);
+    QCOMPARE(title, QStringLiteral("確認"));
+    QCOMPARE(text, kNewerPrompt.arg("1.3"));
+    QCOMPARE(place, QPoint(312, 257));
+    QCOMPARE(icon, QMessageBox::Question);
+    buttons.sort();
+    QCOMPARE(buttons, QStringList({QStringLiteral("OK"), QStringLiteral("キャンセル")}));
   }
 
   void silentServerNeverHoldsTheBox() {
