@@ -21,6 +21,7 @@
 
 #include "app/errlog.h"
 #include "app/form_base.h"
+#include "app/settings.h"
 #include "app/startup.h"
 #include "app/version.h"
 #include "encoding/option.h"
@@ -329,11 +330,10 @@ void TForm1::FormCreate() {}
 
 void TForm1::FormShow() {
   ts::StartLog() << QStringLiteral("FormShow");
-  ComboBox5->setCurrentIndex(0);
-  ts::WorkOutGuideFolderOnForm(*this);
+  ts::LoadSettings(*this);
 }
 
-void TForm1::FormCloseQuery() {}
+void TForm1::FormCloseQuery() { ts::SaveSettingsAtClose(*this); }
 
 void TForm1::HandleDroppedFiles(const QStringList& paths) { ts::DropFilesOnForm(*this, paths); }
 
@@ -356,7 +356,7 @@ void TForm1::CheckListBox1DblClick() { ts::OpenSelectedRecording(*this); }
 void TForm1::CheckListBox1MouseMove(int y) { ts::ShowRowHint(*this, y); }
 void TForm1::N1Click() { ts::EditHoverRow(*this); }
 void TForm1::O1Click() { ts::CurrentPrompts().ShowModal(Form5); }
-void TForm1::About1Click() { ts::CurrentPrompts().ShowModal(Form4); }
+void TForm1::About1Click() { ts::ShowAboutBox(*this); }
 void TForm1::NMHTTP1Success(ts::HttpCmd cmd) { ts::BulkDownloadSucceeded(*this, cmd); }
 void TForm1::NMHTTP1Failure(ts::HttpCmd cmd) { ts::BulkDownloadFailed(*this, cmd); }
 void TForm1::NMHTTP1AuthenticationNeeded() { ts::AskBulkDownloadCredentials(*this); }

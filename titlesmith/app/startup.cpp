@@ -9,11 +9,25 @@
 
 namespace ts {
 
+namespace {
+std::filesystem::path& ProgramFileForTesting() {
+  static std::filesystem::path file;
+  return file;
+}
+}  // namespace
+
+std::filesystem::path ProgramFile() {
+  if (!ProgramFileForTesting().empty()) return ProgramFileForTesting();
+  return std::filesystem::path(QCoreApplication::applicationFilePath().toStdString());
+}
+
 std::filesystem::path ProgramFolder() {
-  std::filesystem::path folder(QCoreApplication::applicationDirPath().toStdString());
+  std::filesystem::path folder = ProgramFile().parent_path();
   folder += std::filesystem::path::preferred_separator;
   return folder;
 }
+
+void SetProgramFileForTesting(const std::filesystem::path& file) { ProgramFileForTesting() = file; }
 
 void SetUpApplication(QApplication& app) {
   // The application name is the title that captions the simple message boxes

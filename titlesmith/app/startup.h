@@ -11,8 +11,12 @@ namespace ts {
 
 inline const QString kApplicationTitle = QStringLiteral("Kirivox Renamer");
 
-// The folder of the program's executable, with a trailing separator.
+// The running program file, and its folder with a trailing separator.
+std::filesystem::path ProgramFile();
 std::filesystem::path ProgramFolder();
+// Tests: the program file as if the program had been started from it (its
+// folder then is ProgramFolder()); an empty path restores the real one.
+void SetProgramFileForTesting(const std::filesystem::path& file);
 
 // Title and fonts of the application object.
 void SetUpApplication(QApplication& app);

@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace ts {
 namespace {
@@ -55,6 +56,20 @@ bool QtPrompts::Confirm(const QString& text, const QString& caption) {
   return box.exec() == QMessageBox::Yes;
 }
 
+bool QtPrompts::ConfirmAt(const QString& text, const QString& caption, QPoint topLeft) {
+  QMessageBox box(Owner());
+  box.setWindowTitle(CaptionOr(caption));
+  box.setText(text);
+  box.setIcon(QMessageBox::Question);
+  box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+  box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
+  // A box moved before it is shown stays where it was put instead of being
+  // centred on its owner.
+  box.move(topLeft);
+  return box.exec() == QMessageBox::Ok;
+}
+
 std::optional<QString> QtPrompts::Input(const QString& caption, const QString& label, const QString& initial,
                                         bool masked) {
   bool ok = false;
@@ -81,6 +96,14 @@ void ScriptedPrompts::Message(const QString& text, const QString& caption, Icon)
 
 bool ScriptedPrompts::Confirm(const QString& text, const QString& caption) {
   shown.push_back({QStringLiteral("confirm"), CaptionOr(caption), text});
+  if (confirmAnswers.empty()) return false;
+  const bool answer = confirmAnswers.front();
+  confirmAnswers.pop_front();
+  return answer;
+}
+
+bool ScriptedPrompts::ConfirmAt(const QString& text, const QString& caption, QPoint topLeft) {
+  shown.push_back({QStringLiteral("confirm-at"), CaptionOr(caption), text, topLeft});
   if (confirmAnswers.empty()) return false;
   const bool answer = confirmAnswers.front();
   confirmAnswers.pop_front();

@@ -2,6 +2,7 @@
 // Every modal question the program asks goes through Prompts, so that tests
 // can script the answers and read what was shown. The program installs
 // QtPrompts (real dialogs); tests install ScriptedPrompts.
+#include <QPoint>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -22,6 +23,9 @@ class Prompts {
   virtual void Message(const QString& text, const QString& caption = QString(), Icon icon = Icon::None) = 0;
   // Yes/No confirmation; true for Yes.
   virtual bool Confirm(const QString& text, const QString& caption = QString()) = 0;
+  // OK/キャンセル confirmation with the question icon, its top-left corner at
+  // topLeft (screen coordinates); true for OK.
+  virtual bool ConfirmAt(const QString& text, const QString& caption, QPoint topLeft) = 0;
   // Input box: nullopt when cancelled. masked hides what is typed.
   virtual std::optional<QString> Input(const QString& caption, const QString& label, const QString& initial,
                                        bool masked = false) = 0;
@@ -42,6 +46,7 @@ class QtPrompts final : public Prompts {
  public:
   void Message(const QString& text, const QString& caption, Icon icon) override;
   bool Confirm(const QString& text, const QString& caption) override;
+  bool ConfirmAt(const QString& text, const QString& caption, QPoint topLeft) override;
   std::optional<QString> Input(const QString& caption, const QString& label, const QString& initial,
                                bool masked) override;
   std::optional<QString> ChooseFolder(const QString& title, const QString& start) override;
@@ -54,9 +59,10 @@ class QtPrompts final : public Prompts {
 class ScriptedPrompts final : public Prompts {
  public:
   struct Shown {
-    QString kind;  // "message", "confirm", "input", "folder", "modal"
+    QString kind;  // "message", "confirm", "confirm-at", "input", "folder", "modal"
     QString caption;
     QString text;
+    QPoint position{};  // where a "confirm-at" was placed
   };
   std::vector<Shown> shown;
   std::deque<bool> confirmAnswers;
@@ -67,6 +73,8 @@ class ScriptedPrompts final : public Prompts {
 
   void Message(const QString& text, const QString& caption, Icon icon) override;
   bool Confirm(const QString& text, const QString& caption) override;
+  // Answers from confirmAnswers too (true for OK).
+  bool ConfirmAt(const QString& text, const QString& caption, QPoint topLeft) override;
   std::optional<QString> Input(const QString& caption, const QString& label, const QString& initial,
                                bool masked) override;
   std::optional<QString> ChooseFolder(const QString& title, const QString& start) override;

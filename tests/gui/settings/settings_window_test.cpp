@@ -1,0 +1,514 @@
+// The settings file as the program uses it: loaded into the controls at the
+// first showing of the main window, saved from them when it closes, with the
+// program started from a temporary folder of its own.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/main_form.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "app/version.h"
+#include "encoding/option.h"
+#include "encoding/output_format.h"
+#include "guide_source/guide_location.h"
+#include "guide_source/pdf_conf.h"
+#include "main_form_texts.h"
+#include "platform/profile.h"
+#include "platform/prompts.h"
+#include "platform/qt_text.h"
+#include "platform/sjis.h"
+#include "unprivileged.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string S(const QString& text) { return ts::sjis::FromUtf8(text.toStdString()); }
+
+QByteArray B(const std::string& bytes) { return QByteArray::fromStdString(bytes); }
+QString P(const fs::path& path) { return ts::PathToQString(path); }
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+const fs::perms kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+const fs::perms kOpenFolder = fs::perms::all;
+
+}  // namespace
+
+class SettingsWindowTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> tmp_;
+  fs::path programFolder_;
+  std::unique_ptr<ts::ScopedPrompts> prompts_;
+
+  fs::path IniPath() const { return programFolder_ / "titlesmith.ini"; }
+  void PutIni(const std::string& bytes) const { WriteBytes(IniPath(), bytes); }
+
+  // The program as a user starts it: the seven windows, the main window shown.
+  void Start() {
+    ts::StartProgram();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+  }
+  // The title-bar close: the close request, then the windows go.
+  void CloseAndEnd() {
+    QVERIFY(Form1->close());
+    DestroyForms();
+  }
+
+ private slots:
+  void initTestCase() {
+    ts::SetUpApplication(*qApp);
+    // The tests close the main window again and again.
+    qApp->setQuitOnLastWindowClosed(false);
+  }
+  void init() {
+    tmp_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(tmp_->isValid());
+    // Open to everyone, so that the unprivileged user of the read-only
+    // tests can reach the program's folder.
+    fs::permissions(ts::QStringToPath(tmp_->path()), kOpenFolder);
+    programFolder_ = ts::QStringToPath(tmp_->path()) / "program";
+    fs::create_directories(programFolder_);
+    fs::permissions(programFolder_, kOpenFolder);
+    ts::SetProgramFileForTesting(programFolder_ / "titlesmith");
+    prompts_ = std::make_unique<ts::ScopedPrompts>();
+  }
+  void cleanup() {
+    if (Form1) DestroyForms();
+    prompts_.reset();
+    ts::SetProgramFileForTesting({});
+    fs::permissions(programFolder_, kOpenFolder);
+    tmp_.reset();
+  }
+
+  void fileIsBesideTheProgramNamedLikeIt() {
+    QCOMPARE(P(ts::SettingsFilePath()), P(IniPath()));
+  }
+
+  void firstStartWithoutFileGivesTheDefaults() {
+    Start();
+    QCOMPARE(Form1->Edit1->text(), QString());
+    QCOMPARE(P(Form1->GuideFolder), P(ts::ProgramFolder()));
+    QCOMPARE(P(ts::ProgramFolder()), P(programFolder_ / ""));
+    QCOMPARE(Form1->ComboBox4->currentIndex(), 0);
+    QVERIFY(!Form1->CheckBox1->isChecked());
+    QCOMPARE(Form1->Edit3->text(), QStringLiteral(".wav"));
+    QVERIFY(Form1->CheckBox3->isChecked());
+    QCOMPARE(Form1->Edit2->text(), QStringLiteral("-"));
+    QVERIFY(!Form1->CheckBox2->isChecked());
+    QCOMPARE(Form1->SeparatorPad, QStringLiteral(" "));
+    QCOMPARE(Form1->ComboBox3->currentIndex(), 0);
+    QVERIFY(Form1->CheckBox4->isChecked());
+    QVERIFY(!Form1->CheckBox5->isChecked());
+    QCOMPARE(Form1->ComboBox5->count(), 3);
+    QCOMPARE(Form1->ComboBox5->currentIndex(), 0);
+    QCOMPARE(Form1->PastDateCount, 0);
+    const ts::MpegLayer3WaveFormat startup = ts::StartupOutputFormat();
+    QVERIFY(std::memcmp(&Form1->OutputFormat, &startup, sizeof startup) == 0);
+    QVERIFY(!Form5->CheckBox1->isChecked());
+    QCOMPARE(Form5->RadioGroup1->ItemIndex(), 0);
+    QVERIFY(!Form5->CheckBox2->isChecked());
+    // The dialog's design has both boxes ticked and a past-guide folder.
+    QVERIFY(!Form6->CheckBox1->isChecked());
+    QVERIFY(!Form6->CheckBox2->isChecked());
+    QCOMPARE(Form6->Edit5->text(), QString());
+    QCOMPARE(Form6->Edit1->text(), ts::FromSjis(ts::kDefaultNowBase));
+    QCOMPARE(Form6->Edit2->text(), ts::FromSjis(ts::kDefaultLastBase));
+    QCOMPARE(Form6->Edit3->text(), ts::FromSjis(ts::kDefaultPastBase));
+    QCOMPARE(Form6->Edit4->text(), QStringLiteral("%date%/%date%_%channel%.pdf"));
+    QCOMPARE(Form4->Label1->text(), QStringLiteral("Kirivox Renamer v1.2 Preview Release"));
+    // Reading makes no file; the first save does.
+    QVERIFY(!fs::exists(IniPath()));
+    CloseAndEnd();
+    QVERIFY(fs::exists(IniPath()));
+    QVERIFY(prompts_->prompts.Messages().isEmpty());
+  }
+
+  void storedNoSpaceEmptiesTheSeparatorPad() {
+    PutIni("[Settings]\r\nnoSpace=1\r\n");
+    Start();
+    QVERIFY(Form1->CheckBox2->isChecked());
+    QCOMPARE(Form1->SeparatorPad, QString());
+  }
+
+  void pastNumBeyondTheStoredDatesGivesEmptyItems() {
+    PutIni("[PdfSettings]\r\nPastNum=3\r\nPastDate1=20011210\r\n");
+    Start();
+    QCOMPARE(ts::test::ComboItems(Form1->ComboBox5),
+             QStringList({"現在", "先週", "過去", "20011210", "", ""}));
+    QCOMPARE(Form1->PastDateCount, 3);
+    CloseAndEnd();
+    const ts::ProfileFile ini(IniPath());
+    QCOMPARE(B(ini.ReadString("PdfSettings", "PastDate2", "<missing>")), QByteArray(""));
+    QCOMPARE(B(ini.ReadString("PdfSettings", "PastDate3", "<missing>")), QByteArray(""));
+    QVERIFY(ReadBytes(IniPath()).find("PastDate1=20011210\r\nPastDate2=\r\nPastDate3=\r\n") != std::string::npos);
+  }
+
+  void pastNumOutOfReason_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("count");
+    QTest::newRow("negative") << "-4" << 0;
+    QTest::newRow("huge") << "2000000000" << 1000;
+  }
+  void pastNumOutOfReason() {
+    QFETCH(QString, stored);
+    QFETCH(int, count);
+    PutIni("[PdfSettings]\r\nPastNum=" + stored.toStdString() + "\r\nPastDate1=20011210\r\n");
+    Start();
+    QCOMPARE(Form1->PastDateCount, count);
+    QCOMPARE(Form1->ComboBox5->count(), 3 + count);
+  }
+
+  void blockSizeFollowsTheStoredRates_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<quint32>("rate");
+    QTest::addColumn<quint32>("bytes");
+    QTest::addColumn<int>("blockSize");
+    QTest::newRow("none stored") << QString() << 44100u << 16000u << 417;
+    QTest::newRow("22050 Hz, 8000 B/s: 417.96 truncated")
+        << "Frequency=22050\r\nAvgBytesPerSec=8000\r\n" << 22050u << 8000u << 417;
+    QTest::newRow("48000 Hz, 40000 B/s") << "Frequency=48000\r\nAvgBytesPerSec=40000\r\n" << 48000u << 40000u << 960;
+    QTest::newRow("rate 0 keeps the start-up size")
+        << "Frequency=0\r\nAvgBytesPerSec=8000\r\n" << 0u << 8000u << 417;
+    QTest::newRow("product beyond 32 bits keeps the start-up size")
+        << "Frequency=44100\r\nAvgBytesPerSec=4000000\r\n" << 44100u << 4000000u << 417;
+  }
+  void blockSizeFollowsTheStoredRates() {
+    QFETCH(QString, stored);
+    QFETCH(quint32, rate);
+    QFETCH(quint32, bytes);
+    QFETCH(int, blockSize);
+    // DelWav comes after the rates: the load runs on past them.
+    PutIni("[EncodeSettings]\r\n" + stored.toStdString() + "DelWav=1\r\n");
+    Start();
+    QCOMPARE(Form1->OutputFormat.wfx.nSamplesPerSec, rate);
+    QCOMPARE(Form1->OutputFormat.wfx.nAvgBytesPerSec, bytes);
+    QCOMPARE(int(Form1->OutputFormat.nBlockSize), blockSize);
+    // The fields that are not stored keep their start-up values.
+    const ts::MpegLayer3WaveFormat startup = ts::StartupOutputFormat();
+    QCOMPARE(Form1->OutputFormat.wfx.nChannels, startup.wfx.nChannels);
+    QCOMPARE(Form1->OutputFormat.nCodecDelay, startup.nCodecDelay);
+    QVERIFY(Form5->CheckBox2->isChecked());
+    QCOMPARE(Form4->Label1->text(), QStringLiteral("Kirivox Renamer v1.2 Preview Release"));
+  }
+
+  void storedIndexesAreKeptInTheirLists_data() {
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<int>("codecIndex");
+    QTest::addColumn<QString>("copyOption");
+    QTest::addColumn<int>("copyIndex");
+    QTest::newRow("in range") << "1" << 1 << "5" << 5;
+    QTest::newRow("codec beyond the last button, copy beyond the list") << "5" << 1 << "6" << -1;
+    QTest::newRow("below -1") << "-7" << -1 << "-7" << -1;
+    QTest::newRow("none") << "-1" << -1 << "-1" << -1;
+    QTest::newRow("hex") << "0x1" << 1 << "0x2" << 2;
+    QTest::newRow("not numbers: the defaults") << "ACM" << 0 << "csv" << 0;
+  }
+  void storedIndexesAreKeptInTheirLists() {
+    QFETCH(QString, codec);
+    QFETCH(int, codecIndex);
+    QFETCH(QString, copyOption);
+    QFETCH(int, copyIndex);
+    PutIni("[Settings]\r\nCopyOption=" + copyOption.toStdString() + "\r\n[EncodeSettings]\r\nCodec=" +
+           codec.toStdString() + "\r\n");
+    Start();
+    QCOMPARE(Form5->RadioGroup1->ItemIndex(), codecIndex);
+    QCOMPARE(Form1->ComboBox4->currentIndex(), copyIndex);
+    CloseAndEnd();
+    // Written back as they are held: no selection as -1.
+    const ts::ProfileFile ini(IniPath());
+    QCOMPARE(ini.ReadInteger("EncodeSettings", "Codec", 99), codecIndex);
+    QCOMPARE(ini.ReadInteger("Settings", "CopyOption", 99), copyIndex);
+  }
+
+  void saveLocalLivesInItsOwnSection_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("saveLocal");
+    QTest::newRow("PdfSeetings") << "[PdfSeetings]\r\nSaveLocal=1\r\n" << true;
+    QTest::newRow("PdfSettings is not read") << "[PdfSettings]\r\nSaveLocal=1\r\n" << false;
+  }
+  void saveLocalLivesInItsOwnSection() {
+    QFETCH(QString, file);
+    QFETCH(bool, saveLocal);
+    PutIni(file.toStdString());
+    Start();
+    QCOMPARE(Form6->CheckBox2->isChecked(), saveLocal);
+  }
+
+  void storedGuidePathIsTheGuideFolder() {
+    PutIni(S(QStringLiteral("[Settings]\r\nPdfPath=/録音/番組表/\r\n")));
+    Start();
+    QCOMPARE(Form1->Edit1->text(), QStringLiteral("/録音/番組表/"));
+    QCOMPARE(P(Form1->GuideFolder), QStringLiteral("/録音/番組表/"));
+  }
+
+  void everyOptionComesBackAfterARestart() {
+    Start();
+    // Change every option a user can change.
+    Form1->move(150, 120);
+    Form1->Edit1->setText(QStringLiteral("/録音/番組表/"));
+    Form1->ComboBox4->setCurrentIndex(3);
+    Form1->CheckBox1->setChecked(true);
+    Form1->Edit3->setText(QStringLiteral(".wave"));
+    Form1->CheckBox3->setChecked(false);
+    Form1->Edit2->setText(QStringLiteral("／"));
+    Form1->CheckBox2->setChecked(true);
+    Form1->ComboBox3->setCurrentIndex(1);
+    Form1->CheckBox4->setChecked(false);
+    Form1->CheckBox5->setChecked(true);
+    Form1->OutputFormat.wfx.nSamplesPerSec = 22050;
+    Form1->OutputFormat.wfx.nAvgBytesPerSec = 8000;
+    Form5->CheckBox1->setChecked(true);
+    Form5->RadioGroup1->SetItemIndex(1);
+    Form5->CheckBox2->setChecked(true);
+    Form1->ComboBox5->addItems({"20011203", "20011210"});
+    Form1->PastDateCount = 2;
+    Form6->Edit1->setText(QStringLiteral("http://now.example/n/"));
+    Form6->Edit2->setText(QStringLiteral("http://last.example/l/"));
+    Form6->CheckBox1->setChecked(true);
+    Form6->Edit3->setText(QStringLiteral("http://past.example/p/"));
+    Form6->Edit4->setText(QStringLiteral("%channel%-%date%.pdf"));
+    Form6->CheckBox2->setChecked(true);
+    Form6->Edit5->setText(QStringLiteral("/過去/"));
+    const QRect frame = Form1->frameGeometry();
+    CloseAndEnd();
+
+    // One key after the other, in the order of the load.
+    const std::string expected =
+        "[ProgramOption]\r\n"
+        "Top=" + std::to_string(frame.top()) + "\r\n"
+        "Left=" + std::to_string(frame.left()) + "\r\n"
+        "Width=" + std::to_string(frame.width()) + "\r\n"
+        "Height=" + std::to_string(frame.height()) + "\r\n"
+        "[Settings]\r\n" +
+        S(QStringLiteral("PdfPath=/録音/番組表/\r\n")) +
+        "CopyOption=3\r\n"
+        "isEncode=1\r\n"
+        "DefExt=.wave\r\n"
+        "AutoExt=0\r\n" +
+        S(QStringLiteral("Separator=／\r\n")) +
+        "noSpace=1\r\n"
+        "Order=1\r\n"
+        "Sort=0\r\n"
+        "AutoDetect=1\r\n"
+        "[EncodeSettings]\r\n"
+        "Frequency=22050\r\n"
+        "AvgBytesPerSec=8000\r\n"
+        "Resample=1\r\n"
+        "Codec=1\r\n"
+        "DelWav=1\r\n"
+        "[PdfSettings]\r\n"
+        "PastNum=2\r\n"
+        "PastDate1=20011203\r\n"
+        "PastDate2=20011210\r\n"
+        "NowBase=http://now.example/n/\r\n"
+        "LastBase=http://last.example/l/\r\n"
+        "PastDownload=1\r\n"
+        "PastBase=http://past.example/p/\r\n"
+        "PdfName=%channel%-%date%.pdf\r\n" +
+        S(QStringLiteral("PastPath=/過去/\r\n")) +
+        "[PdfSeetings]\r\n"
+        "SaveLocal=1\r\n";
+    QCOMPARE(B(ReadBytes(IniPath())), B(expected));
+
+    Start();
+    QCOMPARE(Form1->pos(), QPoint(150, 120));
+    QCOMPARE(Form1->Edit1->text(), QStringLiteral("/録音/番組表/"));
+    QCOMPARE(P(Form1->GuideFolder), QStringLiteral("/録音/番組表/"));
+    QCOMPARE(Form1->ComboBox4->currentIndex(), 3);
+    QVERIFY(Form1->CheckBox1->isChecked());
+    QCOMPARE(Form1->Edit3->text(), QStringLiteral(".wave"));
+    QVERIFY(!Form1->CheckBox3->isChecked());
+    QCOMPARE(Form1->Edit2->text(), QStringLiteral("／"));
+    QVERIFY(Form1->CheckBox2->isChecked());
+    QCOMPARE(Form1->SeparatorPad, QString());
+    QCOMPARE(Form1->ComboBox3->currentIndex(), 1);
+    QVERIFY(!Form1->CheckBox4->isChecked());
+    QVERIFY(Form1->CheckBox5->isChecked());
+    QCOMPARE(Form1->OutputFormat.wfx.nSamplesPerSec, 22050u);
+    QCOMPARE(Form1->OutputFormat.wfx.nAvgBytesPerSec, 8000u);
+    QCOMPARE(int(Form1->OutputFormat.nBlockSize), 417);
+    QVERIFY(Form5->CheckBox1->isChecked());
+    QCOMPARE(Form5->RadioGroup1->ItemIndex(), 1);
+    QVERIFY(Form5->CheckBox2->isChecked());
+    QCOMPARE(ts::test::ComboItems(Form1->ComboBox5), QStringList({"現在", "先週", "過去", "20011203", "20011210"}));
+    QCOMPARE(Form1->ComboBox5->currentIndex(), 0);
+    QCOMPARE(Form1->PastDateCount, 2);
+    QCOMPARE(Form6->Edit1->text(), QStringLiteral("http://now.example/n/"));
+    QCOMPARE(Form6->Edit2->text(), QStringLiteral("http://last.example/l/"));
+    QVERIFY(Form6->CheckBox1->isChecked());
+    QCOMPARE(Form6->Edit3->text(), QStringLiteral("http://past.example/p/"));
+    QCOMPARE(Form6->Edit4->text(), QStringLiteral("%channel%-%date%.pdf"));
+    QVERIFY(Form6->CheckBox2->isChecked());
+    QCOMPARE(Form6->Edit5->text(), QStringLiteral("/過去/"));
+
+    // A second save of the same values leaves the file as it was.
+    CloseAndEnd();
+    QCOMPARE(B(ReadBytes(IniPath())), B(expected));
+  }
+
+  void foreignKeysAndDatesAbovePastNumStay() {
+    const std::string before =
+        "; kept by hand\r\n"
+        "[Settings]\r\n"
+        "Separator=~\r\n"
+        "Theme=dark\r\n"
+        "\r\n"
+        "[OtherProgram]\n"
+        "Key=value\n"
+        "[PdfSettings]\r\n"
+        "PastNum=1\r\n"
+        "PastDate1=20011203\r\n"
+        "PastDate2=20011210\r\n"
+        "PastDate7=20020121\r\n";
+    PutIni(before);
+    Start();
+    QCOMPARE(Form1->ComboBox5->count(), 4);
+    CloseAndEnd();
+    const std::string after = ReadBytes(IniPath());
+    for (const char* kept : {"; kept by hand\r\n[Settings]\r\n", "Separator=~\r\nTheme=dark\r\n",
+                             "\r\n[OtherProgram]\nKey=value\n[PdfSettings]\r\n",
+                             "PastNum=1\r\nPastDate1=20011203\r\nPastDate2=20011210\r\nPastDate7=20020121\r\n"})
+      QVERIFY2(after.find(kept) != std::string::npos, kept);
+    const ts::ProfileFile ini(IniPath());
+    QCOMPARE(B(ini.ReadString("Settings", "Theme", "")), QByteArray("dark"));
+    QCOMPARE(B(ini.ReadString("OtherProgram", "Key", "")), QByteArray("value"));
+    QCOMPARE(B(ini.ReadString("PdfSettings", "PastDate7", "")), QByteArray("20020121"));
+  }
+
+  void placeOffEveryScreenIsNotTaken() {
+    PutIni("[ProgramOption]\r\nTop=-5000\r\nLeft=-5000\r\n");
+    Start();
+    QCOMPARE(Form1->pos(), QPoint(192, 107));
+  }
+
+  void readOnlyFolderShowsTheMessageOnceAndTheWindowStillCloses() {
+    const std::string before = "[Settings]\r\nSeparator=~\r\n";
+    PutIni(before);
+    Start();
+    Form1->Edit2->setText(QStringLiteral("+"));
+    fs::permissions(programFolder_, kReadOnlyFolder);
+    {
+      ts::test::ScopedUnprivileged unprivileged;
+      QVERIFY(unprivileged.Ok());
+      QVERIFY(Form1->close());
+    }
+    QVERIFY(!Form1->isVisible());
+    const QString message = ts::PathToQString(IniPath()) + QStringLiteral(" に書き込めません");
+    QCOMPARE(prompts_->prompts.Messages(), QStringList{message});
+    QCOMPARE(B(ReadBytes(IniPath())), B(before));
+  }
+
+  void readOnlyFolderWithoutFileUsesTheConfigurationFolder() {
+    const fs::path config = ts::QStringToPath(tmp_->path()) / "config";
+    fs::create_directories(config);
+    fs::permissions(config, kOpenFolder);
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", ts::PathToQString(config).toLocal8Bit());
+    fs::permissions(programFolder_, kReadOnlyFolder);
+    fs::path where;
+    {
+      ts::test::ScopedUnprivileged unprivileged;
+      QVERIFY(unprivileged.Ok());
+      where = ts::SettingsFilePath();
+      Start();
+      Form1->Edit2->setText(QStringLiteral("+"));
+      CloseAndEnd();
+      Start();
+    }
+    QCOMPARE(Form1->Edit2->text(), QStringLiteral("+"));
+    if (previous.isNull()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", previous);
+    QCOMPARE(P(where.filename()), QStringLiteral("titlesmith.ini"));
+    QCOMPARE(P(where.parent_path().parent_path()), P(config));
+    QCOMPARE(P(where.parent_path().filename()), QStringLiteral("Kirivox Renamer"));
+    QVERIFY(fs::exists(where));
+    QVERIFY(!fs::exists(IniPath()));
+    QVERIFY(prompts_->prompts.Messages().isEmpty());
+  }
+
+  void fileBesideTheProgramIsUsedEvenInAReadOnlyFolder() {
+    PutIni("[Settings]\r\nSeparator=~\r\n");
+    fs::permissions(programFolder_, kReadOnlyFolder);
+    ts::test::ScopedUnprivileged unprivileged;
+    QVERIFY(unprivileged.Ok());
+    QCOMPARE(P(ts::SettingsFilePath()), P(IniPath()));
+  }
+
+  void sessionEndSavesOncePerEnding() {
+    Start();
+    Form1->Edit2->setText(QStringLiteral("A"));
+    int asked = 0;
+    auto mayShow = [&asked] {
+      ++asked;
+      return true;
+    };
+    ts::SaveSettingsAtSessionEnd(*Form1, mayShow);
+    const ts::ProfileFile ini(IniPath());
+    QCOMPARE(B(ini.ReadString("Settings", "Separator", "")), QByteArray("A"));
+
+    // The same ending: asked again, then the windows are closed.
+    Form1->Edit2->setText(QStringLiteral("B"));
+    ts::SaveSettingsAtSessionEnd(*Form1, mayShow);
+    QVERIFY(Form1->close());
+    QCOMPARE(B(ini.ReadString("Settings", "Separator", "")), QByteArray("A"));
+
+    // The ending was cancelled and the user went on working: the next close
+    // saves.
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QTest::keyClick(Form1->Edit2, Qt::Key_End);
+    QVERIFY(Form1->close());
+    QCOMPARE(B(ini.ReadString("Settings", "Separator", "")), QByteArray("B"));
+    QCOMPARE(asked, 0);  // nothing failed, nothing to ask for
+    QVERIFY(prompts_->prompts.Messages().isEmpty());
+  }
+
+  void sessionEndShowsAFailureOnlyWhenAllowed_data() {
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("allowed") << true;
+    QTest::newRow("not allowed") << false;
+  }
+  void sessionEndShowsAFailureOnlyWhenAllowed() {
+    QFETCH(bool, allowed);
+    PutIni("[Settings]\r\nSeparator=~\r\n");
+    Start();
+    fs::permissions(programFolder_, kReadOnlyFolder);
+    {
+      ts::test::ScopedUnprivileged unprivileged;
+      QVERIFY(unprivileged.Ok());
+      ts::SaveSettingsAtSessionEnd(*Form1, [allowed] { return allowed; });
+    }
+    QCOMPARE(prompts_->prompts.Messages().size(), allowed ? 1 : 0);
+  }
+
+  void windowNeverLoadedSavesNothing() {
+    CreateForms();  // not shown: nothing was loaded
+    Form1->FormCloseQuery();
+    QVERIFY(!fs::exists(IniPath()));
+  }
+};
+
+QTEST_MAIN(SettingsWindowTest)
+#include "settings_window_test.moc"
