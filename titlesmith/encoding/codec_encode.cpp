@@ -217,7 +217,15 @@ EncodeResult EncodeOpened(std::FILE* in, const riff::WaveInfo& info, const Encod
 
 }  // namespace
 
+// True when path names the recording itself (the MP3 would replace it).
+static bool IsTheRecording(const std::filesystem::path& path, const std::filesystem::path& recording) {
+  std::error_code ec;
+  return std::filesystem::equivalent(path, recording, ec) && !ec;
+}
+
 EncodeResult EncodeRecording(const EncodeJob& job, const EncodeCallbacks& callbacks) {
+  if (IsTheRecording(job.destination, job.recording))
+    return Fail(EncodeStatus::CannotWrite, 0, "the destination is the recording itself");
   // The recording itself, always: a ".tmp.wav" beside it may be a leftover
   // of an earlier run and is no copy of this recording we can trust.
   File in;
@@ -235,6 +243,8 @@ EncodeResult EncodeRecording(const EncodeJob& job, const EncodeCallbacks& callba
 
 EncodeResult ResampleRecording(const std::filesystem::path& recording, const std::filesystem::path& destination,
                                std::uint32_t rate, const EncodeCallbacks& callbacks) {
+  if (IsTheRecording(destination, recording))
+    return Fail(EncodeStatus::CannotWrite, 0, "the destination is the recording itself");
   File in;
   riff::WaveInfo info;
   EncodeResult opened = OpenRecording(recording, in, info);
@@ -258,6 +268,8 @@ EncodeResult ResampleRecording(const std::filesystem::path& recording, const std
 }
 
 EncodeResult ResampleAndEncode(const EncodeJob& job, std::uint32_t rate, const EncodeCallbacks& callbacks) {
+  if (IsTheRecording(job.destination, job.recording))
+    return Fail(EncodeStatus::CannotWrite, 0, "the destination is the recording itself");
   const std::filesystem::path temporary = TemporaryWavPath(job.recording);
   EncodeResult resampled = ResampleRecording(job.recording, temporary, rate, callbacks);
   if (!resampled.ok()) return resampled;

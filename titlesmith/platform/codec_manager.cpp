@@ -158,7 +158,7 @@ namespace {
 class LameConverter final : public Converter {
  public:
   LameConverter(const WaveFormatEx& src, std::uint16_t outChannels, unsigned kbps)
-      : Converter(src.nBlockAlign), src_(src), outChannels_(outChannels) {
+      : Converter(src.nBlockAlign), src_(src) {
     lame_ = lame_init();
     if (!lame_) return;
     // Mono recordings for a stereo file go in as two equal channels; stereo
@@ -230,7 +230,6 @@ class LameConverter final : public Converter {
 
  private:
   WaveFormatEx src_;
-  std::uint16_t outChannels_;
   int inChannels_ = 2;
   lame_global_flags* lame_ = nullptr;
   std::vector<int> left_, right_;

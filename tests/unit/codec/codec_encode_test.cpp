@@ -356,6 +356,17 @@ TEST_F(CodecEncodeTest, DestinationThatCannotBeWrittenGivesFalse) {
   EXPECT_EQ(Files(), std::vector<std::string>{"rec.wav"});
 }
 
+TEST_F(CodecEncodeTest, RecordingNamedLikeItsDestinationIsNeverReplaced) {
+  // A recording whose composed name is its own name with ".mp3".
+  auto job = Job(WavSpec{}, "out.mp3");
+  const std::string recording = test::ReadBytes(job.recording);
+  EXPECT_EQ(codec::EncodeRecording(job, callbacks).status, codec::EncodeStatus::CannotWrite);
+  job.resample = true;
+  EXPECT_EQ(codec::ResampleAndEncode(job, 22050, callbacks).status, codec::EncodeStatus::CannotWrite);
+  EXPECT_EQ(test::ReadBytes(job.recording), recording);
+  EXPECT_EQ(Files(), std::vector<std::string>{"out.mp3"});
+}
+
 TEST_F(CodecEncodeTest, LeftoverTemporaryRecordingIsNeitherEncodedNorDeleted) {
   WavSpec spec;  // one second
   auto job = Job(spec);
