@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -30,6 +31,7 @@
 #include "guide_source/guide_source_window.h"
 #include "guide_source/past.h"
 #include "guide_source/pdf_conf.h"
+#include "platform/drop_down_list.h"
 #include "platform/guard.h"
 #include "platform/http.h"
 #include "platform/prompts.h"
@@ -81,8 +83,7 @@ QPushButton* MakeButton(QWidget* parent, const QString& text, int x, int y, int 
 
 // A fixed list: the user picks, cannot type.
 QComboBox* MakeList(QWidget* parent, const QStringList& items, int x, int y, int w, int h) {
-  auto* c = new QComboBox(parent);
-  c->setEditable(false);
+  auto* c = new ts::DropDownList(parent);
   c->addItems(items);
   c->setGeometry(x, y, w, h);
   return c;
@@ -288,9 +289,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     }
-    case QEvent::FocusOut:
-      if (watched == Edit1) ts::Guarded([this] { Edit1Exit(); });
+    case QEvent::FocusOut: {
+      // Only a move of the focus to another control leaves the field; its
+      // context menu, the menu bar and the window losing activation do not.
+      const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+      const bool away =
+          why == Qt::PopupFocusReason || why == Qt::ActiveWindowFocusReason || why == Qt::MenuBarFocusReason;
+      if (watched == Edit1 && !away) ts::Guarded([this] { Edit1Exit(); });
       break;
+    }
     case QEvent::MouseMove:
       if (watched == CheckListBox1->viewport())
         ts::Guarded([&] { CheckListBox1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint().y()); });
