@@ -159,9 +159,11 @@ void TForm1::BuildControls() {
   ComboBox1 = MakeList(GroupBox1, ChannelNumbers(), 106, 24, 42, 20);
   ComboBox1->setCurrentIndex(-1);
   // At the designer's width the style's margins and arrow leave room for two
-  // digits only; thinner margins and arrow show the whole channel number.
+  // digits only; thinner margins and arrow show the whole channel number. The
+  // opened list stays a plain list like the other drop-downs (a style sheet
+  // would otherwise make it a menu as tall as the screen).
   ComboBox1->setStyleSheet(QStringLiteral(
-      "QComboBox { padding: 0px 0px 0px 2px; } QComboBox::drop-down { width: 11px; }"));
+      "QComboBox { padding: 0px 0px 0px 2px; combobox-popup: 0; } QComboBox::drop-down { width: 11px; }"));
   ComboBox1->setToolTip(QStringLiteral("チャンネル番号を選択してください（番組表があるもののみ）"));
   Label8 = MakeLabel(GroupBox1, QStringLiteral("を"), 154, 28);
   ComboBox2 = MakeList(GroupBox1, {}, 12, 51, 57, 20);
