@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -32,6 +33,7 @@
 #include "guide_source/guide_source_window.h"
 #include "guide_source/past.h"
 #include "guide_source/pdf_conf.h"
+#include "platform/drop_down_list.h"
 #include "platform/guard.h"
 #include "platform/http.h"
 #include "platform/prompts.h"
@@ -83,8 +85,7 @@ QPushButton* MakeButton(QWidget* parent, const QString& text, int x, int y, int 
 
 // A fixed list: the user picks, cannot type.
 QComboBox* MakeList(QWidget* parent, const QStringList& items, int x, int y, int w, int h) {
-  auto* c = new QComboBox(parent);
-  c->setEditable(false);
+  auto* c = new ts::DropDownList(parent);
   c->addItems(items);
   c->setGeometry(x, y, w, h);
   return c;
@@ -160,9 +161,11 @@ void TForm1::BuildControls() {
   ComboBox1 = MakeList(GroupBox1, ChannelNumbers(), 106, 24, 42, 20);
   ComboBox1->setCurrentIndex(-1);
   // At the designer's width the style's margins and arrow leave room for two
-  // digits only; thinner margins and arrow show the whole channel number.
+  // digits only; thinner margins and arrow show the whole channel number. The
+  // opened list stays a plain list like the other drop-downs (a style sheet
+  // would otherwise make it a menu as tall as the screen).
   ComboBox1->setStyleSheet(QStringLiteral(
-      "QComboBox { padding: 0px 0px 0px 2px; } QComboBox::drop-down { width: 11px; }"));
+      "QComboBox { padding: 0px 0px 0px 2px; combobox-popup: 0; } QComboBox::drop-down { width: 11px; }"));
   ComboBox1->setToolTip(QStringLiteral("チャンネル番号を選択してください（番組表があるもののみ）"));
   Label8 = MakeLabel(GroupBox1, QStringLiteral("を"), 154, 28);
   ComboBox2 = MakeList(GroupBox1, {}, 12, 51, 57, 20);
@@ -290,9 +293,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     }
-    case QEvent::FocusOut:
-      if (watched == Edit1) ts::Guarded([this] { Edit1Exit(); });
+    case QEvent::FocusOut: {
+      // Only a move of the focus to another control leaves the field; its
+      // context menu, the menu bar and the window losing activation do not.
+      const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+      const bool away =
+          why == Qt::PopupFocusReason || why == Qt::ActiveWindowFocusReason || why == Qt::MenuBarFocusReason;
+      if (watched == Edit1 && !away) ts::Guarded([this] { Edit1Exit(); });
       break;
+    }
     case QEvent::MouseMove:
       if (watched == CheckListBox1->viewport())
         ts::Guarded([&] { CheckListBox1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint().y()); });

@@ -5,6 +5,7 @@
 
 #include "app/form_base.h"
 #include "app/main_form.h"
+#include "app/test_hooks.h"
 #include "platform/guard.h"
 
 namespace ts {
@@ -40,6 +41,7 @@ void SetUpApplication(QApplication& app) {
 void StartProgram() {
   StartLog().clear();
   CreateForms();
+  ApplyTestHooks();
   Form1->show();
 }
 

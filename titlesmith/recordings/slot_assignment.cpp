@@ -31,16 +31,6 @@ int AssignDroppedFiles(TrackTable& table, int hour, RecordingRows& rows,
 
 namespace {
 
-// Days from 1970-01-01 to the civil date y-m-d (proleptic Gregorian).
-long long DaysFromCivil(long long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The parts of a numbered recording's path, on its native bytes.
@@ -77,18 +67,30 @@ std::filesystem::path SeriesPath(const SeriesName& name, long long number) {
   return std::filesystem::path(name.head + digits + name.extension);
 }
 
-}  // namespace
-
-std::optional<long long> LocalHourSerial(const std::filesystem::path& file) {
+std::optional<std::time_t> LastWrite(const std::filesystem::path& file) {
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return st.st_mtime;
+}
+
+}  // namespace
+
+std::optional<std::time_t> LocalHourStart(const std::filesystem::path& file) {
+  const std::optional<std::time_t> when = LastWrite(file);
+  if (!when) return std::nullopt;
   std::tm local{};
-  const std::time_t when = st.st_mtime;
-  if (!::localtime_r(&when, &local)) return std::nullopt;
-  return DaysFromCivil(local.tm_year + 1900LL, static_cast<unsigned>(local.tm_mon + 1),
-                       static_cast<unsigned>(local.tm_mday)) *
-             24 +
-         local.tm_hour;
+  if (!::localtime_r(&*when, &local)) return std::nullopt;
+  // The local clock changes only on whole hours (daylight saving) or keeps a
+  // fixed offset, so the local hour began the shown minutes and seconds ago.
+  return *when - (local.tm_min * 60 + local.tm_sec);
+}
+
+std::optional<long long> HoursSince(const std::filesystem::path& file, std::time_t start) {
+  const std::optional<std::time_t> when = LastWrite(file);
+  if (!when) return std::nullopt;
+  const long long seconds = static_cast<long long>(*when) - static_cast<long long>(start);
+  // Rounded down, also for a write before the start.
+  return seconds >= 0 ? seconds / 3600 : -((-seconds + 3599) / 3600);
 }
 
 std::filesystem::path NumberedRecordingPath(const std::filesystem::path& first, long long number) {
@@ -97,7 +99,9 @@ std::filesystem::path NumberedRecordingPath(const std::filesystem::path& first, 
 
 int DetectNumberedRecordings(TrackTable& table, int hour, RecordingRows& rows,
                              const std::filesystem::path& dropped, const NameRule& rule) {
-  const std::optional<long long> startHour = LocalHourSerial(dropped);
+  // Hour 0 is the local hour in which the dropped recording was written;
+  // every file's hour is the whole hours elapsed since that hour began.
+  const std::optional<std::time_t> startHour = LocalHourStart(dropped);
   if (!startHour) return 0;
   const int trackCount = UsableTrackCount(table);
   const int rowCount = std::min(trackCount, rows.Count());
@@ -115,22 +119,25 @@ int DetectNumberedRecordings(TrackTable& table, int hour, RecordingRows& rows,
   for (int r = 0; r < rowCount; ++r) {
     const int t = TrackOfRow(table, hour, r);
     std::filesystem::path candidate = SeriesPath(series, series.first + r + skipped);
-    std::optional<long long> candidateHour = LocalHourSerial(candidate);
+    std::optional<long long> candidateHour = HoursSince(candidate, *startHour);
 
-    // This row holds the first track of the next hour (or of several, when
-    // an hour of the guide has no tracks): the boundary is passed whether or
-    // not its recording is there, so that later hours stay in step.
+    // This row holds the first track of the next hour: the boundary is
+    // passed whether or not its recording is there, so that later hours stay
+    // in step. Hours that share their first track (two headings with no
+    // tracks between them) are all passed here at once: passing one of them
+    // per row would leave every later boundary unmatched, since the next
+    // hour's first track would already lie behind us.
     bool boundary = false;
     while (boundaries < hours - 1 && hourStart((h + boundaries + 1) % hours) == t) {
       ++boundaries;
       boundary = true;
     }
     // Recordings written before the new hour began belong to the hour
-    // before: skip them. Hours count on across midnight.
-    while (boundary && candidateHour && *candidateHour < *startHour + boundaries) {
+    // before: skip them. Hours count on across midnight and clock changes.
+    while (boundary && candidateHour && *candidateHour < boundaries) {
       ++skipped;
       candidate = SeriesPath(series, series.first + r + skipped);
-      candidateHour = LocalHourSerial(candidate);
+      candidateHour = HoursSince(candidate, *startHour);
     }
 
     if (!candidateHour) {

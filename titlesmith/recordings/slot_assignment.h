@@ -1,6 +1,7 @@
 #pragma once
 // Pairing recordings with tracks: as dropped, one file per free checked row,
 // or automatically from one numbered recording and the files' time stamps.
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -19,10 +20,16 @@ namespace ts {
 int AssignDroppedFiles(TrackTable& table, int hour, RecordingRows& rows,
                        const std::vector<std::filesystem::path>& files, const NameRule& rule);
 
-// The local-time hour of a file's last write, counted from a fixed day, so
-// that hours compare across midnight (01:00 of the next day is 24 hours after
-// 01:00 of the day before). nullopt when the file cannot be read.
-std::optional<long long> LocalHourSerial(const std::filesystem::path& file);
+// The instant at which the local-time hour of a file's last write began
+// (13:50 gives 13:00 of that day, in the clock that was in force then).
+// nullopt when the file cannot be read.
+std::optional<std::time_t> LocalHourStart(const std::filesystem::path& file);
+
+// Whole hours elapsed from `start` to a file's last write, rounded down
+// (59 minutes after start is 0, a write before start is negative). Counted on
+// the real clock, so hours go on across midnight and across a change of the
+// local clock for daylight saving. nullopt when the file cannot be read.
+std::optional<long long> HoursSince(const std::filesystem::path& file, std::time_t start);
 
 // The file name of recording number `number` of the series that `first`
 // belongs to: first's base name with its last three bytes replaced by the
@@ -33,7 +40,10 @@ std::filesystem::path NumberedRecordingPath(const std::filesystem::path& first, 
 // chosen hour. Row r gets the recording numbered N0 + r + n, N0 being the
 // dropped file's number (0 when its base name does not end in three digits)
 // and n the surplus recordings skipped so far: at the first track of each
-// later hour, recordings written before that hour began are surplus. A row
+// later hour, recordings written before that hour began are surplus. The
+// hours are counted as whole hours elapsed since the start of the dropped
+// file's local hour, so midnight and a daylight-saving change of the clock
+// keep the series in step. A row
 // whose recording is missing is unchecked (its track keeps any earlier
 // recording); rows are never checked. With automatic extension on, a filled
 // row's extension becomes the dropped file's. Returns the number of rows

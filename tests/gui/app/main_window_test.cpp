@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,38 +70,123 @@ class MainWindowTest : public QObject {
     QVERIFY(!list->isEditable());
   }
 
-  void controlsHaveTheirCaptionsPlacesAndStates_data() {
+  // Every control of the main window as the window description gives it:
+  // designer name, parent, shown text (a drop-down list's items joined with
+  // "|"), place and size (a label takes the size of its text, so only its
+  // place counts), hint, enabled and visible state.
+  void everyControlMatchesTheWindowDescription_data() {
     QTest::addColumn<QWidget*>("control");
+    QTest::addColumn<QWidget*>("parent");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QRect>("place");
+    QTest::addColumn<bool>("widthMayGrow");
+    QTest::addColumn<QString>("hint");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("visible");
-    QTest::newRow("Button9") << static_cast<QWidget*>(Form1->Button9) << "PDFを開く" << QRect(449, 240, 75, 25) << false << true;
-    QTest::newRow("Button3") << static_cast<QWidget*>(Form1->Button3) << "変換" << QRect(449, 321, 75, 25) << true << true;
-    QTest::newRow("Button7") << static_cast<QWidget*>(Form1->Button7) << "コピー" << QRect(289, 8, 75, 17) << true << true;
-    QTest::newRow("GroupBox1") << static_cast<QWidget*>(Form1->GroupBox1) << "番組選択" << QRect(9, 241, 172, 105) << true << true;
-    QTest::newRow("GroupBox2") << static_cast<QWidget*>(Form1->GroupBox2) << "ファイル名" << QRect(184, 240, 257, 105) << true << true;
-    QTest::newRow("Edit3") << static_cast<QWidget*>(Form1->Edit3) << ".wav" << QRect(51, 22, 35, 20) << true << true;
-    QTest::newRow("Edit2") << static_cast<QWidget*>(Form1->Edit2) << "-" << QRect(51, 49, 25, 20) << true << true;
-    QTest::newRow("CheckListBox1") << static_cast<QWidget*>(Form1->CheckListBox1) << QString() << QRect(9, 29, 512, 161) << true << true;
-    QTest::newRow("Panel1") << static_cast<QWidget*>(Form1->Panel1) << "エンコード中・・・" << QRect(104, 104, 313, 73) << true << false;
-    QTest::newRow("StatusBar1") << static_cast<QWidget*>(Form1->StatusBar1) << QString() << QRect(0, 350, 528, 19) << true << true;
+
+    described_.clear();
+    QWidget* client = Form1->centralWidget();
+    QWidget* group1 = Form1->GroupBox1;
+    QWidget* group2 = Form1->GroupBox2;
+    QStringList channels;
+    for (int ch = 401; ch <= 475; ++ch)
+      if (ch != 404 && ch != 428 && ch != 457 && ch != 461 && ch != 471 && ch != 472) channels << QString::number(ch);
+    auto row = [&](const char* name, QWidget* control, QWidget* parent, const QString& caption, QRect place,
+                   const QString& hint = QString(), bool enabled = true, bool visible = true) {
+      // The check boxes whose captions the stand-in font draws wider than the
+      // designer's font get the room up to the next control.
+      const bool grows = control == Form1->CheckBox4 || control == Form1->CheckBox1;
+      QTest::newRow(name) << control << parent << caption << place << grows << hint << enabled << visible;
+      described_ << control;
+    };
+    auto at = [](int x, int y) { return QRect(x, y, 0, 0); };  // a label: its place only
+    row("Label1", Form1->Label1, client, "ファイルリスト", at(9, 11));
+    row("CheckBox4", Form1->CheckBox4, client, "D&&Dでソート", QRect(88, 8, 81, 17));
+    row("ComboBox4", Form1->ComboBox4, client, "CSV形式で|区切り文字で|スペースで|タブ区切りで|ファイル名のまま|区切りなし",
+        QRect(196, 6, 89, 20));
+    row("Button7", Form1->Button7, client, "コピー", QRect(289, 8, 75, 17));
+    row("Button2", Form1->Button2, client, "全て選択", QRect(368, 8, 75, 17));
+    row("Button6", Form1->Button6, client, "全て解除", QRect(448, 8, 75, 17));
+    row("CheckListBox1", Form1->CheckListBox1, client, QString(), QRect(9, 29, 512, 161), "WAVファイルを番組順に");
+    row("Label2", Form1->Label2, client, "番組表のパス", at(9, 195));
+    row("Edit1", Form1->Edit1, client, QString(), QRect(9, 211, 272, 20), "PDFファイルのある場所を指定");
+    row("Button1", Form1->Button1, client, "参照", QRect(288, 210, 57, 22));
+    row("Button8", Form1->Button8, client, "設定", QRect(350, 210, 57, 22));
+    row("CheckBox1", Form1->CheckBox1, client, "MP3にエンコード", QRect(415, 213, 105, 17));
+    row("Button9", Form1->Button9, client, "PDFを開く", QRect(449, 240, 75, 25), QString(), false);
+    row("Button4", Form1->Button4, client, "ダウンロード", QRect(449, 267, 75, 25));
+    row("Button5", Form1->Button5, client, "クリア", QRect(449, 294, 75, 25));
+    row("Button3", Form1->Button3, client, "変換", QRect(449, 321, 75, 25));
+    row("GroupBox1", Form1->GroupBox1, client, "番組選択", QRect(9, 241, 172, 105));
+    row("ComboBox5", Form1->ComboBox5, group1, "現在|先週|過去", QRect(12, 24, 73, 20));
+    row("Label4", Form1->Label4, group1, "の", at(90, 28));
+    row("ComboBox1", Form1->ComboBox1, group1, channels.join('|'), QRect(106, 24, 42, 20),
+        "チャンネル番号を選択してください（番組表があるもののみ）");
+    row("Label8", Form1->Label8, group1, "を", at(154, 28));
+    row("ComboBox2", Form1->ComboBox2, group1, QString(), QRect(12, 51, 57, 20));
+    row("Label3", Form1->Label3, group1, "時間目から", at(76, 56));
+    row("CheckBox5", Form1->CheckBox5, group1, "自動取り込み機能", QRect(16, 80, 121, 17),
+        "ファイル名の番号およびタイムスタンプから自動判別");
+    row("GroupBox2", Form1->GroupBox2, client, "ファイル名", QRect(184, 240, 257, 105));
+    row("Label5", Form1->Label5, group2, "拡張子", at(8, 26));
+    row("Edit3", Form1->Edit3, group2, ".wav", QRect(51, 22, 35, 20));
+    row("CheckBox3", Form1->CheckBox3, group2, "自動判別", QRect(94, 24, 80, 17));
+    row("Label6", Form1->Label6, group2, "区切り", at(10, 54));
+    row("Edit2", Form1->Edit2, group2, "-", QRect(51, 49, 25, 20));
+    row("CheckBox2", Form1->CheckBox2, group2, "両端にスペースを入れない", QRect(94, 50, 161, 17));
+    row("Label7", Form1->Label7, group2, "順序", at(14, 79));
+    row("ComboBox3", Form1->ComboBox3, group2, "歌手/曲名|曲名/歌手", QRect(51, 75, 81, 20));
+    row("Panel1", Form1->Panel1, client, "エンコード中・・・", QRect(104, 104, 313, 73), QString(), true, false);
+    row("StatusBar1", Form1->StatusBar1, client, QString(), QRect(0, 350, 528, 19));
   }
-  void controlsHaveTheirCaptionsPlacesAndStates() {
+  void everyControlMatchesTheWindowDescription() {
     QFETCH(QWidget*, control);
+    QFETCH(QWidget*, parent);
     QFETCH(QString, caption);
     QFETCH(QRect, place);
+    QFETCH(bool, widthMayGrow);
+    QFETCH(QString, hint);
     QFETCH(bool, enabled);
     QFETCH(bool, visible);
+    QCOMPARE(control->parentWidget(), parent);
     QString text;
-    if (auto* b = qobject_cast<QPushButton*>(control)) text = b->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(control)) text = b->text();
     else if (auto* g = qobject_cast<QGroupBox*>(control)) text = g->title();
     else if (auto* e = qobject_cast<QLineEdit*>(control)) text = e->text();
     else if (auto* l = qobject_cast<QLabel*>(control)) text = l->text();
+    else if (auto* c = qobject_cast<QComboBox*>(control)) {
+      text = ts::test::ComboItems(c).join('|');
+      QVERIFY(!c->isEditable());  // a fixed list: the user picks, cannot type
+    }
     QCOMPARE(text, caption);
-    QCOMPARE(control->geometry(), place);
+    if (place.width() == 0) {
+      QCOMPARE(control->pos(), place.topLeft());
+      QVERIFY(!control->size().isEmpty());
+    } else if (widthMayGrow) {
+      QCOMPARE(control->pos(), place.topLeft());
+      QCOMPARE(control->height(), place.height());
+      QVERIFY(control->width() >= place.width());
+      // The room it takes is free: no other control of its parent lies there.
+      for (QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (sibling != control && sibling->isVisibleTo(Form1))
+          QVERIFY2(!sibling->geometry().intersects(control->geometry()), qPrintable(sibling->metaObject()->className()));
+      QVERIFY(control->geometry().right() < parent->width());
+    } else {
+      QCOMPARE(control->geometry(), place);
+    }
+    QCOMPARE(control->toolTip(), hint);
     QCOMPARE(control->isEnabled(), enabled);
     QCOMPARE(control->isVisibleTo(Form1), visible);
+  }
+
+  void theTableCoversEveryControlOfTheWindow() {
+    // Every widget placed on the client area or in a group box is one of the
+    // controls of the table above: none is left out.
+    QVERIFY(described_.size() == 35);
+    for (QWidget* parent : {Form1->centralWidget(), static_cast<QWidget*>(Form1->GroupBox1),
+                            static_cast<QWidget*>(Form1->GroupBox2)})
+      for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        QVERIFY2(described_.contains(child), child->metaObject()->className());
   }
 
   void checkBoxesListsAndMenus() {
@@ -216,6 +302,8 @@ class MainWindowTest : public QObject {
     // The desktop opener refuses an empty target without asking anyone.
     QVERIFY(!ts::ShellOpen(QString(), Form1));
   }
+ private:
+  QList<QWidget*> described_;  // the controls of the window description's table
 };
 
 QTEST_MAIN(MainWindowTest)

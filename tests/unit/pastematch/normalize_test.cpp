@@ -93,6 +93,18 @@ const Case kCases[] = {
     {"minus_sign_not_a_bar", false, true, MINUS "|", MINUS BAR},
     {"half_width_katakana_is_one_byte", false, true, "\xB1\\\xB2", "\xB1" YEN "\xB2"},
     {"lead_byte_at_end_stays", false, true, "\\\x95", YEN "\x95"},
+    // The edges of both lead-byte ranges, each followed by 0x5C: a lead byte
+    // takes it as its second byte (歃 0x9F5C, 濬 0xE05C, 犾 0xFB5C), a byte
+    // next to a range leaves it a free backslash.
+    {"edge_0x80_is_one_byte", false, true, "\x80\x5C", "\x80" YEN},
+    {"edge_0x81_leads", false, true, "\x81\x5C", "\x81\x5C"},
+    {"edge_0x9F_leads", false, true, "\x9F\x5C", "\x9F\x5C"},
+    {"edge_0xA0_is_one_byte", false, true, "\xA0\x5C", "\xA0" YEN},
+    {"edge_0xDF_is_one_byte", false, true, "\xDF\x5C", "\xDF" YEN},
+    {"edge_0xE0_leads", false, true, "\xE0\x5C", "\xE0\x5C"},
+    {"inner_0xFB_leads", false, true, "\xFB\x5C", "\xFB\x5C"},
+    {"edge_0xFC_leads", false, true, "\xFC\x5C", "\xFC\x5C"},
+    {"edge_0xFD_is_one_byte", false, true, "\xFD\x5C", "\xFD" YEN},
 
     // Both groups, A before B.
     {"both_groups", true, true, "A B\r\n&&C" FW_SPACE "/" HYO, "AB&C" SLASH HYO},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -34,6 +35,40 @@ TEST(ShiftJisTest, InvalidBytesBecomeReplacementCharacter) {
   EXPECT_EQ(pm::sjis::ToUtf8("a\x95"), "a\xEF\xBF\xBD");              // lead byte at the end
   // A stray lead byte before a line break does not swallow it.
   EXPECT_EQ(pm::sjis::ToUtf8("\x81\n" "x"), "\xEF\xBF\xBD\nx");
+}
+
+struct WalkCase {
+  const char* name;
+  std::string text;
+  bool lead;                    // the first byte begins a two-byte character
+  std::size_t firstCharLength;  // 1 for a lead byte with nothing after it
+};
+
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+
+class ShiftJisWalkTest : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(ShiftJisWalkTest, LeadBytesTakeTheNextByte) {
+  const WalkCase& c = GetParam();
+  EXPECT_EQ(pm::sjis::CharLength(c.text, 0), c.firstCharLength);
+  EXPECT_EQ(pm::sjis::IsLeadByte(static_cast<unsigned char>(c.text[0])), c.lead);
+}
+
+// The edges of both lead-byte ranges, each followed by a 0x5C byte.
+INSTANTIATE_TEST_SUITE_P(
+    Edges, ShiftJisWalkTest,
+    ::testing::Values(WalkCase{"byte_0x80", "\x80\x5C", false, 1}, WalkCase{"byte_0x81", "\x81\x5C", true, 2},
+                      WalkCase{"byte_0x9F_saku", "\x9F\x5C", true, 2},  // 歃
+                      WalkCase{"byte_0xA0", "\xA0\x5C", false, 1}, WalkCase{"byte_0xDF", "\xDF\x5C", false, 1},
+                      WalkCase{"byte_0xE0_shun", "\xE0\x5C", true, 2},  // 濬
+                      WalkCase{"byte_0xFB_inu", "\xFB\x5C", true, 2},   // 犾
+                      WalkCase{"byte_0xFC", "\xFC\x5C", true, 2}, WalkCase{"byte_0xFD", "\xFD\x5C", false, 1},
+                      WalkCase{"hyo", "\x95\x5C", true, 2}, WalkCase{"lead_at_the_end", "\x95", true, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShiftJisTest, EdgeCharactersConvert) {
+  EXPECT_EQ(pm::sjis::ToUtf8("\x9F\x5C\xE0\x5C\xFB\x5C"), "歃濬犾");
+  EXPECT_EQ(pm::sjis::FromUtf8("歃濬犾"), "\x9F\x5C\xE0\x5C\xFB\x5C");
 }
 
 TEST(ShiftJisTest, OutputLongerThanFirstGuessIsComplete) {

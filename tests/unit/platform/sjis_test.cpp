@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 using namespace ts::sjis;
 
@@ -14,13 +16,31 @@ const std::string kSo = "\x83\x5c";     // ソ
 const std::string kJuu = "\x8f\x5c";    // 十
 
 TEST(SjisWalk, TwoByteCharactersAreNeverSplit) {
-  for (const std::string& ch : {kHyou, kSo, kJuu}) {
+  // Lead bytes at both ends of both ranges, each with a 0x5C second byte:
+  // 0x81 and 0xFC, 歃 (0x9F), 濬 (0xE0) and 犾 (0xFB).
+  const std::string kEdges[] = {"\x81\x5c", "\x9f\x5c", "\xe0\x5c", "\xfb\x5c", "\xfc\x5c"};
+  std::vector<std::string> characters{kHyou, kSo, kJuu};
+  characters.insert(characters.end(), std::begin(kEdges), std::end(kEdges));
+  for (const std::string& ch : characters) {
     const std::string text = ch + ch + "\\" + ch;
     // The only backslash at a character boundary is the free one at byte 4.
     EXPECT_EQ(FindChar(text, '\\'), 4u) << "after " << testing::PrintToString(ch);
-    EXPECT_EQ(FindLastChar(text, '\\'), 4u);
-    EXPECT_EQ(NextChar(text, 0), 2u);
+    EXPECT_EQ(FindLastChar(text, '\\'), 4u) << "after " << testing::PrintToString(ch);
+    EXPECT_EQ(NextChar(text, 0), 2u) << testing::PrintToString(ch);
     EXPECT_EQ(NextChar(text, 4), 5u);
+    EXPECT_TRUE(IsLeadByte(static_cast<unsigned char>(ch[0])));
+  }
+}
+
+TEST(SjisWalk, BytesJustOutsideTheLeadRangesAreOneByteCharacters) {
+  // 0x80, 0xA0, 0xDF (half-width ﾟ) and 0xFD lie next to the lead ranges:
+  // the 0x5C after them is a free backslash.
+  for (const char* byte : {"\x80", "\xa0", "\xdf", "\xfd"}) {
+    const std::string text = std::string(byte) + "\x5c" + byte + "\\";
+    EXPECT_EQ(NextChar(text, 0), 1u) << testing::PrintToString(byte);
+    EXPECT_EQ(FindChar(text, '\\'), 1u) << testing::PrintToString(byte);
+    EXPECT_EQ(FindLastChar(text, '\\'), 3u) << testing::PrintToString(byte);
+    EXPECT_FALSE(IsLeadByte(static_cast<unsigned char>(byte[0])));
   }
 }
 
@@ -77,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cp932, SjisConversion,
     testing::Values(RoundTrip{"ascii", "Take 1\\a~", "Take 1\\a~"},
                     RoundTrip{"kanji_with_5c", "\x95\x5c\x83\x5c\x8f\x5c", "表ソ十"},
+                    RoundTrip{"range_edges_with_5c", "\x9f\x5c\xe0\x5c\xfb\x5c", "歃濬犾"},
                     RoundTrip{"halfwidth_katakana", "\xb1\xb2\xb3", "ｱｲｳ"},
                     RoundTrip{"nec_special", "\x87\x40\x87\x54", "①Ⅰ"},
                     RoundTrip{"ibm_extension", "\xfa\x40\xfa\x5c", "ⅰ纊"},

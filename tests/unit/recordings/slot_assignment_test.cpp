@@ -266,7 +266,27 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 5, 10}, 0,
                    Join({Series(1, 5, 0, 13, 40), Series(7, 10, 0, 14, 5),
                          {{"rec011.wav", 0, 14, 59}}, Series(12, 16, 0, 15, 2)}),
-                   "rec001.wav", Rows(15, {{0, 4, 1}, {6, 9, 7}, {10, 14, 12}})}),
+                   "rec001.wav", Rows(15, {{0, 4, 1}, {6, 9, 7}, {10, 14, 12}})},
+        // Four hours; hour 2 has a heading but no tracks, so hours 2 and 3
+        // both begin at track 5. Both boundaries are passed at row 5: the
+        // 14:xx recordings (rec006-rec008) are surplus, row 5 gets rec009
+        // (15:02), and hour 4 is still found at row 10, where rec014 (15:59)
+        // is surplus.
+        DetectCase{"hours that share their first track are passed at once", 15,
+                   {0, 5, 5, 10}, 0,
+                   Join({Series(1, 5, 0, 13, 40), Series(6, 8, 0, 14, 10),
+                         Series(9, 13, 0, 15, 2), {{"rec014.wav", 0, 15, 59}},
+                         Series(15, 19, 0, 16, 2)}),
+                   "rec001.wav", Rows(15, {{0, 4, 1}, {5, 9, 9}, {10, 14, 15}})},
+        // The same guide with the empty hour 2 chosen: it shares its first
+        // track with hour 3, so row 0 already passes hour 3's boundary and
+        // the 14:xx recordings are surplus; hour 4 follows at row 5 and the
+        // wrap to hour 1 at row 10.
+        DetectCase{"an empty chosen hour passes the hour it shares at row 0", 15,
+                   {0, 5, 5, 10}, 1,
+                   Join({Series(1, 3, 0, 14, 10), Series(4, 8, 0, 15, 2), Series(9, 13, 0, 16, 2),
+                         Series(14, 18, 0, 17, 2)}),
+                   "rec001.wav", Rows(15, {{0, 4, 4}, {5, 9, 9}, {10, 14, 14}})}),
     ts::testing::CaseName());
 
 TEST(DetectNumberedRecordings, MissingRowsKeepEarlierRecordingsAndRowsAreNeverChecked) {
@@ -314,17 +334,28 @@ TEST(DetectNumberedRecordings, NoGuideFindsNothing) {
   EXPECT_EQ(DetectNumberedRecordings(table, 0, rows, folder.dir() / "rec001.wav", NameRule{}), 0);
 }
 
-TEST(LocalHourSerial, ReadsTheLocalHourAndCountsOnAcrossMidnight) {
+TEST(HoursSince, CountsWholeHoursFromTheStartOfTheFirstRecordingsLocalHour) {
   RecordingFolder folder;
-  const auto late = LocalHourSerial(folder.Write("a.wav", 0, 23, 59));
-  const auto early = LocalHourSerial(folder.Write("b.wav", 1, 0, 1));
-  const auto noon = LocalHourSerial(folder.Write("c.wav", 0, 13, 50));
-  ASSERT_TRUE(late && early && noon);
-  EXPECT_EQ(*early - *late, 1);
-  EXPECT_EQ(*late - *noon, 10);
-  EXPECT_EQ(*noon % 24, 13);  // the local hour (the tests run at UTC+9), not the UTC one
-  EXPECT_FALSE(LocalHourSerial(folder.dir() / "missing.wav"));
-  EXPECT_FALSE(LocalHourSerial(folder.dir()));  // a folder is not a recording
+  const auto start = LocalHourStart(folder.Write("first.wav", 0, 13, 50));
+  ASSERT_TRUE(start);
+  std::tm local{};
+  ASSERT_TRUE(::localtime_r(&*start, &local));
+  // The local hour (the tests run at UTC+9), not the UTC one.
+  EXPECT_EQ(local.tm_hour, 13);
+  EXPECT_EQ(local.tm_min, 0);
+  EXPECT_EQ(local.tm_sec, 0);
+
+  EXPECT_EQ(HoursSince(folder.Write("a.wav", 0, 13, 0), *start), 0);
+  EXPECT_EQ(HoursSince(folder.Write("b.wav", 0, 13, 59), *start), 0);
+  EXPECT_EQ(HoursSince(folder.Write("c.wav", 0, 14, 0), *start), 1);
+  EXPECT_EQ(HoursSince(folder.Write("d.wav", 0, 23, 59), *start), 10);
+  EXPECT_EQ(HoursSince(folder.Write("e.wav", 1, 0, 1), *start), 11);  // on across midnight
+  EXPECT_EQ(HoursSince(folder.Write("f.wav", 0, 12, 59), *start), -1);
+  EXPECT_EQ(HoursSince(folder.Write("g.wav", 0, 11, 0), *start), -2);
+  EXPECT_FALSE(HoursSince(folder.dir() / "missing.wav", *start));
+  EXPECT_FALSE(HoursSince(folder.dir(), *start));  // a folder is not a recording
+  EXPECT_FALSE(LocalHourStart(folder.dir() / "missing.wav"));
+  EXPECT_FALSE(LocalHourStart(folder.dir()));
 }
 
 TEST(NumberedRecordingPath, ReplacesTheLastThreeBytesOfTheBaseName) {

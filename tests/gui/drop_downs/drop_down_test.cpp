@@ -1,0 +1,81 @@
+// Every drop-down list of Titlesmith's windows, opened: the list shows each
+// item whole, however narrow the box, and the box keeps its place and size.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+
+#include "app/main_form.h"
+#include "app/startup.h"
+
+namespace {
+
+// Every drop-down list of the program's seven windows.
+QList<QComboBox*> AllDropDowns() {
+  QList<QComboBox*> out = Form1->findChildren<QComboBox*>();
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top != Form1 && top->parentWidget() == Form1) out += top->findChildren<QComboBox*>();
+  return out;
+}
+
+QString NameOf(QComboBox* c) {
+  const std::pair<QComboBox*, const char*> known[] = {{Form1->ComboBox1, "ComboBox1"}, {Form1->ComboBox2, "ComboBox2"},
+                                                      {Form1->ComboBox3, "ComboBox3"}, {Form1->ComboBox4, "ComboBox4"},
+                                                      {Form1->ComboBox5, "ComboBox5"}};
+  for (const auto& [combo, name] : known)
+    if (combo == c) return QString::fromLatin1(name);
+  return c->window()->metaObject()->className() + QStringLiteral(" ") + QString::number(quintptr(c), 16);
+}
+
+}  // namespace
+
+class DropDownTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    ts::SetUpApplication(*qApp);
+    ts::StartProgram();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    // The lists filled while the program runs, with items as long as they
+    // get: a guide's hours and a remembered past week.
+    for (int h = 1; h <= 10; ++h) Form1->ComboBox2->addItem(QString::number(h));
+    Form1->ComboBox5->addItem(QStringLiteral("20241028"));
+  }
+  void cleanupTestCase() { DestroyForms(); }
+
+  void everyDropDownOfTheMainWindowIsChecked() {
+    const QList<QComboBox*> all = AllDropDowns();
+    for (QComboBox* c : {Form1->ComboBox1, Form1->ComboBox2, Form1->ComboBox3, Form1->ComboBox4, Form1->ComboBox5})
+      QVERIFY(all.contains(c));
+  }
+
+  void theOpenedListShowsEveryItemWhole_data() {
+    QTest::addColumn<QComboBox*>("combo");
+    for (QComboBox* c : AllDropDowns()) {
+      QTest::newRow(qPrintable(NameOf(c))) << c;
+    }
+  }
+  void theOpenedListShowsEveryItemWhole() {
+    QFETCH(QComboBox*, combo);
+    QVERIFY(combo->count() > 0);
+    const QRect box = combo->geometry();
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    QTRY_VERIFY(view->isVisible());
+    QVERIFY(view->viewport()->width() >= view->sizeHintForColumn(combo->modelColumn()));
+    const QFontMetrics metrics(view->font());
+    for (int i = 0; i < combo->count(); ++i) {
+      const QModelIndex index = view->model()->index(i, combo->modelColumn());
+      const QString text = combo->itemText(i);
+      QVERIFY2(view->visualRect(index).width() > metrics.horizontalAdvance(text), qPrintable(text));
+    }
+    combo->hidePopup();
+    QTRY_VERIFY(!view->isVisible());
+    QCOMPARE(combo->geometry(), box);
+  }
+};
+
+QTEST_MAIN(DropDownTest)
+#include "drop_down_test.moc"

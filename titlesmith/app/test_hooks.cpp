@@ -1,0 +1,57 @@
+#include "app/test_hooks.h"
+
+#include <QByteArray>
+#include <QStatusBar>
+#include <cstdio>
+#include <stdexcept>
+
+#include "app/main_form.h"
+#include "app/startup.h"
+#include "platform/prompts.h"
+
+namespace ts {
+namespace {
+
+void TraceLine(const char* kind, const QString& text) {
+  std::fprintf(stderr, "%s: %s\n", kind, text.toUtf8().constData());
+  std::fflush(stderr);
+}
+
+// The real dialogs, with every message written to standard error first.
+class TracingPrompts final : public Prompts {
+ public:
+  void Message(const QString& text, const QString& caption, Icon icon) override {
+    TraceLine("message", (caption.isEmpty() ? kApplicationTitle : caption) + QStringLiteral(": ") + text);
+    real_.Message(text, caption, icon);
+  }
+  bool Confirm(const QString& text, const QString& caption) override { return real_.Confirm(text, caption); }
+  bool ConfirmAt(const QString& text, const QString& caption, QPoint topLeft) override {
+    return real_.ConfirmAt(text, caption, topLeft);
+  }
+  std::optional<QString> Input(const QString& caption, const QString& label, const QString& initial,
+                               bool masked) override {
+    return real_.Input(caption, label, initial, masked);
+  }
+  std::optional<QString> ChooseFolder(const QString& title, const QString& start) override {
+    return real_.ChooseFolder(title, start);
+  }
+  int ShowModal(QWidget* dialog) override { return real_.ShowModal(dialog); }
+
+ private:
+  QtPrompts real_;
+};
+
+}  // namespace
+
+void ApplyTestHooks() {
+  if (!qEnvironmentVariableIsEmpty("TITLESMITH_TEST_TRACE")) {
+    static TracingPrompts tracing;
+    SetPrompts(&tracing);
+    QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged,
+                     [](const QString& text) { TraceLine("status", text); });
+  }
+  const QByteArray failure = qgetenv("TITLESMITH_TEST_START_FAILURE");
+  if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
+}
+
+}  // namespace ts
