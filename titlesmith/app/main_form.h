@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <QString>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -90,6 +91,15 @@ class TForm1 : public QMainWindow {
   int HoverRow = 0;  // the list row last found under the mouse pointer
   // The MPEG Layer-3 output format of both encoders.
   ts::MpegLayer3WaveFormat OutputFormat = ts::StartupOutputFormat();
+
+  // The codec path (encoding/acm_window): the track's recording to an MP3
+  // file in folder, named after the track. True once the file is complete.
+  bool AcmEncode(const std::filesystem::path& folder, int track);
+  // The recording resampled to rate into its ".tmp.wav", then encoded.
+  bool AcmResample(const ts::WaveFormatEx& header, std::uint32_t rate, const std::filesystem::path& folder,
+                   int track);
+  // True for 0; otherwise shows the code's message and returns false.
+  bool CheckAcmResult(unsigned code);
 
   // The status bar's one line of text.
   void SetStatus(const QString& text);
