@@ -3,62 +3,112 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace ts::test {
 
-namespace {
-
-void Put(std::string& out, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+std::string U32Le(std::uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
+  return s;
 }
 
-}  // namespace
+static std::string U16Le(std::uint16_t v) {
+  return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
 
-std::string WavBytes(const WavSpec& spec) {
-  const std::uint16_t bytesPerSample = spec.floatSamples ? 4 : spec.bits / 8;
-  const std::uint16_t blockAlign = static_cast<std::uint16_t>(bytesPerSample * spec.channels);
-  const auto frames = static_cast<std::uint64_t>(spec.seconds * spec.rate);
-  std::string data;
-  data.reserve(frames * blockAlign);
-  for (std::uint64_t i = 0; i < frames; ++i) {
-    const double x = 0.5 * std::sin(2 * M_PI * spec.toneHz * static_cast<double>(i) / spec.rate);
-    for (int c = 0; c < spec.channels; ++c) {
-      const double v = c == 0 ? x : -x;  // the two channels differ
-      if (spec.floatSamples) {
-        const float f = static_cast<float>(v);
-        std::uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        Put(data, bits, 4);
-      } else if (spec.bits == 8) {
-        Put(data, static_cast<std::uint32_t>(128 + std::lround(v * 127)), 1);
+std::uint32_t U32At(const std::string& s, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s.at(at + i));
+  return v;
+}
+
+std::uint16_t U16At(const std::string& s, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(s.at(at)) |
+                                    static_cast<unsigned char>(s.at(at + 1)) << 8);
+}
+
+std::string WavSamples(const WavSpec& spec) {
+  const auto frames = static_cast<std::size_t>(spec.seconds * spec.sampleRate);
+  const std::size_t bytes = spec.bitsPerSample / 8;
+  std::string out;
+  out.reserve(frames * spec.channels * bytes);
+  const double pi = 3.14159265358979323846;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double x = spec.amplitude * std::sin(2 * pi * spec.frequency * static_cast<double>(i) / spec.sampleRate);
+    for (unsigned c = 0; c < spec.channels; ++c) {
+      if (spec.formatTag == 3) {
+        const float f = static_cast<float>(x);
+        char b[4];
+        std::memcpy(b, &f, 4);
+        out.append(b, 4);
+      } else if (spec.bitsPerSample == 8) {
+        out.push_back(static_cast<char>(static_cast<int>(std::lround(x * 127)) + 128));
       } else {
-        const double full = std::ldexp(1.0, spec.bits - 1) - 1;
-        Put(data, static_cast<std::uint32_t>(static_cast<std::int64_t>(std::llround(v * full))), bytesPerSample);
+        const auto v = static_cast<std::int32_t>(std::lround(x * ((1 << (spec.bitsPerSample - 1)) - 1)));
+        for (std::size_t k = 0; k < bytes; ++k) out.push_back(static_cast<char>(v >> (8 * k)));
       }
     }
   }
-  std::string out = "RIFF";
-  Put(out, static_cast<std::uint32_t>(4 + 8 + 16 + 8 + data.size() + (data.size() & 1)), 4);
-  out += "WAVEfmt ";
-  Put(out, 16, 4);
-  Put(out, spec.floatSamples ? 3 : 1, 2);
-  Put(out, spec.channels, 2);
-  Put(out, spec.rate, 4);
-  Put(out, spec.rate * blockAlign, 4);
-  Put(out, blockAlign, 2);
-  Put(out, spec.floatSamples ? 32 : spec.bits, 2);
-  out += "data";
-  Put(out, static_cast<std::uint32_t>(data.size()), 4);
-  out += data;
-  if (data.size() & 1) out += '\0';
   return out;
 }
 
-bool WriteWav(const std::filesystem::path& path, const WavSpec& spec) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  const std::string bytes = WavBytes(spec);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(f);
+std::string WavBytes(const WavSpec& spec) {
+  const std::uint16_t blockAlign = static_cast<std::uint16_t>(spec.channels * spec.bitsPerSample / 8);
+  std::string fmt = U16Le(spec.formatTag) + U16Le(spec.channels) + U32Le(spec.sampleRate) +
+                    U32Le(spec.sampleRate * blockAlign) + U16Le(blockAlign) + U16Le(spec.bitsPerSample);
+  if (spec.fmt18) fmt += U16Le(0);
+  std::string body = "WAVE";
+  auto chunk = [&](const std::string& id, const std::string& data, std::uint32_t size) {
+    body += id + U32Le(size) + data;
+    if (data.size() % 2) body.push_back('\0');
+  };
+  chunk("fmt ", fmt, static_cast<std::uint32_t>(fmt.size()));
+  for (const auto& [id, data] : spec.chunksBeforeData) chunk(id, data, static_cast<std::uint32_t>(data.size()));
+  const std::string samples = WavSamples(spec);
+  chunk("data", samples,
+        spec.declaredDataSize >= 0 ? static_cast<std::uint32_t>(spec.declaredDataSize)
+                                   : static_cast<std::uint32_t>(samples.size()));
+  return "RIFF" + U32Le(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+bool WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+bool WriteWav(const std::filesystem::path& path, const WavSpec& spec) { return WriteBytes(path, WavBytes(spec)); }
+
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<Chunk> WalkChunks(const std::string& bytes, std::size_t begin, std::size_t end, bool& ok) {
+  std::vector<Chunk> chunks;
+  ok = true;
+  std::size_t at = begin;
+  while (at < end) {
+    if (end - at < 8) {
+      ok = false;
+      break;
+    }
+    Chunk c;
+    c.id = bytes.substr(at, 4);
+    c.size = U32At(bytes, at + 4);
+    c.offset = at + 8;
+    const std::size_t padded = c.size + (c.size % 2);
+    if (padded > end - c.offset) {
+      ok = false;
+      break;
+    }
+    c.data = bytes.substr(c.offset, c.size);
+    if (c.size % 2) c.padOk = bytes[c.offset + c.size] == '\0';
+    chunks.push_back(c);
+    at = c.offset + padded;
+  }
+  return chunks;
 }
 
 }  // namespace ts::test

@@ -1,26 +1,56 @@
 #pragma once
-// Small RIFF WAVE recordings for the encoding tests: a sine tone of a given
-// length, in integer PCM of 8 to 32 bits or 32-bit float, one or two
-// channels, any rate.
+// RIFF WAVE fixtures for the tests: PCM (8, 16, 24 bits) or IEEE float
+// recordings of a sine tone, with the "fmt " chunk and the "data" chunk as a
+// test wants them (a 16- or 18-byte "fmt ", extra chunks between, a "data"
+// chunk that claims more than the file holds ...), and a reader that walks
+// the chunks of any RIFF file.
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace ts::test {
 
 struct WavSpec {
-  std::uint32_t rate = 44100;
+  std::uint16_t formatTag = 1;   // 1 PCM, 3 IEEE float
   std::uint16_t channels = 2;
-  std::uint16_t bits = 16;      // 8, 16, 24 or 32
-  bool floatSamples = false;    // 32-bit IEEE float (format tag 3)
-  double seconds = 1.0;
-  double toneHz = 440.0;
+  std::uint32_t sampleRate = 44100;
+  std::uint16_t bitsPerSample = 16;
+  double seconds = 1.0;          // length of the tone
+  double frequency = 440.0;      // of the tone; both channels alike
+  double amplitude = 0.5;        // of full scale
+  bool fmt18 = false;            // an 18-byte "fmt " chunk (cbSize 0) instead of 16 bytes
+  // Chunks written between "fmt " and "data" (id, bytes), e.g. "LIST" or "fact".
+  std::vector<std::pair<std::string, std::string>> chunksBeforeData;
+  // When set, the size the "data" chunk claims (the bytes written stay those of the tone).
+  std::int64_t declaredDataSize = -1;
 };
 
-// The bytes of the whole file: "RIFF", "WAVE", a 16-byte "fmt " chunk, "data".
+// The sample bytes of the tone (what the "data" chunk holds).
+std::string WavSamples(const WavSpec& spec);
+// The whole file's bytes.
 std::string WavBytes(const WavSpec& spec);
+// Writes the file; false when it cannot be written.
+bool WriteWav(const std::filesystem::path& path, const WavSpec& spec);
+// Writes bytes as they are.
+bool WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+std::string ReadBytes(const std::filesystem::path& path);
 
-// Writes WavBytes to path; false when it cannot be written.
-bool WriteWav(const std::filesystem::path& path, const WavSpec& spec = {});
+std::uint32_t U32At(const std::string& s, std::size_t at);
+std::uint16_t U16At(const std::string& s, std::size_t at);
+std::string U32Le(std::uint32_t v);
+
+// One chunk found by walking a RIFF container.
+struct Chunk {
+  std::string id;
+  std::uint32_t size = 0;      // as written
+  std::size_t offset = 0;      // of its data
+  std::string data;
+  bool padOk = true;           // the pad byte of an odd size is there and zero
+};
+
+// The chunks inside bytes[begin, end), walked by their sizes and pad bytes;
+// ok false when a size runs past end or the walk does not end exactly at end.
+std::vector<Chunk> WalkChunks(const std::string& bytes, std::size_t begin, std::size_t end, bool& ok);
 
 }  // namespace ts::test

@@ -23,6 +23,7 @@
 #include "app/form_base.h"
 #include "app/startup.h"
 #include "app/version.h"
+#include "encoding/acm_window.h"
 #include "encoding/library_window.h"
 #include "encoding/option.h"
 #include "guide_reader/guide_load.h"
@@ -358,7 +359,13 @@ void TForm1::Edit1Exit() { ts::FollowGuidePath(*this); }
 void TForm1::CheckListBox1DblClick() { ts::OpenSelectedRecording(*this); }
 void TForm1::CheckListBox1MouseMove(int y) { ts::ShowRowHint(*this, y); }
 void TForm1::N1Click() { ts::EditHoverRow(*this); }
-void TForm1::O1Click() { ts::CurrentPrompts().ShowModal(Form5); }
+void TForm1::O1Click() { ts::ShowEncodeSettings(*this, *Form5); }
+bool TForm1::AcmEncode(const std::filesystem::path& folder, int track) { return ts::AcmEncode(*this, folder, track); }
+bool TForm1::AcmResample(const ts::WaveFormatEx& header, std::uint32_t rate, const std::filesystem::path& folder,
+                         int track) {
+  return ts::AcmResample(*this, header, rate, folder, track);
+}
+bool TForm1::CheckAcmResult(unsigned code) { return ts::CheckAcmResult(*this, code); }
 void TForm1::About1Click() { ts::CurrentPrompts().ShowModal(Form4); }
 void TForm1::NMHTTP1Success(ts::HttpCmd cmd) { ts::BulkDownloadSucceeded(*this, cmd); }
 void TForm1::NMHTTP1Failure(ts::HttpCmd cmd) { ts::BulkDownloadFailed(*this, cmd); }

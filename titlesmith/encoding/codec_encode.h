@@ -107,6 +107,12 @@ EncodeResult EncodeRecording(const EncodeJob& job, const EncodeCallbacks& callba
 // encoded: it is written afresh from the recording.
 EncodeResult ResampleAndEncode(const EncodeJob& job, std::uint32_t rate, const EncodeCallbacks& callbacks);
 
+// The resampling pass alone: the recording's PCM at rate into a RIFF WAVE
+// file (18-byte "fmt " chunk), written whole or not at all. No progress
+// calls. ResampleAndEncode runs it on the ".tmp.wav".
+EncodeResult ResampleRecording(const std::filesystem::path& recording, const std::filesystem::path& destination,
+                               std::uint32_t rate, const EncodeCallbacks& callbacks);
+
 // The recording's name with its extension replaced by ".tmp.wav".
 std::filesystem::path TemporaryWavPath(const std::filesystem::path& recording);
 

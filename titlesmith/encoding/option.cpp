@@ -5,6 +5,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
+
+#include "app/main_form.h"
+#include "encoding/format_chooser.h"
+#include "platform/codec_manager.h"
+#include "platform/prompts.h"
 
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
     : QGroupBox(caption, parent), group_(new QButtonGroup(this)) {
@@ -55,4 +61,30 @@ TForm5::TForm5(QWidget* parent) : TDialogForm(QStringLiteral("エンコード設
   Button3->setGeometry(144, 176, 75, 25);
   connect(Button2, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
 }
+
+void TForm5::Button1Click() {
+  if (!Form1) return;
+  std::uint32_t size = 0;
+  if (ts::acm::MetricsMaxFormatSize(&size) != ts::acm::kNoError) return;
+  // OutputFormat holds the whole record, whatever the codec layer reports.
+  size = std::min<std::uint32_t>(size, sizeof Form1->OutputFormat);
+  if (!ts::ChooseOutputFormat(this, Form1->OutputFormat, size)) return;
+  Panel1->setText(QString::fromStdString(ts::DescribeOutputFormat(Form1->OutputFormat)));
+}
+
+namespace ts {
+
+void ShowEncodeSettings(TForm1& form, TForm5& dialog) {
+  const bool resample = dialog.CheckBox1->isChecked();
+  const bool deleteRecording = dialog.CheckBox2->isChecked();
+  const int codec = dialog.RadioGroup1->ItemIndex();
+  dialog.Panel1->setText(QString::fromStdString(DescribeOutputFormat(form.OutputFormat)));
+  if (CurrentPrompts().ShowModal(&dialog) == QDialog::Accepted) return;
+  dialog.CheckBox1->setChecked(resample);
+  dialog.CheckBox2->setChecked(deleteRecording);
+  dialog.RadioGroup1->SetItemIndex(codec);
+}
+
+}  // namespace ts

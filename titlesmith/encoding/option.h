@@ -43,4 +43,17 @@ class TForm5 : public TDialogForm {
   QCheckBox* CheckBox2;  // DelWav
   QPushButton* Button2;  // "OK"
   QPushButton* Button3;  // "キャンセル"
+
+  // "変更": the format chooser on the main window's OutputFormat; a chosen
+  // format takes effect at once and the panel shows it.
+  void Button1Click();
 };
+
+class TForm1;
+
+namespace ts {
+// O1Click: the dialog on the main window's output format. OK keeps
+// everything; Cancel or the close box put the three switches back, while a
+// format chosen meanwhile stays.
+void ShowEncodeSettings(TForm1& form, TForm5& dialog);
+}  // namespace ts

@@ -50,6 +50,33 @@ std::shared_ptr<const LameLibrary> Lame() {
   return lib;
 }
 
+// A tone of the given shape (integer PCM, or 32-bit float).
+WavSpec Tone(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits, double seconds, bool isFloat = false,
+             double hz = 440.0) {
+  WavSpec spec;
+  spec.formatTag = isFloat ? 3 : 1;
+  spec.sampleRate = rate;
+  spec.channels = channels;
+  spec.bitsPerSample = bits;
+  spec.seconds = seconds;
+  spec.frequency = hz;
+  return spec;
+}
+
+// 32-bit integer PCM: the 16-bit tone with every sample widened.
+std::string Pcm32Bytes(const WavSpec& spec16) {
+  const std::string samples = ts::test::WavSamples(spec16);
+  std::string data;
+  for (std::size_t i = 0; i + 1 < samples.size(); i += 2) data += std::string{'\0', '\0', samples[i], samples[i + 1]};
+  const std::uint16_t align = static_cast<std::uint16_t>(4 * spec16.channels);
+  std::string out = "RIFF" + ts::test::U32Le(static_cast<std::uint32_t>(36 + data.size())) + "WAVEfmt " +
+                    ts::test::U32Le(16) + std::string{1, 0} + std::string{static_cast<char>(spec16.channels), 0} +
+                    ts::test::U32Le(spec16.sampleRate) + ts::test::U32Le(spec16.sampleRate * align) +
+                    std::string{static_cast<char>(align), 0, 32, 0} + "data" +
+                    ts::test::U32Le(static_cast<std::uint32_t>(data.size())) + data;
+  return out;
+}
+
 LibraryJob JobFor(const fs::path& source, const fs::path& destination) {
   LibraryJob job;
   job.source = source;
@@ -73,7 +100,7 @@ TEST(Mp3Library, AnAbsentOrIncompleteLibraryDoesNotCountAsLoaded) {
   EXPECT_NE(partial->Error().find("lame_set_in_samplerate"), std::string::npos) << partial->Error();
 
   TempDir dir;
-  ASSERT_TRUE(ts::test::WriteWav(dir.path / "rec.wav"));
+  ASSERT_TRUE(ts::test::WriteWav(dir.path / "rec.wav", Tone(44100, 2, 16, 1.0)));
   LibraryEncoder encoder(partial);
   EXPECT_FALSE(encoder.Prepare(JobFor(dir.path / "rec.wav", dir.path / "out.mp3")));
   EXPECT_EQ(dir.Files(), std::vector<std::string>{"rec.wav"});
@@ -113,7 +140,7 @@ TEST_P(Mp3LibraryFormats, WriteAnRmp3FileThatDecodesToTheRecordingsLengthAndRate
                            {"INAM", "Tit"}, {"IART", "Performer"}, {"ISFT", "Kirivox Renamer v1.2 Preview Release"}}));
   const ts::test::Decoded decoded = ts::test::DecodeWithMpg123(file.data, dir.path);
   ASSERT_TRUE(decoded.ok) << decoded.problem;
-  EXPECT_EQ(decoded.rate, c.spec.rate);
+  EXPECT_EQ(decoded.rate, c.spec.sampleRate);
   EXPECT_EQ(decoded.channels, c.expectedChannels);
   // LAME adds its delay and pads the last frame: a little more, never less.
   EXPECT_GE(decoded.seconds, c.spec.seconds - 0.01);
@@ -123,21 +150,33 @@ TEST_P(Mp3LibraryFormats, WriteAnRmp3FileThatDecodesToTheRecordingsLengthAndRate
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, Mp3LibraryFormats,
-    testing::Values(FormatCase{"pcm16_stereo_44100", {44100, 2, 16, false, 1.0}, 2},
-                    FormatCase{"pcm16_mono_22050", {22050, 1, 16, false, 1.0}, 1},
-                    FormatCase{"pcm16_stereo_48000_as_it_is", {48000, 2, 16, false, 1.0}, 2},
-                    FormatCase{"pcm8_mono_11025", {11025, 1, 8, false, 1.0}, 1},
-                    FormatCase{"pcm24_stereo_44100", {44100, 2, 24, false, 0.5}, 2},
-                    FormatCase{"pcm32_mono_32000", {32000, 1, 32, false, 0.5}, 1},
-                    FormatCase{"float_stereo_44100", {44100, 2, 32, true, 0.5}, 2}),
+    testing::Values(FormatCase{"pcm16_stereo_44100", Tone(44100, 2, 16, 1.0), 2},
+                    FormatCase{"pcm16_mono_22050", Tone(22050, 1, 16, 1.0), 1},
+                    FormatCase{"pcm16_stereo_48000_as_it_is", Tone(48000, 2, 16, 1.0), 2},
+                    FormatCase{"pcm8_mono_11025", Tone(11025, 1, 8, 1.0), 1},
+                    FormatCase{"pcm24_stereo_44100", Tone(44100, 2, 24, 0.5), 2},
+                    FormatCase{"float_stereo_44100", Tone(44100, 2, 32, 0.5, true), 2}),
     [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+TEST(Mp3Library, ThirtyTwoBitRecordingsAreTakenToo) {
+  TempDir dir;
+  std::ofstream(dir.path / "rec.wav", std::ios::binary) << Pcm32Bytes(Tone(32000, 1, 16, 0.5, false, 1000.0));
+  LibraryEncoder encoder(Lame());
+  ASSERT_TRUE(encoder.Prepare(JobFor(dir.path / "rec.wav", dir.path / "out.mp3"))) << encoder.Error();
+  ASSERT_EQ(encoder.Run({}), LibraryError::None);
+  const ts::test::Decoded decoded =
+      ts::test::DecodeWithMpg123(ts::test::ReadRmp3(Get(dir.path / "out.mp3")).data, dir.path);
+  ASSERT_TRUE(decoded.ok) << decoded.problem;
+  EXPECT_EQ(decoded.rate, 32000u);
+  EXPECT_GT(decoded.ToneShare(1000.0), 0.9);
+}
 
 TEST(Mp3Library, AnEncodedToneStaysATone) {
   // The encoder hears what the recording holds: a 1 kHz tone comes back as
   // one (its energy at 1 kHz, little anywhere else), so samples are read in
   // the right order and width.
   TempDir dir;
-  WavSpec spec{44100, 2, 24, false, 1.0, 1000.0};
+  const WavSpec spec = Tone(44100, 2, 24, 1.0, false, 1000.0);
   ASSERT_TRUE(ts::test::WriteWav(dir.path / "rec.wav", spec));
   LibraryEncoder encoder(Lame());
   ASSERT_TRUE(encoder.Prepare(JobFor(dir.path / "rec.wav", dir.path / "out.mp3")));
@@ -150,7 +189,7 @@ TEST(Mp3Library, AnEncodedToneStaysATone) {
 
 TEST(Mp3Library, ProgressStartsAtZeroRisesEveryHundredFramesAndEndsWithAllFrames) {
   TempDir dir;
-  ASSERT_TRUE(ts::test::WriteWav(dir.path / "rec.wav", {44100, 1, 16, false, 6.0}));
+  ASSERT_TRUE(ts::test::WriteWav(dir.path / "rec.wav", Tone(44100, 1, 16, 6.0)));
   LibraryEncoder encoder(Lame());
   ASSERT_TRUE(encoder.Prepare(JobFor(dir.path / "rec.wav", dir.path / "out.mp3")));
   std::vector<std::pair<int, int>> seen;
@@ -173,7 +212,7 @@ TEST(Mp3Library, ProgressStartsAtZeroRisesEveryHundredFramesAndEndsWithAllFrames
 
 TEST(Mp3Library, AStopLeavesNothingAtTheDestinationAndAnOlderFileAsItWas) {
   TempDir dir;
-  ASSERT_TRUE(ts::test::WriteWav(dir.path / "rec.wav", {44100, 2, 16, false, 6.0}));
+  ASSERT_TRUE(ts::test::WriteWav(dir.path / "rec.wav", Tone(44100, 2, 16, 6.0)));
   std::ofstream(dir.path / "out.mp3") << "an older file";
   LibraryEncoder encoder(Lame());
   ASSERT_TRUE(encoder.Prepare(JobFor(dir.path / "rec.wav", dir.path / "out.mp3")));
@@ -194,7 +233,7 @@ TEST(Mp3Library, AStopLeavesNothingAtTheDestinationAndAnOlderFileAsItWas) {
 
 TEST(Mp3Library, ACompleteEncodeReplacesAnOlderFile) {
   TempDir dir;
-  ASSERT_TRUE(ts::test::WriteWav(dir.path / "rec.wav", {44100, 2, 16, false, 0.3}));
+  ASSERT_TRUE(ts::test::WriteWav(dir.path / "rec.wav", Tone(44100, 2, 16, 0.3)));
   std::ofstream(dir.path / "out.mp3") << "an older file";
   LibraryEncoder encoder(Lame());
   ASSERT_TRUE(encoder.Prepare(JobFor(dir.path / "rec.wav", dir.path / "out.mp3")));
@@ -204,7 +243,7 @@ TEST(Mp3Library, ACompleteEncodeReplacesAnOlderFile) {
 
 TEST(Mp3Library, ADestinationThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
   TempDir dir;
-  ASSERT_TRUE(ts::test::WriteWav(dir.path / "rec.wav", {44100, 2, 16, false, 0.3}));
+  ASSERT_TRUE(ts::test::WriteWav(dir.path / "rec.wav", Tone(44100, 2, 16, 0.3)));
   LibraryEncoder encoder(Lame());
   ASSERT_TRUE(encoder.Prepare(JobFor(dir.path / "rec.wav", dir.path / "no folder" / "out.mp3")));
   EXPECT_EQ(encoder.Run({}), LibraryError::WriteFailed);
@@ -214,7 +253,7 @@ TEST(Mp3Library, ADestinationThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
 
 TEST(Mp3Library, ARecordingCutShortIsEncodedAsFarAsItGoes) {
   TempDir dir;
-  std::string bytes = ts::test::WavBytes({44100, 2, 16, false, 1.0});
+  std::string bytes = ts::test::WavBytes(Tone(44100, 2, 16, 1.0));
   bytes.resize(bytes.size() / 2);  // the "data" size still claims a second
   std::ofstream(dir.path / "rec.wav", std::ios::binary) << bytes;
   LibraryEncoder encoder(Lame());
@@ -228,10 +267,10 @@ TEST(Mp3Library, ARecordingCutShortIsEncodedAsFarAsItGoes) {
 
 TEST(Mp3Library, RecordingsItCannotTakeAreRefusedBeforeAnythingIsWritten) {
   TempDir dir;
-  std::string sixChannels = ts::test::WavBytes({44100, 2, 16, false, 0.1});
+  std::string sixChannels = ts::test::WavBytes(Tone(44100, 2, 16, 0.1));
   sixChannels[22] = 6;  // nChannels
   sixChannels[32] = 12;  // nBlockAlign
-  std::string adpcm = ts::test::WavBytes({44100, 2, 16, false, 0.1});
+  std::string adpcm = ts::test::WavBytes(Tone(44100, 2, 16, 0.1));
   adpcm[20] = 2;  // wFormatTag: MS ADPCM
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"six.wav", sixChannels}, {"adpcm.wav", adpcm}, {"text.wav", "not a recording at all"}, {"empty.wav", ""}};
@@ -245,7 +284,7 @@ TEST(Mp3Library, RecordingsItCannotTakeAreRefusedBeforeAnythingIsWritten) {
   }
   LibraryEncoder missing(Lame());
   EXPECT_FALSE(missing.Prepare(JobFor(dir.path / "gone.wav", dir.path / "out.mp3")));
-  ASSERT_TRUE(ts::test::WriteWav(dir.path / "rec.wav", {44100, 2, 16, false, 0.1}));
+  ASSERT_TRUE(ts::test::WriteWav(dir.path / "rec.wav", Tone(44100, 2, 16, 0.1)));
   LibraryEncoder noRate(Lame());
   LibraryJob job = JobFor(dir.path / "rec.wav", dir.path / "out.mp3");
   job.bitRate = 0;

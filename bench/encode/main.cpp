@@ -1,0 +1,219 @@
+// Figures of the encoders, each measured in this one run and printed as
+// "NAME ratio: R":
+//   encode ratio    the codec path's CPU time for a 3-minute 44100 Hz stereo
+//                   recording at 128 kbit/s ÷ that of `lame -b 128` (same LAME)
+//   resample ratio  the codec path's resampling 48000 → 44100 Hz of a 3-minute
+//                   recording ÷ `sox ... rate -v 44100` (very high quality both)
+//   memory ratio    peak resident memory of encoding a 60-minute recording ÷
+//                   that of a 5-minute one (each in a process of its own)
+//
+// More figures join by adding one function to kFigures below.
+//
+// Usage: encode_bench [--only NAME] [--keep] (NAME as printed, e.g. "encode").
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "encoding/codec_encode.h"
+#include "run_command.h"
+#include "wav_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the figures share: a scratch folder and the recordings made once.
+struct Bench {
+  fs::path dir;
+  int repeats = 3;  // each timing is the best of this many runs
+
+  // A 3-minute stereo recording at rate: music-like (tones and noise), so the
+  // encoder works as hard as on a real recording.
+  fs::path Recording(std::uint32_t rate) {
+    const fs::path p = dir / ("music" + std::to_string(rate) + ".wav");
+    if (fs::exists(p)) return p;
+    const std::uint32_t frames = rate * 180;
+    std::string header = "RIFF" + ts::test::U32Le(36 + frames * 4) + "WAVEfmt " + ts::test::U32Le(16);
+    auto u16 = [](std::uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+    header += u16(1) + u16(2) + ts::test::U32Le(rate) + ts::test::U32Le(rate * 4) + u16(4) + u16(16);
+    header += "data" + ts::test::U32Le(frames * 4);
+    std::ofstream out(p, std::ios::binary);
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    std::mt19937 noise(1);
+    std::uniform_int_distribution<int> n(-2000, 2000);
+    std::vector<std::int16_t> block;
+    block.reserve(2 * 4096);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      const double t = static_cast<double>(i) / rate;
+      const double f = 220.0 * std::pow(2.0, static_cast<int>(t * 2) % 12 / 12.0);
+      const double x = 9000 * std::sin(2 * M_PI * f * t) + 5000 * std::sin(2 * M_PI * 3.01 * f * t);
+      block.push_back(static_cast<std::int16_t>(x + n(noise)));
+      block.push_back(static_cast<std::int16_t>(0.8 * x + n(noise)));
+      if (block.size() == block.capacity() || i + 1 == frames) {
+        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 2));
+        block.clear();
+      }
+    }
+    return p;
+  }
+
+  // A recording of minutes of silence at 44100 Hz stereo, written sparse:
+  // the file claims its length without taking the disk space.
+  fs::path Silence(int minutes) {
+    const fs::path p = dir / ("silence" + std::to_string(minutes) + ".wav");
+    const std::uint32_t bytes = 44100u * 4 * 60 * static_cast<std::uint32_t>(minutes);
+    ts::test::WavSpec spec;
+    spec.seconds = 0;
+    spec.declaredDataSize = bytes;
+    std::string head = ts::test::WavBytes(spec);
+    head.replace(4, 4, ts::test::U32Le(static_cast<std::uint32_t>(head.size() - 8 + bytes)));
+    ts::test::WriteBytes(p, head);
+    fs::resize_file(p, head.size() + bytes);
+    return p;
+  }
+};
+
+double CpuSeconds(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of work done in this process.
+double OwnCpu(const std::function<void()>& work) {
+  const double before = CpuSeconds(RUSAGE_SELF);
+  work();
+  return CpuSeconds(RUSAGE_SELF) - before;
+}
+
+// CPU seconds of a program run through the shell.
+double ProgramCpu(const std::string& commandLine) {
+  const double before = CpuSeconds(RUSAGE_CHILDREN);
+  const auto r = ts::test::RunShellCommand(commandLine);
+  if (r.exitCode != 0) {
+    std::fprintf(stderr, "failed (%d): %s\n%s", r.exitCode, commandLine.c_str(), r.err.c_str());
+    std::exit(2);
+  }
+  return CpuSeconds(RUSAGE_CHILDREN) - before;
+}
+
+// Best of repeats, ours and theirs taken in turn so both see the same machine.
+double Ratio(int repeats, const std::function<double()>& ours, const std::function<double()>& theirs) {
+  double bestOurs = 1e300, bestTheirs = 1e300;
+  for (int i = 0; i < repeats; ++i) {
+    bestOurs = std::min(bestOurs, ours());
+    bestTheirs = std::min(bestTheirs, theirs());
+  }
+  std::fprintf(stderr, "  ours %.3f s, theirs %.3f s\n", bestOurs, bestTheirs);
+  return bestOurs / bestTheirs;
+}
+
+void MustSucceed(const ts::codec::EncodeResult& r) {
+  if (!r.ok()) {
+    std::fprintf(stderr, "the codec path failed: %s (code %u)\n", r.detail.c_str(), r.code);
+    std::exit(2);
+  }
+}
+
+double EncodeRatio(Bench& b) {
+  const fs::path in = b.Recording(44100);
+  ts::codec::EncodeJob job;
+  job.recording = in;
+  job.destination = b.dir / "ours.mp3";
+  job.title = "Title";
+  job.performer = "Performer";
+  const std::string lame = "lame --quiet -b 128 " + ts::test::ShellQuote(in.string()) + " " +
+                           ts::test::ShellQuote((b.dir / "lame.mp3").string());
+  return Ratio(
+      b.repeats, [&] { return OwnCpu([&] { MustSucceed(ts::codec::EncodeRecording(job, {})); }); },
+      [&] { return ProgramCpu(lame); });
+}
+
+double ResampleRatio(Bench& b) {
+  const fs::path in = b.Recording(48000);
+  const fs::path ours = b.dir / "ours44.wav";
+  const std::string sox = "sox " + ts::test::ShellQuote(in.string()) + " " +
+                          ts::test::ShellQuote((b.dir / "sox44.wav").string()) + " rate -v 44100";
+  return Ratio(
+      b.repeats, [&] { return OwnCpu([&] { MustSucceed(ts::codec::ResampleRecording(in, ours, 44100, {})); }); },
+      [&] { return ProgramCpu(sox); });
+}
+
+// Peak resident memory (kB) of one encode in a child process.
+long EncodePeakKb(const fs::path& in, const fs::path& out) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ts::codec::EncodeJob job;
+    job.recording = in;
+    job.destination = out;
+    _exit(ts::codec::EncodeRecording(job, {}).ok() ? 0 : 1);
+  }
+  int status = 0;
+  rusage u{};
+  wait4(pid, &status, 0, &u);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "the encode of %s failed\n", in.c_str());
+    std::exit(2);
+  }
+  return u.ru_maxrss;
+}
+
+double MemoryRatio(Bench& b) {
+  const long shortPeak = EncodePeakKb(b.Silence(5), b.dir / "five.mp3");
+  const long longPeak = EncodePeakKb(b.Silence(60), b.dir / "sixty.mp3");
+  std::fprintf(stderr, "  60 minutes %ld kB, 5 minutes %ld kB\n", longPeak, shortPeak);
+  return static_cast<double>(longPeak) / static_cast<double>(shortPeak);
+}
+
+struct Figure {
+  const char* name;  // printed as "NAME ratio: R"
+  double (*measure)(Bench&);
+};
+
+const Figure kFigures[] = {
+    {"encode", EncodeRatio},
+    {"resample", ResampleRatio},
+    {"memory", MemoryRatio},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string only;
+  bool keep = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--only" && i + 1 < argc) {
+      only = argv[++i];
+    } else if (a == "--keep") {
+      keep = true;
+    } else {
+      std::fprintf(stderr, "usage: encode_bench [--only NAME] [--keep]\n");
+      return 1;
+    }
+  }
+  Bench bench;
+  bench.dir = fs::temp_directory_path() / ("encode_bench_" + std::to_string(getpid()));
+  fs::create_directories(bench.dir);
+  for (const Figure& f : kFigures) {
+    if (!only.empty() && only != f.name) continue;
+    std::fprintf(stderr, "%s ...\n", f.name);
+    const double r = f.measure(bench);
+    std::printf("%s ratio: %.3f\n", f.name, r);
+    std::fflush(stdout);
+  }
+  if (!keep) fs::remove_all(bench.dir);
+  return 0;
+}

@@ -1,0 +1,282 @@
+// The codec path from the main window (status bar and its hint, the target
+// name from the track's stored fields, messages), the encode settings dialog
+// and the format chooser. Offscreen, with scripted prompts.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/main_form.h"
+#include "app/startup.h"
+#include "encoding/format_chooser.h"
+#include "encoding/option.h"
+#include "platform/codec_manager.h"
+#include "platform/prompts.h"
+#include "platform/qt_text.h"
+#include "platform/sjis.h"
+#include "wav_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string S(const char* utf8) { return ts::sjis::FromUtf8(utf8); }
+
+// A scripted answer for the format chooser: picks a format and presses OK
+// (or Cancel), as a user would in the dialog.
+std::function<int(QWidget*)> Choose(std::uint16_t channels, std::uint32_t rate, unsigned kbps, bool ok = true) {
+  return [=](QWidget* w) {
+    auto* chooser = qobject_cast<TFormatChooser*>(w);
+    if (!chooser) return int(QDialog::Rejected);
+    chooser->RateBox->setCurrentIndex(chooser->RateBox->findData(rate));
+    chooser->ChannelBox->setCurrentIndex(chooser->ChannelBox->findData(channels));
+    chooser->BitRateBox->setCurrentIndex(chooser->BitRateBox->findData(kbps));
+    return int(ok ? QDialog::Accepted : QDialog::Rejected);
+  };
+}
+}  // namespace
+
+class EncodingWindowTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir tmp_;
+  fs::path dir_;
+
+  void SetTrack(int index, const std::string& title, const std::string& performer, const fs::path& recording) {
+    auto& table = Form1->TrackTable;
+    if (table.Entries.size() <= static_cast<std::size_t>(index)) table.Entries.resize(index + 1);
+    table.Entries[index] = {title, performer, recording, true};
+    table.TrackCount = std::max(table.TrackCount, index + 1);
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(tmp_.isValid());
+    dir_ = ts::QStringToPath(tmp_.path() + "/録音");
+    fs::create_directories(dir_);
+    ts::SetUpApplication(*qApp);
+    CreateForms();
+  }
+  void cleanupTestCase() { DestroyForms(); }
+  void init() {
+    Form1->OutputFormat = ts::StartupOutputFormat();
+    Form5->CheckBox1->setChecked(false);
+    Form5->CheckBox2->setChecked(false);
+    Form5->RadioGroup1->SetItemIndex(0);
+    Form1->ComboBox3->setCurrentIndex(0);
+    Form1->Edit2->setText("-");
+    Form1->Edit3->setText(".wav");
+    Form1->CheckBox3->setChecked(true);
+    Form1->SeparatorPad = QStringLiteral(" ");
+    Form1->SetStatus(QString());
+    Form1->StatusBar1->setToolTip(QString());
+  }
+
+  void encodeShowsProgressInStatusBarAndNamesTheFileFromTheTrack() {
+    ts::test::WavSpec spec;
+    spec.seconds = 0.5;
+    const fs::path rec = dir_ / "take 1.WAV";
+    QVERIFY(ts::test::WriteWav(rec, spec));
+    SetTrack(3, S("夜空"), S("歌手A"), rec);
+    QStringList texts, hints;
+    // Seen while the encode runs: the events are processed after each block.
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+      texts << Form1->StatusText();
+      hints << Form1->StatusBar1->toolTip();
+    });
+    watcher.start(0);
+    ts::ScopedPrompts prompts;
+    QVERIFY(Form1->AcmEncode(dir_, 3));
+    watcher.stop();
+    QVERIFY(prompts->Messages().isEmpty());
+    QVERIFY(!texts.isEmpty());
+    QCOMPARE(texts.front(), QStringLiteral("エンコード中(0%)"));
+    QCOMPARE(hints, texts);
+    // 88200 bytes in blocks of 4096: the last block starts with 2184 left, 100 − 2 %.
+    QCOMPARE(Form1->StatusText(), QStringLiteral("エンコード中(98%)"));
+    QCOMPARE(Form1->StatusBar1->toolTip(), QStringLiteral("エンコード中(98%)"));
+    // Performer first, the recording's extension replaced by ".mp3".
+    QVERIFY(fs::exists(dir_ / "歌手A - 夜空.mp3"));
+    const std::string b = ts::test::ReadBytes(dir_ / "歌手A - 夜空.mp3");
+    QCOMPARE(QByteArray::fromStdString(b.substr(8, 4)), QByteArray("RMP3"));
+    QVERIFY(b.find("INAM" + ts::test::U32Le(5) + S("夜空") + '\0') != std::string::npos);
+
+    // The order and separator of the controls now, not the list row's text.
+    Form1->ComboBox3->setCurrentIndex(1);
+    Form1->CheckBox2->setChecked(true);
+    Form1->CheckBox2Click();
+    QVERIFY(Form1->AcmEncode(dir_, 3));
+    QVERIFY(fs::exists(dir_ / "夜空-歌手A.mp3"));
+  }
+
+  void rateMessageOnceAndResampleSwitch() {
+    ts::test::WavSpec spec;
+    spec.sampleRate = 48000;
+    spec.seconds = 0.5;
+    const fs::path rec = dir_ / "48k.wav";
+    QVERIFY(ts::test::WriteWav(rec, spec));
+    SetTrack(0, "T", "P", rec);
+    {
+      ts::ScopedPrompts prompts;
+      QVERIFY(!Form1->AcmEncode(dir_, 0));
+      QCOMPARE(prompts->Messages(), QStringList{QStringLiteral("サンプリングレートが入力と出力で異なるため変換できません")});
+      QVERIFY(!fs::exists(dir_ / "P - T.mp3"));
+      QCOMPARE(Form1->StatusText(), QString());
+    }
+    {
+      Form5->CheckBox1->setChecked(true);
+      ts::ScopedPrompts prompts;
+      QVERIFY(Form1->AcmEncode(dir_, 0));
+      QVERIFY(prompts->Messages().isEmpty());
+      QVERIFY(fs::exists(dir_ / "P - T.mp3"));
+      QVERIFY(!fs::exists(dir_ / "48k.tmp.wav"));
+    }
+  }
+
+  void checkAcmResultShowsTheCodesMessages() {
+    ts::ScopedPrompts prompts;
+    QVERIFY(Form1->CheckAcmResult(0));
+    QVERIFY(!Form1->CheckAcmResult(7));
+    QVERIFY(!Form1->CheckAcmResult(11));
+    QCOMPARE(prompts->Messages(), (QStringList{"MMSYSERR_NOMEM", "MMSYSERR_INVALPARAM"}));
+  }
+
+  void trackWithoutRecordingIsFalse() {
+    SetTrack(5, "T", "P", fs::path());
+    ts::ScopedPrompts prompts;
+    QVERIFY(!Form1->AcmEncode(dir_, 5));
+    QVERIFY(!Form1->AcmEncode(dir_, 500));
+    QVERIFY(prompts->Messages().isEmpty());
+  }
+
+  void settingsDialogControls() {
+    TForm5* f = Form5;
+    QCOMPARE(f->windowTitle(), QStringLiteral("エンコード設定"));
+    QCOMPARE(f->Label1->text(), QStringLiteral("出力フォーマット(RIFF/MP3のみ)"));
+    QCOMPARE(f->Label1->geometry(), QRect(8, 8, 169, 12));
+    QCOMPARE(f->Panel1->geometry(), QRect(8, 24, 185, 20));
+    QCOMPARE(f->Button1->text(), QStringLiteral("変更"));
+    QCOMPARE(f->Button1->geometry(), QRect(200, 24, 49, 21));
+    QCOMPARE(f->CheckBox1->text(), QStringLiteral("リサンプリングする（ACMのみ有効）"));
+    QCOMPARE(f->CheckBox1->geometry(), QRect(8, 56, 217, 17));
+    QCOMPARE(f->RadioGroup1->title(), QStringLiteral("コーデックの選択"));
+    QCOMPARE(f->RadioGroup1->geometry(), QRect(8, 80, 241, 57));
+    QCOMPARE(f->RadioGroup1->Button(0)->text(), QStringLiteral("ACMを利用"));
+    QCOMPARE(f->RadioGroup1->Button(1)->text(), QStringLiteral("午後DLLを利用"));
+    QCOMPARE(f->CheckBox2->text(), QStringLiteral("エンコード後変換元ファイルを削除"));
+    QCOMPARE(f->CheckBox2->geometry(), QRect(8, 144, 193, 17));
+    QCOMPARE(f->Button2->text(), QStringLiteral("OK"));
+    QCOMPARE(f->Button2->geometry(), QRect(32, 176, 75, 25));
+    QVERIFY(f->Button2->isDefault());
+    QCOMPARE(f->Button3->text(), QStringLiteral("キャンセル"));
+    QCOMPARE(f->Button3->geometry(), QRect(144, 176, 75, 25));
+
+    // What the dialog shows when it opens with the defaults.
+    ts::ScopedPrompts prompts;
+    QString panel;
+    prompts->modalAnswers.push_back([&](QWidget*) {
+      panel = Form5->Panel1->text();
+      return int(QDialog::Rejected);
+    });
+    Form1->O1Click();
+    QCOMPARE(panel, QStringLiteral("128kbit/s 44100Hz Stereo"));
+    QCOMPARE(Form5->RadioGroup1->ItemIndex(), 0);
+    QVERIFY(!Form5->CheckBox1->isChecked() && !Form5->CheckBox2->isChecked());
+  }
+
+  void cancelAfterChangeRevertsTheSwitchesAndKeepsTheFormat() {
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back([&](QWidget*) {
+      Form5->CheckBox1->setChecked(true);
+      Form5->CheckBox2->setChecked(true);
+      Form5->RadioGroup1->SetItemIndex(1);
+      Form5->Button1->click();  // the chooser: the next scripted answer
+      return int(QDialog::Rejected);
+    });
+    prompts->modalAnswers.push_back(Choose(1, 22050, 56));
+    Form1->O1Click();
+    QVERIFY(!Form5->CheckBox1->isChecked());
+    QVERIFY(!Form5->CheckBox2->isChecked());
+    QCOMPARE(Form5->RadioGroup1->ItemIndex(), 0);
+    QCOMPARE(QString::fromStdString(ts::DescribeOutputFormat(Form1->OutputFormat)),
+             QStringLiteral("56kbit/s 22050Hz Mono"));
+    const auto expected = ts::acm::Mp3Format(1, 22050, 56);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&Form1->OutputFormat), 30),
+             QByteArray(reinterpret_cast<const char*>(&expected), 30));
+
+    // The next visit shows it; OK keeps the switches.
+    QString panel;
+    prompts->modalAnswers.push_back([&](QWidget*) {
+      panel = Form5->Panel1->text();
+      Form5->CheckBox2->setChecked(true);
+      return int(QDialog::Accepted);
+    });
+    Form1->O1Click();
+    QCOMPARE(panel, QStringLiteral("56kbit/s 22050Hz Mono"));
+    QVERIFY(Form5->CheckBox2->isChecked());
+  }
+
+  void chooserOpensOnTheCurrentFormatAndCancelChangesNothing() {
+    Form1->OutputFormat = ts::acm::Mp3Format(2, 32000, 96);
+    ts::ScopedPrompts prompts;
+    QString rate, channels, bitRate;
+    unsigned topAt11025 = 0, chosenAt11025 = 0;
+    prompts->modalAnswers.push_back([&](QWidget* w) {
+      auto* c = qobject_cast<TFormatChooser*>(w);
+      rate = c->RateBox->currentText();
+      channels = c->ChannelBox->currentText();
+      bitRate = c->BitRateBox->currentText();
+      // Another rate offers the bit rates valid for it.
+      c->RateBox->setCurrentIndex(c->RateBox->findData(11025u));
+      topAt11025 = c->BitRateBox->itemData(c->BitRateBox->count() - 1).toUInt();
+      chosenAt11025 = c->BitRateBox->currentData().toUInt();
+      return int(QDialog::Rejected);
+    });
+    Form5->Panel1->setText("before");
+    Form5->Button1Click();
+    QCOMPARE(rate, QStringLiteral("32000 Hz"));
+    QCOMPARE(channels, QStringLiteral("Stereo"));
+    QCOMPARE(bitRate, QStringLiteral("96 kbit/s"));
+    QCOMPARE(topAt11025, 64u);
+    QCOMPARE(chosenAt11025, 64u);  // the nearest the new rate allows
+    QCOMPARE(Form5->Panel1->text(), QStringLiteral("before"));
+    const auto expected = ts::acm::Mp3Format(2, 32000, 96);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&Form1->OutputFormat), 30),
+             QByteArray(reinterpret_cast<const char*>(&expected), 30));
+  }
+
+  void panelTextsOfTheEdgeCases() {
+    const struct {
+      std::uint16_t channels;
+      std::uint32_t rate, bytes;
+      const char* text;
+    } cases[] = {
+        {2, 44100, 17000, "136kbit/s 44100Hz Stereo"},
+        {1, 44100, 16000, "128kbit/s 44100Hz Mono"},
+        {6, 48000, 24000, "192kbit/s 48000Hz Mono"},
+        {2, 22050, 7000, "56kbit/s 22050Hz Stereo"},
+    };
+    for (const auto& c : cases) {
+      Form1->OutputFormat.wfx.nChannels = c.channels;
+      Form1->OutputFormat.wfx.nSamplesPerSec = c.rate;
+      Form1->OutputFormat.wfx.nAvgBytesPerSec = c.bytes;
+      ts::ScopedPrompts prompts;
+      QString panel;
+      prompts->modalAnswers.push_back([&](QWidget*) {
+        panel = Form5->Panel1->text();
+        return int(QDialog::Accepted);
+      });
+      Form1->O1Click();
+      QCOMPARE(panel, QString::fromUtf8(c.text));
+    }
+  }
+};
+
+QTEST_MAIN(EncodingWindowTest)
+#include "encoding_window_test.moc"

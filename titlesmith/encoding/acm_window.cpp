@@ -1,0 +1,65 @@
+#include "encoding/acm_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QStatusBar>
+
+#include "app/main_form.h"
+#include "encoding/option.h"
+#include "platform/prompts.h"
+#include "recordings/list_rows.h"
+
+namespace ts {
+
+QString EncodingStatusText(int percent) {
+  return QStringLiteral("エンコード中(") + QString::number(percent) + QStringLiteral("%)");
+}
+
+codec::EncodeJob AcmJobFromForm(const TForm1& form, const std::filesystem::path& folder, int track) {
+  codec::EncodeJob job;
+  const TrackEntry& entry = form.TrackTable.Entries.at(static_cast<std::size_t>(track));
+  job.recording = entry.SourcePath;
+  job.destination = codec::EncodeDestination(folder, entry, NameRuleFromForm(form));
+  job.format = form.OutputFormat;
+  job.title = entry.Title;
+  job.performer = entry.Performer;
+  job.resample = Form5 != nullptr && Form5->CheckBox1->isChecked();
+  return job;
+}
+
+codec::EncodeCallbacks AcmCallbacks(TForm1& form) {
+  codec::EncodeCallbacks callbacks;
+  callbacks.progress = [&form](int percent) {
+    const QString text = EncodingStatusText(percent);
+    form.SetStatus(text);
+    form.StatusBar1->setToolTip(text);
+  };
+  callbacks.blockDone = [&form]() {
+    form.repaint();
+    QApplication::processEvents();
+  };
+  callbacks.message = [](const std::string& text) { CurrentPrompts().Message(QString::fromStdString(text)); };
+  return callbacks;
+}
+
+namespace {
+bool HasTrack(const TForm1& form, int track) {
+  return track >= 0 && static_cast<std::size_t>(track) < form.TrackTable.Entries.size() &&
+         !form.TrackTable.Entries[static_cast<std::size_t>(track)].SourcePath.empty();
+}
+}  // namespace
+
+bool AcmEncode(TForm1& form, const std::filesystem::path& folder, int track) {
+  if (!HasTrack(form, track)) return false;
+  return codec::EncodeRecording(AcmJobFromForm(form, folder, track), AcmCallbacks(form)).ok();
+}
+
+bool AcmResample(TForm1& form, const WaveFormatEx& /*header: read again from the recording*/, std::uint32_t rate,
+                 const std::filesystem::path& folder, int track) {
+  if (!HasTrack(form, track)) return false;
+  return codec::ResampleAndEncode(AcmJobFromForm(form, folder, track), rate, AcmCallbacks(form)).ok();
+}
+
+bool CheckAcmResult(TForm1& form, unsigned code) { return codec::CheckCodecResult(code, AcmCallbacks(form).message); }
+
+}  // namespace ts

@@ -1,0 +1,293 @@
+#include "encoding/codec_encode.h"
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "encoding/riff.h"
+#include "platform/codec_manager.h"
+#include "platform/sjis.h"
+
+namespace ts::codec {
+
+std::string CodecResultMessage(unsigned code) {
+  switch (code) {
+    case kResultOk:
+      return {};
+    case kResultInvalidHandle:
+      return "MMSYSERR_INVALHANDLE";
+    case kResultNoMemory:
+      return "MMSYSERR_NOMEM";
+    case kResultInvalidFlag:
+      return "MMSYSERR_INVALFLAG";
+    case kResultInvalidParam:
+      return "MMSYSERR_INVALPARAM";
+    case kResultNotPossible:
+      return "サンプリングレートが入力と出力で異なるため変換できません";
+    default:
+      return "コーデックがエラー " + std::to_string(code) + " を返しました";
+  }
+}
+
+bool CheckCodecResult(unsigned code, const MessageFn& message) {
+  if (code == kResultOk) return true;
+  if (message) message(CodecResultMessage(code));
+  return false;
+}
+
+int EncodePercent(std::uint64_t remaining, std::uint64_t total) {
+  if (total == 0 || remaining > total) return remaining > total ? 0 : 100;
+  return static_cast<int>(100 - remaining * 100 / total);
+}
+
+bool WalkBlocks(std::uint64_t total, std::uint32_t blockBytes,
+                const std::function<bool(int percent, std::uint32_t count)>& block) {
+  if (blockBytes == 0) return total == 0;
+  std::uint64_t remaining = total;
+  while (remaining > 0) {
+    const int percent = EncodePercent(remaining, total);
+    const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(blockBytes, remaining));
+    remaining -= count;
+    if (!block(percent, count)) return false;
+  }
+  return true;
+}
+
+std::filesystem::path TemporaryWavPath(const std::filesystem::path& recording) {
+  const std::string& s = recording.native();
+  const std::string ext = NativeExtensionOf(recording);
+  return std::filesystem::path(s.substr(0, s.size() - ext.size()) + ".tmp.wav");
+}
+
+std::filesystem::path EncodeDestination(const std::filesystem::path& folder, const TrackEntry& track,
+                                        const NameRule& rule) {
+  const std::string name = ReplaceExtension(ComposeTargetName(track, rule), ".mp3");
+  return folder / std::filesystem::path(sjis::ToUtf8(name));
+}
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+EncodeResult Fail(EncodeStatus status, unsigned code = 0, std::string detail = {}) {
+  EncodeResult r;
+  r.status = status;
+  r.code = code;
+  r.detail = std::move(detail);
+  return r;
+}
+
+const char* WaveStatusText(riff::WaveStatus s) {
+  switch (s) {
+    case riff::WaveStatus::Ok:
+      return "";
+    case riff::WaveStatus::CannotOpen:
+      return "the recording cannot be opened";
+    case riff::WaveStatus::NotRiffWave:
+      return "the recording is not a RIFF WAVE file";
+    case riff::WaveStatus::NoFmtFirst:
+      return "the recording's first chunk is not \"fmt \"";
+    case riff::WaveStatus::NoData:
+      return "the recording has no \"data\" chunk";
+  }
+  return "";
+}
+
+// Opens a recording and reads its structure up to "data"; the file is left
+// at the first byte of "data".
+EncodeResult OpenRecording(const std::filesystem::path& path, File& file, riff::WaveInfo& info) {
+  file.reset(std::fopen(path.c_str(), "rb"));
+  if (!file) return Fail(EncodeStatus::BadSource, 0, WaveStatusText(riff::WaveStatus::CannotOpen));
+  const riff::WaveStatus status = riff::ReadWaveInfo(file.get(), info);
+  if (status != riff::WaveStatus::Ok) return Fail(EncodeStatus::BadSource, 0, WaveStatusText(status));
+  if (std::fseek(file.get(), static_cast<long>(info.dataOffset), SEEK_SET) != 0)
+    return Fail(EncodeStatus::BadSource, 0, WaveStatusText(riff::WaveStatus::CannotOpen));
+  return {};
+}
+
+// The block loop: the recording's "data" bytes through one codec stream into
+// the open chunk of out. progress and blockDone are called for the encode
+// only (the resampling passes withEvents false).
+EncodeResult ConvertData(std::FILE* in, const riff::WaveInfo& info, std::string_view dstFormat,
+                         riff::RiffWriter& out, const EncodeCallbacks& callbacks, bool withEvents) {
+  acm::Stream stream = nullptr;
+  unsigned code = acm::StreamOpen(&stream, info.header, dstFormat, acm::kOpenNonRealtime);
+  if (!CheckCodecResult(code, callbacks.message)) return Fail(EncodeStatus::CodecRefused, code);
+
+  // From here on the stream is closed on every way out.
+  struct StreamGuard {
+    acm::Stream s;
+    acm::StreamHeader* h = nullptr;
+    ~StreamGuard() {
+      if (!s) return;
+      if (h && h->prepared) acm::StreamUnprepareHeader(s, h, 0);
+      acm::StreamClose(s, 0);
+    }
+  } guard{stream};
+
+  const std::uint32_t sourceSize = std::uint32_t{info.format.nBlockAlign} * 1024;
+  std::uint32_t destinationSize = 0;
+  code = acm::StreamSize(stream, sourceSize, &destinationSize, acm::kSizeSource);
+  if (!CheckCodecResult(code, callbacks.message)) return Fail(EncodeStatus::CodecRefused, code);
+
+  // Both buffers and the header are set up once and serve every block.
+  std::vector<std::uint8_t> source(sourceSize);
+  std::vector<std::uint8_t> destination(destinationSize);
+  acm::StreamHeader header;
+  header.pbSrc = source.data();
+  header.cbSrcLength = sourceSize;
+  header.pbDst = destination.data();
+  header.cbDstLength = destinationSize;
+  code = acm::StreamPrepareHeader(stream, &header, 0);
+  if (!CheckCodecResult(code, callbacks.message)) return Fail(EncodeStatus::CodecRefused, code);
+  guard.h = &header;
+
+  EncodeResult result;
+  const std::uint64_t total = info.dataAvailable;
+  std::uint64_t left = total;
+  WalkBlocks(total, sourceSize, [&](int percent, std::uint32_t count) {
+    if (withEvents && callbacks.progress) callbacks.progress(percent);
+    left -= count;
+    const std::size_t got = std::fread(source.data(), 1, count, in);
+    // A file that shrinks under us ends the recording where it ends.
+    const bool last = left == 0 || got < count;
+    header.cbSrcLength = static_cast<std::uint32_t>(got);
+    const std::uint32_t flags = last ? acm::kConvertEnd : 0;
+    code = acm::StreamConvert(stream, &header, flags);
+    if (!CheckCodecResult(code, callbacks.message)) {
+      result = Fail(EncodeStatus::CodecRefused, code);
+      return false;
+    }
+    for (;;) {
+      if (!out.Write(destination.data(), header.cbDstLengthUsed)) {
+        result = Fail(EncodeStatus::CannotWrite, 0, out.Error());
+        return false;
+      }
+      if (!header.moreOutput) break;
+      header.cbSrcLength = 0;
+      code = acm::StreamConvert(stream, &header, flags);
+      if (!CheckCodecResult(code, callbacks.message)) {
+        result = Fail(EncodeStatus::CodecRefused, code);
+        return false;
+      }
+    }
+    if (withEvents && callbacks.blockDone) callbacks.blockDone();
+    return !last;
+  });
+  if (!result.ok()) return result;
+
+  guard.h = nullptr;
+  code = acm::StreamUnprepareHeader(stream, &header, 0);
+  if (!CheckCodecResult(code, callbacks.message)) {
+    guard.h = &header;
+    return Fail(EncodeStatus::CodecRefused, code);
+  }
+  guard.s = nullptr;
+  code = acm::StreamClose(stream, 0);
+  if (!CheckCodecResult(code, callbacks.message)) return Fail(EncodeStatus::CodecRefused, code);
+  return {};
+}
+
+// An opened recording (or resampled ".tmp.wav") into the "RMP3" file.
+EncodeResult EncodeOpened(std::FILE* in, const riff::WaveInfo& info, const EncodeJob& job,
+                          const EncodeCallbacks& callbacks) {
+  riff::RiffWriter writer(job.destination);
+  if (!writer.Open("RMP3") || !writer.BeginChunk("data"))
+    return Fail(EncodeStatus::CannotWrite, 0, writer.Error());
+  const std::string_view format(reinterpret_cast<const char*>(&job.format), sizeof job.format);
+  EncodeResult result = ConvertData(in, info, format, writer, callbacks, true);
+  if (!result.ok()) {
+    writer.Abandon();
+    return result;
+  }
+  if (!writer.EndChunk() || !riff::WriteInfoList(writer, riff::TrackInfo(job.title, job.performer)) ||
+      !writer.Commit()) {
+    writer.Abandon();
+    return Fail(EncodeStatus::CannotWrite, 0, writer.Error());
+  }
+  return {};
+}
+
+}  // namespace
+
+// True when path names the recording itself (the MP3 would replace it).
+static bool IsTheRecording(const std::filesystem::path& path, const std::filesystem::path& recording) {
+  std::error_code ec;
+  return std::filesystem::equivalent(path, recording, ec) && !ec;
+}
+
+EncodeResult EncodeRecording(const EncodeJob& job, const EncodeCallbacks& callbacks) {
+  if (IsTheRecording(job.destination, job.recording))
+    return Fail(EncodeStatus::CannotWrite, 0, "the destination is the recording itself");
+  // The recording itself, always: a ".tmp.wav" beside it may be a leftover
+  // of an earlier run and is no copy of this recording we can trust.
+  File in;
+  riff::WaveInfo info;
+  EncodeResult opened = OpenRecording(job.recording, in, info);
+  if (!opened.ok()) return opened;
+  if (info.format.wFormatTag == kWaveFormatPcm && info.format.nSamplesPerSec != job.format.wfx.nSamplesPerSec) {
+    in.reset();
+    if (job.resample) return ResampleAndEncode(job, job.format.wfx.nSamplesPerSec, callbacks);
+    CheckCodecResult(kResultNotPossible, callbacks.message);
+    return Fail(EncodeStatus::CodecRefused, kResultNotPossible);
+  }
+  return EncodeOpened(in.get(), info, job, callbacks);
+}
+
+EncodeResult ResampleRecording(const std::filesystem::path& recording, const std::filesystem::path& destination,
+                               std::uint32_t rate, const EncodeCallbacks& callbacks) {
+  if (IsTheRecording(destination, recording))
+    return Fail(EncodeStatus::CannotWrite, 0, "the destination is the recording itself");
+  File in;
+  riff::WaveInfo info;
+  EncodeResult opened = OpenRecording(recording, in, info);
+  if (!opened.ok()) return opened;
+
+  // The recording's own header with the new rate, 18 bytes whatever the
+  // recording's "fmt " chunk held.
+  WaveFormatEx resampled = info.format;
+  resampled.nSamplesPerSec = rate;
+  resampled.nAvgBytesPerSec = rate * resampled.nBlockAlign;
+  const std::string_view fmt(reinterpret_cast<const char*>(&resampled), sizeof resampled);
+
+  riff::RiffWriter writer(destination);
+  if (!writer.Open("WAVE") || !writer.WriteChunk("fmt ", fmt) || !writer.BeginChunk("data"))
+    return Fail(EncodeStatus::CannotWrite, 0, writer.Error());
+  EncodeResult result = ConvertData(in.get(), info, fmt, writer, callbacks, false);
+  if (!result.ok()) return result;  // the writer removes what it wrote
+  // Read back at once and deleted soon after: no need to wait for the disk.
+  if (!writer.Commit(false)) return Fail(EncodeStatus::CannotWrite, 0, writer.Error());
+  return {};
+}
+
+EncodeResult ResampleAndEncode(const EncodeJob& job, std::uint32_t rate, const EncodeCallbacks& callbacks) {
+  if (IsTheRecording(job.destination, job.recording))
+    return Fail(EncodeStatus::CannotWrite, 0, "the destination is the recording itself");
+  const std::filesystem::path temporary = TemporaryWavPath(job.recording);
+  EncodeResult resampled = ResampleRecording(job.recording, temporary, rate, callbacks);
+  if (!resampled.ok()) return resampled;
+
+  // From here the ".tmp.wav" is ours, and it goes whatever happens next.
+  struct Remove {
+    const std::filesystem::path& p;
+    ~Remove() {
+      std::error_code ec;
+      std::filesystem::remove(p, ec);
+    }
+  } remove{temporary};
+
+  File tmp;
+  riff::WaveInfo tmpInfo;
+  EncodeResult reopened = OpenRecording(temporary, tmp, tmpInfo);
+  if (!reopened.ok()) return Fail(EncodeStatus::CannotWrite, 0, reopened.detail);
+  return EncodeOpened(tmp.get(), tmpInfo, job, callbacks);
+}
+
+}  // namespace ts::codec

@@ -1,0 +1,87 @@
+#pragma once
+// The audio codec manager: conversion streams between format records, as the
+// codec path uses them. Two converters stand behind it:
+//   - PCM (8, 16 or 24 bits, mono or stereo) to MPEG Layer-3 on LAME, at the
+//     destination's sample rate, channel count and constant bit rate
+//     (byte rate × 8 ÷ 1000, the nearest rate MP3 has for that sample rate);
+//   - PCM to PCM at another sample rate on soxr (very high quality), same
+//     channels and sample width.
+// Anything else is refused with kNotPossible. Formats are the byte records of
+// a "fmt " chunk (WaveFormatEx, MpegLayer3WaveFormat). Plain C++, no Qt.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "encoding/output_format.h"
+
+namespace ts::acm {
+
+// Result codes.
+inline constexpr unsigned kNoError = 0;
+inline constexpr unsigned kInvalidHandle = 5;
+inline constexpr unsigned kNoMemory = 7;
+inline constexpr unsigned kInvalidFlag = 10;
+inline constexpr unsigned kInvalidParam = 11;
+inline constexpr unsigned kNotPossible = 512;
+
+// Flags.
+inline constexpr std::uint32_t kOpenNonRealtime = 0x00000004;
+inline constexpr std::uint32_t kSizeSource = 0x00000000;
+// On StreamConvert: the source bytes of this call are the last ones. The
+// converter then also gives out what it still holds (the encoder's last
+// frames, the resampler's last samples).
+inline constexpr std::uint32_t kConvertEnd = 0x00000020;
+
+class Converter;
+using Stream = Converter*;
+
+// One conversion request: the caller's two buffers, prepared once per stream
+// and reused for every block.
+struct StreamHeader {
+  std::uint32_t cbStruct = sizeof(StreamHeader);
+  bool prepared = false;
+  const std::uint8_t* pbSrc = nullptr;
+  std::uint32_t cbSrcLength = 0;
+  std::uint32_t cbSrcLengthUsed = 0;
+  std::uint8_t* pbDst = nullptr;
+  std::uint32_t cbDstLength = 0;
+  std::uint32_t cbDstLengthUsed = 0;
+  // Set by a convert whose output did not all fit in the destination buffer:
+  // call again (no source, same flags) for the rest.
+  bool moreOutput = false;
+};
+
+// Opens a stream from src to dst (both whole format records). Only
+// non-real-time streams (kOpenNonRealtime) are offered.
+unsigned StreamOpen(Stream* stream, std::string_view srcFormat, std::string_view dstFormat, std::uint32_t flags);
+// The destination buffer size needed for srcBytes source bytes (kSizeSource),
+// including what the end of the stream gives out.
+unsigned StreamSize(Stream stream, std::uint32_t srcBytes, std::uint32_t* dstBytes, std::uint32_t flags);
+unsigned StreamPrepareHeader(Stream stream, StreamHeader* header, std::uint32_t flags);
+// Converts header->cbSrcLength bytes (whole sample frames; a partial frame at
+// the end is held for the next call) into the destination buffer and sets
+// cbSrcLengthUsed and cbDstLengthUsed.
+unsigned StreamConvert(Stream stream, StreamHeader* header, std::uint32_t flags);
+unsigned StreamUnprepareHeader(Stream stream, StreamHeader* header, std::uint32_t flags);
+unsigned StreamClose(Stream stream, std::uint32_t flags);
+
+// The largest format record of the installed converters (30: MPEG Layer-3).
+unsigned MetricsMaxFormatSize(std::uint32_t* size);
+
+// ---- what the MPEG Layer-3 converter writes --------------------------------
+
+// The sample rates it writes, ascending.
+const std::vector<std::uint32_t>& Mp3SampleRates();
+// The constant bit rates (kbit/s) valid at that sample rate, ascending;
+// empty for a rate it does not write.
+std::vector<unsigned> Mp3BitRates(std::uint32_t sampleRate);
+// The valid bit rate nearest to kbps at that sample rate (the lower one on a
+// tie); 0 for a rate it does not write.
+unsigned NearestMp3BitRate(std::uint32_t sampleRate, unsigned kbps);
+// A complete output format record: channels, rate, byte rate (kbps × 1000 ÷
+// 8), block align 1, padding off, the block size of one frame at that rate,
+// one frame per block, codec delay 1393.
+MpegLayer3WaveFormat Mp3Format(std::uint16_t channels, std::uint32_t sampleRate, unsigned kbps);
+
+}  // namespace ts::acm
