@@ -1,5 +1,6 @@
 #include "mp3_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -103,8 +104,10 @@ Decoded DecodeFileWithMpg123(const std::filesystem::path& mp3File, const std::fi
 }
 
 double Decoded::ToneShare(double hz) const {
-  // A whole number of cycles from the middle, where the encoder has settled.
-  const std::size_t n = static_cast<std::size_t>(std::lround(100.0 * rate / hz));
+  // A whole number of cycles, about a tenth of a second, from the middle
+  // where the encoder has settled.
+  const double cycles = std::max(1.0, std::round(0.1 * hz));
+  const std::size_t n = static_cast<std::size_t>(std::lround(cycles * rate / hz));
   if (rate == 0 || left.size() < 2 * n) return 0;
   const std::size_t from = left.size() / 2 - n / 2;
   double re = 0, im = 0, energy = 0;

@@ -108,11 +108,12 @@ class ConversionWindowTest : public QObject {
   QStringList Files() const { return QDir(rec_).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
   // Writes the recordings (short real WAV files) and drops them on the window.
-  void Drop(const QStringList& names, double seconds = 0.2) {
+  void Drop(const QStringList& names, double seconds = 0.2, std::uint32_t rate = 44100) {
     QStringList paths;
     for (const QString& n : names) {
       ts::test::WavSpec spec;
       spec.seconds = seconds;
+      spec.sampleRate = rate;
       QVERIFY(ts::test::WriteWav(ts::QStringToPath(Rec(n)), spec));
       paths << Rec(n);
     }
@@ -135,9 +136,10 @@ class ConversionWindowTest : public QObject {
       if (s.kind == "modal") out << s.caption;
     return out;
   }
-  void UseLibrary(bool deleteSource) {
+  void UseLibrary(bool deleteSource) { UseEncoder(1, deleteSource); }
+  void UseEncoder(int codec, bool deleteSource) {
     Form1->CheckBox1->setChecked(true);
-    Form5->RadioGroup1->SetItemIndex(1);
+    Form5->RadioGroup1->SetItemIndex(codec);
     Form5->CheckBox2->setChecked(deleteSource);
   }
 
@@ -312,6 +314,61 @@ class ConversionWindowTest : public QObject {
     QCOMPARE(Files(), Sorted(kNames.mid(0, 3)));
   }
 
+  // ---- encoding: both paths ------------------------------------------------------
+
+  void bothEncoders_data() {
+    QTest::addColumn<int>("codec");
+    QTest::addColumn<bool>("deleteSource");
+    QTest::addColumn<QStringList>("outputs");
+    // Row 1 was renamed by hand to Live.wav: the library path takes the
+    // row's text, the codec path composes the name from the track.
+    QTest::newRow("codec path, recordings kept") << 0 << false << QStringList{"歌手A - 夜空.mp3", "歌手B - 海へ.mp3"};
+    QTest::newRow("codec path, recordings deleted") << 0 << true << QStringList{"歌手A - 夜空.mp3", "歌手B - 海へ.mp3"};
+    QTest::newRow("library path, recordings kept") << 1 << false << QStringList{"歌手A - 夜空.mp3", "Live.mp3"};
+    QTest::newRow("library path, recordings deleted") << 1 << true << QStringList{"歌手A - 夜空.mp3", "Live.mp3"};
+  }
+  void bothEncoders() {
+    QFETCH(int, codec);
+    QFETCH(bool, deleteSource);
+    QFETCH(QStringList, outputs);
+    UseEncoder(codec, deleteSource);
+    for (int r = 2; r < 10; ++r) Check(r, false);
+    Drop({"a.wav", "b.wav"}, 1.0);
+    Form1->CheckListBox1->item(1)->setText("Live.wav");
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk());
+
+    Form1->Button3Click();
+
+    QVERIFY(prompts->Messages().isEmpty());
+    QCOMPARE(LogLines(), QStringList{kAllWell});
+    QCOMPARE(Form1->StatusText(), QStringLiteral("完了"));
+    QCOMPARE(Files(), Sorted(deleteSource ? outputs : outputs + QStringList{"a.wav", "b.wav"}));
+    for (const QString& out : outputs) {
+      const ts::test::Rmp3File file = ts::test::ReadRmp3(ReadAll(Rec(out)).toStdString());
+      QVERIFY2(file.wellFormed, file.problem.c_str());
+      const ts::test::Decoded decoded = ts::test::DecodeWithMpg123(file.data, ts::QStringToPath(tmp_.path()));
+      QVERIFY2(decoded.ok, decoded.problem.c_str());
+      QVERIFY2(decoded.seconds > 0.95 && decoded.seconds < 1.2, qPrintable(QString::number(decoded.seconds)));
+    }
+  }
+
+  void aCodecFailureIsLoggedAndKeepsTheRecording() {
+    UseEncoder(0, true);
+    Form5->CheckBox1->setChecked(false);  // no resampling
+    for (int r = 1; r < 10; ++r) Check(r, false);
+    Drop({"a.wav"}, 0.3, 48000);
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk());
+
+    Form1->Button3Click();
+
+    QCOMPARE(prompts->Messages(), QStringList{"サンプリングレートが入力と出力で異なるため変換できません"});
+    QCOMPARE(LogLines(), QStringList{Rec(kNames[0]) + " のエンコードに失敗"});
+    QCOMPARE(Form1->StatusText(), kErrors);
+    QCOMPARE(Files(), QStringList{"a.wav"});
+  }
+
   // ---- the MP3 library path -----------------------------------------------------
 
   void libraryEncodes_data() {
@@ -439,6 +496,7 @@ class ConversionWindowTest : public QObject {
     QCOMPARE(status.texts, QStringList({"完了", "エンコード中(0%)", "エンコード中(100%)", "完了", kErrors}));
   }
 
+  // Last: it ends the program's event loop, as closing the window does.
   void closingTheWindowDuringAnEncodeLeavesTheRecordingAndNoPartialFile() {
     UseLibrary(true);
     for (int r = 2; r < 10; ++r) Check(r, false);
@@ -447,12 +505,26 @@ class ConversionWindowTest : public QObject {
     auto c = connect(Form1->GogoTea1, &ts::TGogoTea::OnProgress, this, [](QObject*, int now, int) {
       if (now == 0) Form1->close();
     });
+    bool runReturned = false;
+    bool stillEncodingAfterRun = true;
+    // The run starts from the program's own event loop, as a click does.
+    QTimer::singleShot(0, [&] {
+      Form1->Button3Click();
+      runReturned = true;
+      stillEncodingAfterRun = Form1->GogoTea1->IsEncoding();
+    });
+    QTimer safety;
+    safety.setSingleShot(true);
+    connect(&safety, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    safety.start(120000);
 
-    Form1->Button3Click();
+    qApp->exec();  // returns when the program ends
     disconnect(c);
 
+    QVERIFY(safety.isActive());  // the close ended it, not the safety timer
+    QVERIFY(runReturned);
+    QVERIFY(!stillEncodingAfterRun);
     QVERIFY(!Form1->isVisible());
-    QVERIFY(!Form1->GogoTea1->IsEncoding());
     QCOMPARE(Files(), QStringList({"a.wav", "b.wav"}));  // no MP3, no temporary file, nothing deleted
     QCOMPARE(Modals(prompts.prompts), QStringList());    // the program ends: no log window
     QVERIFY(prompts->Messages().isEmpty());

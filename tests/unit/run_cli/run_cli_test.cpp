@@ -47,10 +47,11 @@ class RunCommand : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
   std::string Rec(const std::string& name) const { return (rec_ / name).string(); }
-  void MakeRecordings(const std::vector<std::string>& names, double seconds = 0.3) {
+  void MakeRecordings(const std::vector<std::string>& names, double seconds = 0.3, std::uint32_t rate = 44100) {
     for (const std::string& n : names) {
       ts::test::WavSpec spec;
       spec.seconds = seconds;
+      spec.sampleRate = rate;
       ASSERT_TRUE(ts::test::WriteWav(rec_ / n, spec));
     }
   }
@@ -126,6 +127,26 @@ TEST_F(RunCommand, EncodesWithTheLibraryOnSeveralThreadsWithLinesInRowOrder) {
   const ts::test::Decoded decoded = ts::test::DecodeWithMpg123(file.data, dir_);
   ASSERT_TRUE(decoded.ok) << decoded.problem;
   EXPECT_NEAR(decoded.seconds, 1.05, 0.1);
+}
+
+TEST_F(RunCommand, EncodesThroughTheCodecPathNamedAfterTheTrack) {
+  MakeRecordings({"a.wav"}, 1.0);
+  MakeRecordings({"b48.wav"}, 0.5, 48000);
+  const auto refused = Run({"--hour", "1", "--encode", "acm", Rec("a.wav"), Rec("b48.wav")});
+  EXPECT_EQ(refused.exitCode, 4);
+  EXPECT_EQ(refused.out, Rec("a.wav") + " -> " + Rec("歌手A - 夜空.mp3") + "\n" + Rec("歌手B - 海へ.wav") +
+                             " のエンコードに失敗\nエラーがありました\n");
+  EXPECT_NE(refused.err.find("サンプリングレートが入力と出力で異なるため変換できません"), std::string::npos)
+      << refused.err;
+  const ts::test::Decoded decoded = ts::test::DecodeWithMpg123(ts::test::ReadRmp3(Get(rec_ / "歌手A - 夜空.mp3")).data, dir_);
+  ASSERT_TRUE(decoded.ok) << decoded.problem;
+  EXPECT_EQ(decoded.rate, 44100u);
+
+  // Resampled, and the recordings deleted once encoded.
+  const auto resampled =
+      Run({"--hour", "1", "--encode", "acm", "--resample", "--delete-source", "--jobs", "2", Rec("b48.wav")});
+  EXPECT_EQ(resampled.exitCode, 0) << resampled.err;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "歌手A - 夜空.mp3"}));
 }
 
 TEST_F(RunCommand, AutoFindsTheNumberedRecordingsAsTheImportDoes) {
