@@ -151,8 +151,13 @@ double JobsRatio(Bench& b) {
     theirs += " && lame --quiet -b 128 " + Q(r) + " " + Q(rec / (r.stem().string() + ".lame.mp3"));
   }
   ours += " >/dev/null";
-  return Ratio(b.repeats, [&] { return WallSeconds([&] { MustRun(ours); }); },
-               [&] { return WallSeconds([&] { MustRun(theirs); }); });
+  // Wall time depends on what else the machine runs: the best of more tries,
+  // and the load beside the figure.
+  const double ratio = Ratio(b.repeats + 2, [&] { return WallSeconds([&] { MustRun(ours); }); },
+                             [&] { return WallSeconds([&] { MustRun(theirs); }); });
+  double load[1] = {0};
+  if (getloadavg(load, 1) == 1) std::fprintf(stderr, "  load average %.2f on %ld processors\n", load[0], sysconf(_SC_NPROCESSORS_ONLN));
+  return ratio;
 }
 
 struct Figure {
