@@ -49,7 +49,15 @@ void CheckRmp3(const std::string& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const fs::path dir = fs::temp_directory_path() / ("wav_encode_fuzzer_" + std::to_string(getpid()));
+  // A scratch folder of this process, removed when the fuzzer exits.
+  static const struct Scratch {
+    fs::path dir = fs::temp_directory_path() / ("wav_encode_fuzzer_" + std::to_string(getpid()));
+    ~Scratch() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } scratch;
+  const fs::path& dir = scratch.dir;
   static const bool made = fs::create_directories(dir) || fs::is_directory(dir);
   ts::fuzz::Check(made);
   const fs::path recording = dir / "rec.wav";

@@ -356,6 +356,28 @@ TEST_F(CodecEncodeTest, DestinationThatCannotBeWrittenGivesFalse) {
   EXPECT_EQ(Files(), std::vector<std::string>{"rec.wav"});
 }
 
+TEST_F(CodecEncodeTest, OddLengthStreamGetsItsPadByte) {
+  // Short recordings at 112 kbit/s give frames of both parities; find one
+  // whose stream has an odd length and check the pad byte and the sizes.
+  bool found = false;
+  for (int ms = 30; ms <= 300 && !found; ms += 9) {
+    WavSpec spec;
+    spec.seconds = ms / 1000.0;
+    auto job = Job(spec);
+    job.format = acm::Mp3Format(2, 44100, 112);
+    ASSERT_TRUE(codec::EncodeRecording(job, callbacks).ok());
+    const std::string b = test::ReadBytes(job.destination);
+    const std::uint32_t n = test::U32At(b, 16);
+    if (n % 2 == 0) continue;
+    found = true;
+    EXPECT_EQ(b[20 + n], '\0');
+    EXPECT_EQ(b.substr(21 + n, 4), "LIST");
+    EXPECT_EQ(test::U32At(b, 4), b.size() - 8);
+    EXPECT_TRUE(ReadRmp3(job.destination).ok);
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST_F(CodecEncodeTest, RecordingNamedLikeItsDestinationIsNeverReplaced) {
   // A recording whose composed name is its own name with ".mp3".
   auto job = Job(WavSpec{}, "out.mp3");
