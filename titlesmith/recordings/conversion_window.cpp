@@ -51,6 +51,8 @@ class CloseWatch final : public QObject {
 class BusyScope {
  public:
   BusyScope(TForm1& form, const RunItem& item) : form_(form) {
+    // A long path wraps inside the panel rather than being cut at both ends.
+    form.Panel1->setWordWrap(true);
     form.Panel1->setText(PathToQString(item.folder) + FromSjis(item.rowText) + QStringLiteral("を処理中"));
     form.Panel1->show();
     form.Panel1->raise();
