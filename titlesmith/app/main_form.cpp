@@ -26,6 +26,7 @@
 #include "app/startup.h"
 #include "app/version.h"
 #include "encoding/acm_window.h"
+#include "encoding/library_window.h"
 #include "encoding/option.h"
 #include "guide_reader/guide_load.h"
 #include "guide_reader/guide_window.h"
@@ -38,6 +39,7 @@
 #include "platform/http.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
+#include "recordings/conversion_window.h"
 #include "recordings/editform.h"
 #include "recordings/list_rows.h"
 #include "recordings/recordings_window.h"
@@ -110,6 +112,7 @@ TForm1::TForm1(QWidget* parent)
   AcceptDropsEverywhere();
   move(192, 107);
   SeparatorPad = QStringLiteral(" ");
+  GogoTea1 = ts::MakeGogoTea1(*this);
   FormCreate();
 }
 
@@ -317,6 +320,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  CloseRequested = false;  // shown again after a close (only tests do that)
   if (!shownOnce_) {
     shownOnce_ = true;
     ts::Guarded([this] { FormShow(); });
@@ -325,6 +329,7 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   // The close is always allowed, also during a conversion run.
+  CloseRequested = true;
   ts::Guarded([this] { FormCloseQuery(); });
   event->accept();
   QMainWindow::closeEvent(event);
@@ -349,7 +354,7 @@ void TForm1::HandleDroppedFiles(const QStringList& paths) { ts::DropFilesOnForm(
 
 void TForm1::Button1Click() { ts::BrowseGuidePath(*this); }
 void TForm1::Button2Click() { ts::CheckAllRows(*this, true); }
-void TForm1::Button3Click() {}
+void TForm1::Button3Click() { ts::RunConversionOnForm(*this); }
 void TForm1::Button4Click() { ts::StartBulkDownload(*this); }
 void TForm1::Button5Click() { ts::ClearRecordingList(*this); }
 void TForm1::Button6Click() { ts::CheckAllRows(*this, false); }
@@ -378,6 +383,14 @@ void TForm1::NMHTTP1Failure(ts::HttpCmd cmd) { ts::BulkDownloadFailed(*this, cmd
 void TForm1::NMHTTP1AuthenticationNeeded() { ts::AskBulkDownloadCredentials(*this); }
 void TForm1::NMHTTP2Success(ts::HttpCmd cmd) { ts::SingleDownloadSucceeded(*this, cmd); }
 void TForm1::NMHTTP2Failure(ts::HttpCmd cmd) { ts::SingleDownloadFailed(*this, cmd); }
+bool TForm1::LibraryEncode(const std::filesystem::path& folder, const std::string& rowText, int track) {
+  return ts::LibraryEncodeOnForm(*this, folder, rowText, track);
+}
+void TForm1::GogoTea1Progress(QObject*, int nowFrames, int AllFrames) {
+  ts::ShowLibraryProgress(*this, nowFrames, AllFrames);
+}
+void TForm1::GogoTea1Error(QObject*, int ErrorCode) { ts::ReportLibraryError(*this, ErrorCode); }
+void TForm1::GogoTea1Finish(QObject*, bool IsAborted) { ts::ReportLibraryFinish(*this, IsAborted); }
 
 // ---- the program's windows --------------------------------------------------
 

@@ -27,6 +27,7 @@ class QStatusBar;
 namespace ts {
 class HttpClient;
 enum class HttpCmd;
+class TGogoTea;
 }
 
 class TForm1 : public QMainWindow {
@@ -79,12 +80,14 @@ class TForm1 : public QMainWindow {
   QAction* N1;
   ts::HttpClient* NMHTTP1;  // the bulk download
   ts::HttpClient* NMHTTP2;  // the single-guide download of the load
+  ts::TGogoTea* GogoTea1;   // the MP3 encoder component of the library path
 
   // Program-wide state that lives with the main window.
   ts::TrackTable TrackTable;
   std::filesystem::path GuideFolder;  // folder the guides are looked for in; ends with the separator
   std::string GuideBaseUrl;           // address the single-guide download fetches from
   bool DownloadBusy = false;
+  bool CloseRequested = false;  // the window was asked to close (and is ending); an encode stops
   int BulkIndex = 0;  // the channel (item of ComboBox1) the bulk download fetches; 0 outside it
   QString SeparatorPad = QStringLiteral(" ");
   int PastDateCount = 0;
@@ -100,6 +103,9 @@ class TForm1 : public QMainWindow {
                    int track);
   // True for 0; otherwise shows the code's message and returns false.
   bool CheckAcmResult(unsigned code);
+  // The library path (encoding/library_window): the track's recording to
+  // folder + row text with ".mp3". True when no error event came.
+  bool LibraryEncode(const std::filesystem::path& folder, const std::string& rowText, int track);
 
   // The status bar's one line of text.
   void SetStatus(const QString& text);
@@ -137,6 +143,9 @@ class TForm1 : public QMainWindow {
   void NMHTTP1AuthenticationNeeded();
   void NMHTTP2Success(ts::HttpCmd cmd);
   void NMHTTP2Failure(ts::HttpCmd cmd);
+  void GogoTea1Progress(QObject* Sender, int nowFrames, int AllFrames);
+  void GogoTea1Error(QObject* Sender, int ErrorCode);
+  void GogoTea1Finish(QObject* Sender, bool IsAborted);
 
  signals:
   // Every drop on the window, just before HandleDroppedFiles gets its paths.

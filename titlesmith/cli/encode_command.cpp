@@ -126,6 +126,8 @@ int RunEncode(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return 4;
     case codec::EncodeStatus::CodecRefused:
       return 3;
+    case codec::EncodeStatus::Stopped:  // the command never asks to stop
+      break;
   }
   return 3;
 }

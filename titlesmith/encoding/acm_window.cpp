@@ -39,6 +39,9 @@ codec::EncodeCallbacks AcmCallbacks(TForm1& form) {
     QApplication::processEvents();
   };
   callbacks.message = [](const std::string& text) { CurrentPrompts().Message(QString::fromStdString(text)); };
+  // A close of the main window while the events are processed ends the
+  // encode at once; the program is about to end.
+  callbacks.stop = [&form]() { return form.CloseRequested; };
   return callbacks;
 }
 

@@ -179,6 +179,10 @@ EncodeResult ConvertData(std::FILE* in, const riff::WaveInfo& info, std::string_
       }
     }
     if (withEvents && callbacks.blockDone) callbacks.blockDone();
+    if (withEvents && callbacks.stop && callbacks.stop()) {
+      result = Fail(EncodeStatus::Stopped);
+      return false;
+    }
     return !last;
   });
   if (!result.ok()) return result;

@@ -66,6 +66,9 @@ struct EncodeCallbacks {
   std::function<void()> blockDone;
   // Codec result and rate messages (CheckAcmResult's texts).
   MessageFn message;
+  // Asked after every block of the encode: true abandons the file (the
+  // window is being closed). Nothing is left at the destination then.
+  std::function<bool()> stop;
 };
 
 // ---- one recording ----------------------------------------------------------
@@ -84,6 +87,7 @@ enum class EncodeStatus {
   BadSource,       // recording cannot be opened, is not RIFF/WAVE, no "fmt " first, or no "data"
   CannotWrite,     // the destination (or the ".tmp.wav") cannot be written
   CodecRefused,    // a codec call failed (code), or a PCM rate differs with resampling off (512)
+  Stopped,         // callbacks.stop asked to end; nothing was written
 };
 
 struct EncodeResult {

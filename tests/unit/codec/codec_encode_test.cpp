@@ -347,6 +347,31 @@ TEST_F(CodecEncodeTest, ExistingDestinationIsReplacedOnSuccessAndKeptOnFailure) 
   EXPECT_EQ(test::ReadBytes(job.destination), "old");
 }
 
+TEST_F(CodecEncodeTest, AStopAfterABlockLeavesNothingAndKeepsAnExistingFile) {
+  struct Case {
+    const char* name;
+    std::uint32_t rate;  // 48000: through the resampled temporary recording
+  };
+  for (const Case c : {Case{"direct", 44100}, Case{"resampled", 48000}}) {
+    SCOPED_TRACE(c.name);
+    WavSpec spec;
+    spec.sampleRate = c.rate;
+    spec.seconds = 1.0;
+    auto job = Job(spec);
+    job.resample = true;
+    test::WriteBytes(job.destination, "old");
+    int blocks = 0;
+    callbacks.blockDone = [&blocks] { ++blocks; };
+    callbacks.stop = [&blocks] { return blocks == 2; };
+    const codec::EncodeResult result = codec::EncodeRecording(job, callbacks);
+    EXPECT_EQ(result.status, codec::EncodeStatus::Stopped);
+    EXPECT_EQ(blocks, 2);
+    EXPECT_EQ(test::ReadBytes(job.destination), "old");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"out.mp3", "rec.wav"}));
+    fs::remove(job.recording);
+  }
+}
+
 TEST_F(CodecEncodeTest, DestinationThatCannotBeWrittenGivesFalse) {
   auto job = Job(WavSpec{});
   job.destination = dir / "no such folder" / "out.mp3";

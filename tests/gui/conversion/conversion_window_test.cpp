@@ -1,0 +1,558 @@
+// The convert button as the user runs it: recordings (real WAV files in a
+// temporary folder) dropped on a loaded guide, then renamed or encoded
+// through the MP3 library, with the error log, the status bar, the panel
+// and the controls watched.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "app/errlog.h"
+#include "app/main_form.h"
+#include "app/startup.h"
+#include "encoding/option.h"
+#include "guide_pdf_writer.h"
+#include "main_form_texts.h"
+#include "mp3_check.h"
+#include "platform/gogo_tea.h"
+#include "platform/prompts.h"
+#include "platform/qt_text.h"
+#include "platform/sjis.h"
+#include "recordings/list_rows.h"
+#include "recordings/recording_list.h"
+#include "wav_writer.h"
+
+namespace fs = std::filesystem;
+using namespace ts::guidepdf;
+
+namespace {
+
+std::string S(const QString& utf8) { return ts::sjis::FromUtf8(utf8.toStdString()); }
+
+const QString kAllWell = QStringLiteral("変換は全て正常に終了しました");
+const QString kErrors = QStringLiteral("エラーがありました");
+const QString kCannotStart = QStringLiteral("午後DLLを初期化できません");
+const QString kEncodeError = QStringLiteral("エンコード中にエラーが発生しました。");
+
+// Ten tracks in two hours; tracks 3 and 4 have the same title and performer.
+std::vector<GuideHour> TenTracks() {
+  return {{S("1時 ポップス"),
+           {{S("夜空"), S("歌手A")}, {S("海へ"), S("歌手B")}, {S("風"), S("歌手C")}, {S("同じ歌"), S("同じ人")},
+            {S("同じ歌"), S("同じ人")}}},
+          {S("2時 ジャズ"),
+           {{S("朝"), S("歌手F")}, {S("昼"), S("歌手G")}, {S("夕"), S("歌手H")}, {S("夜"), S("歌手I")},
+            {S("月"), S("歌手J")}}}};
+}
+const QStringList kNames = {"歌手A - 夜空.wav", "歌手B - 海へ.wav", "歌手C - 風.wav", "同じ人 - 同じ歌.wav",
+                            "同じ人 - 同じ歌.wav", "歌手F - 朝.wav", "歌手G - 昼.wav", "歌手H - 夕.wav",
+                            "歌手I - 夜.wav", "歌手J - 月.wav"};
+
+QStringList Sorted(QStringList l) {
+  l.sort();
+  return l;
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The texts the status bar showed, in order.
+struct StatusLog {
+  QStringList texts;
+  QMetaObject::Connection c;
+  StatusLog() {
+    c = QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged, [this](const QString& t) {
+      if (!t.isEmpty()) texts << t;
+    });
+  }
+  ~StatusLog() { QObject::disconnect(c); }
+};
+
+// Which of the controls a run locks are enabled, in one string.
+QString LockedControlStates() {
+  QString s;
+  for (QWidget* w : {static_cast<QWidget*>(Form1->Button1), static_cast<QWidget*>(Form1->Button2),
+                     static_cast<QWidget*>(Form1->Button3), static_cast<QWidget*>(Form1->Button4),
+                     static_cast<QWidget*>(Form1->Button5), static_cast<QWidget*>(Form1->Button6),
+                     static_cast<QWidget*>(Form1->Button8), static_cast<QWidget*>(Form1->GroupBox1),
+                     static_cast<QWidget*>(Form1->GroupBox2), static_cast<QWidget*>(Form1->CheckBox1),
+                     static_cast<QWidget*>(Form1->Edit1), static_cast<QWidget*>(Form1->CheckListBox1)})
+    s += w->isEnabled() ? '1' : '0';
+  s += Form1->O1->isEnabled() ? '1' : '0';
+  s += Form1->About1->isEnabled() ? '1' : '0';
+  return s;
+}
+
+}  // namespace
+
+class ConversionWindowTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir tmp_;
+  QString guides_;
+  QString rec_;  // the recordings' folder of the current test
+
+  QString Rec(const QString& name) const { return rec_ + "/" + name; }
+  QStringList Files() const { return QDir(rec_).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+  // Writes the recordings (short real WAV files) and drops them on the window.
+  void Drop(const QStringList& names, double seconds = 0.2, std::uint32_t rate = 44100) {
+    QStringList paths;
+    for (const QString& n : names) {
+      ts::test::WavSpec spec;
+      spec.seconds = seconds;
+      spec.sampleRate = rate;
+      QVERIFY(ts::test::WriteWav(ts::QStringToPath(Rec(n)), spec));
+      paths << Rec(n);
+    }
+    Form1->HandleDroppedFiles(paths);
+  }
+  void Check(int row, bool on) { Form1->CheckListBox1->item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked); }
+  // The log window's answer: OK pressed.
+  static std::function<int(QWidget*)> PressOk() {
+    return [](QWidget* dialog) {
+      auto* log = qobject_cast<TForm3*>(dialog);
+      if (!log) return int(QDialog::Rejected);
+      log->Button1->click();
+      return log->result();
+    };
+  }
+  static QStringList LogLines() { return Form3->Lines(); }
+  static QStringList Modals(const ts::ScriptedPrompts& p) {
+    QStringList out;
+    for (const auto& s : p.shown)
+      if (s.kind == "modal") out << s.caption;
+    return out;
+  }
+  void UseLibrary(bool deleteSource) { UseEncoder(1, deleteSource); }
+  void UseEncoder(int codec, bool deleteSource) {
+    Form1->CheckBox1->setChecked(true);
+    Form5->RadioGroup1->SetItemIndex(codec);
+    Form5->CheckBox2->setChecked(deleteSource);
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(tmp_.isValid());
+    guides_ = tmp_.path() + "/guides";
+    QVERIFY(QDir().mkpath(guides_));
+    QVERIFY(WriteFile(ts::QStringToPath(guides_ + "/401.pdf"),
+                      WriteGuidePdf(PagesFromHours(TenTracks(), GuideLayout::Positional, 1, S("以上")))));
+    ts::SetUpApplication(*qApp);
+    ts::StartProgram();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+  }
+  void cleanupTestCase() { DestroyForms(); }
+
+  void init() {
+    static int n = 0;
+    rec_ = tmp_.path() + QStringLiteral("/録音 %1").arg(++n);
+    QVERIFY(QDir().mkpath(rec_));
+    if (!Form1->isVisible()) {
+      Form1->show();
+      QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    }
+    Form1->CheckBox1->setChecked(false);
+    Form1->CheckBox3->setChecked(true);
+    Form1->CheckBox4->setChecked(false);
+    Form1->CheckBox5->setChecked(false);
+    Form5->RadioGroup1->SetItemIndex(0);
+    Form5->CheckBox2->setChecked(false);
+    Form1->OutputFormat = ts::StartupOutputFormat();
+    Form1->GuideFolder = ts::QStringToPath(guides_ + "/");
+    Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText("401"));
+    Form1->ComboBox1Change();
+    QCOMPARE(ts::test::ListTexts(), kNames);
+    Form3->Clear();
+  }
+
+  // ---- the error log window ---------------------------------------------------
+
+  void errorLogWindowKeepsItsLinesUntilCleared() {
+    QCOMPARE(Form3->windowTitle(), QStringLiteral("エラーログ"));
+    QCOMPARE(Form3->size(), QSize(381, 269));
+    QVERIFY(Form3->Button1->isDefault());
+    QVERIFY(!Form3->Memo1->isReadOnly());
+    QCOMPARE(Form3->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(Form3->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    Form3->AppendLine("一行目");
+    Form3->AppendLine("二行目");
+    QCOMPARE(Form3->Lines(), QStringList({"一行目", "二行目"}));
+    // Shown for real: modal, centred on the main window, closed by OK.
+    bool shown = false;
+    QPoint centre, mainCentre;
+    QTimer::singleShot(0, [&] {
+      shown = Form3->isVisible() && Form3->isModal();
+      centre = Form3->geometry().center();
+      mainCentre = Form1->frameGeometry().center();
+      Form3->Button1->click();
+    });
+    QCOMPARE(ts::QtPrompts().ShowModal(Form3), int(QDialog::Accepted));
+    QVERIFY(shown);
+    QVERIFY2((centre - mainCentre).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(centre.x()).arg(centre.y()).arg(mainCentre.x()).arg(mainCentre.y())));
+    QCOMPARE(Form3->Lines(), QStringList({"一行目", "二行目"}));
+    Form3->Clear();
+    QCOMPARE(Form3->Lines(), QStringList());
+  }
+
+  // ---- renaming ---------------------------------------------------------------
+
+  void noGuideLogsOnlyTheSuccessLine() {
+    Form1->TrackTable = ts::TrackTable{};
+    Form1->CheckListBox1->clear();
+    Form3->AppendLine("前の実行の行");
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk());
+    Form1->Button3->click();
+    QCOMPARE(LogLines(), QStringList{kAllWell});
+    QCOMPARE(Form1->StatusText(), QStringLiteral("完了"));
+    QCOMPARE(Modals(prompts.prompts), QStringList{"エラーログ"});
+    QVERIFY(prompts->Messages().isEmpty());
+  }
+
+  void aCheckedRowWithoutRecordingStopsTheRunBeforeAnything() {
+    Check(4, false);
+    Drop({"t01.wav", "t02.wav", "t03.wav", "t04.wav", "t05.wav", "t06.wav", "t07.wav", "t08.wav", "t09.wav"});
+    Check(4, true);  // checked again, without a recording
+    const QStringList before = Files();
+    Form3->AppendLine("前の実行の行");
+    ts::ScopedPrompts prompts;
+
+    Form1->Button3Click();
+
+    QCOMPARE(prompts->Messages(), QStringList{"同じ人 - 同じ歌.wav の変換元ファイルが指定されていません。"});
+    QCOMPARE(Modals(prompts.prompts), QStringList());
+    QCOMPARE(Files(), before);
+    QCOMPARE(LogLines(), QStringList());  // emptied before the check
+  }
+
+  void renames_data() {
+    QTest::addColumn<QList<int>>("unchecked");     // rows unchecked after the drop
+    QTest::addColumn<QStringList>("present");      // files in the folder before the run: name=content
+    QTest::addColumn<QStringList>("files");        // the folder afterwards
+    QTest::addColumn<QStringList>("log");          // "old|new" for a failed rename
+    QTest::addColumn<QString>("status");
+
+    // t01.wav ... t10.wav are dropped on rows 0 to 9.
+    QStringList renamed = kNames;
+    renamed.removeAt(4);  // the second 同じ人 - 同じ歌.wav cannot be made
+    QTest::newRow("every checked row renamed; the second of two equal names fails")
+        << QList<int>{} << QStringList{} << Sorted(renamed + QStringList{"t05.wav"})
+        << QStringList{"t05.wav|同じ人 - 同じ歌.wav"} << kErrors;
+    QTest::newRow("unchecked rows keep their recordings as they are")
+        << QList<int>{1, 2, 4} << QStringList{}
+        << Sorted({"歌手A - 夜空.wav", "t02.wav", "t03.wav", "同じ人 - 同じ歌.wav", "t05.wav", "歌手F - 朝.wav",
+                   "歌手G - 昼.wav", "歌手H - 夕.wav", "歌手I - 夜.wav", "歌手J - 月.wav"})
+        << QStringList{} << kAllWell;
+    QTest::newRow("an existing file is never replaced")
+        << QList<int>{3, 4} << QStringList{"歌手C - 風.wav=someone else's"}
+        << Sorted({"歌手A - 夜空.wav", "歌手B - 海へ.wav", "t03.wav", "歌手C - 風.wav", "t04.wav", "t05.wav",
+                   "歌手F - 朝.wav", "歌手G - 昼.wav", "歌手H - 夕.wav", "歌手I - 夜.wav", "歌手J - 月.wav"})
+        << QStringList{"t03.wav|歌手C - 風.wav"} << kErrors;
+  }
+  void renames() {
+    QFETCH(QList<int>, unchecked);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, log);
+    QFETCH(QString, status);
+
+    QStringList recordings;
+    for (int i = 1; i <= 10; ++i) recordings << QStringLiteral("t%1.wav").arg(i, 2, 10, QChar('0'));
+    Drop(recordings);
+    for (int r : unchecked) Check(r, false);
+    for (const QString& p : present) {
+      QFile f(Rec(p.section('=', 0, 0)));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(p.section('=', 1).toUtf8());
+    }
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk());
+
+    Form1->Button3Click();
+
+    QCOMPARE(Files(), files);
+    QStringList expected;
+    for (const QString& l : log) expected << Rec(l.section('|', 0, 0)) + " -> " + Rec(l.section('|', 1)) + " に失敗";
+    if (expected.isEmpty()) expected << kAllWell;
+    QCOMPARE(LogLines(), expected);
+    QCOMPARE(Form1->StatusText(), status == kAllWell ? QStringLiteral("完了") : status);
+    QCOMPARE(Modals(prompts.prompts), QStringList{"エラーログ"});
+    QVERIFY(prompts->Messages().isEmpty());
+    for (const QString& p : present) QCOMPARE(ReadAll(Rec(p.section('=', 0, 0))), p.section('=', 1).toUtf8());
+  }
+
+  void aSecondRunAtOnceLogsOneFailurePerItem() {
+    for (int r = 3; r < 10; ++r) Check(r, false);
+    Drop({"t1.wav", "t2.wav", "t3.wav"});
+    {
+      ts::ScopedPrompts prompts;
+      prompts->modalAnswers.push_back(PressOk());
+      Form1->Button3Click();
+      QCOMPARE(LogLines(), QStringList{kAllWell});
+    }
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk());
+    Form1->Button3Click();
+    QCOMPARE(LogLines(), QStringList({Rec("t1.wav") + " -> " + Rec(kNames[0]) + " に失敗",
+                                      Rec("t2.wav") + " -> " + Rec(kNames[1]) + " に失敗",
+                                      Rec("t3.wav") + " -> " + Rec(kNames[2]) + " に失敗"}));
+    QCOMPARE(Form1->StatusText(), kErrors);
+    QCOMPARE(Files(), Sorted(kNames.mid(0, 3)));
+  }
+
+  // ---- encoding: both paths ------------------------------------------------------
+
+  void bothEncoders_data() {
+    QTest::addColumn<int>("codec");
+    QTest::addColumn<bool>("deleteSource");
+    QTest::addColumn<QStringList>("outputs");
+    // Row 1 was renamed by hand to Live.wav: the library path takes the
+    // row's text, the codec path composes the name from the track.
+    QTest::newRow("codec path, recordings kept") << 0 << false << QStringList{"歌手A - 夜空.mp3", "歌手B - 海へ.mp3"};
+    QTest::newRow("codec path, recordings deleted") << 0 << true << QStringList{"歌手A - 夜空.mp3", "歌手B - 海へ.mp3"};
+    QTest::newRow("library path, recordings kept") << 1 << false << QStringList{"歌手A - 夜空.mp3", "Live.mp3"};
+    QTest::newRow("library path, recordings deleted") << 1 << true << QStringList{"歌手A - 夜空.mp3", "Live.mp3"};
+  }
+  void bothEncoders() {
+    QFETCH(int, codec);
+    QFETCH(bool, deleteSource);
+    QFETCH(QStringList, outputs);
+    UseEncoder(codec, deleteSource);
+    for (int r = 2; r < 10; ++r) Check(r, false);
+    Drop({"a.wav", "b.wav"}, 1.0);
+    Form1->CheckListBox1->item(1)->setText("Live.wav");
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk());
+
+    Form1->Button3Click();
+
+    QVERIFY(prompts->Messages().isEmpty());
+    QCOMPARE(LogLines(), QStringList{kAllWell});
+    QCOMPARE(Form1->StatusText(), QStringLiteral("完了"));
+    QCOMPARE(Files(), Sorted(deleteSource ? outputs : outputs + QStringList{"a.wav", "b.wav"}));
+    for (const QString& out : outputs) {
+      const ts::test::Rmp3File file = ts::test::ReadRmp3(ReadAll(Rec(out)).toStdString());
+      QVERIFY2(file.wellFormed, file.problem.c_str());
+      const ts::test::Decoded decoded = ts::test::DecodeWithMpg123(file.data, ts::QStringToPath(tmp_.path()));
+      QVERIFY2(decoded.ok, decoded.problem.c_str());
+      QVERIFY2(decoded.seconds > 0.95 && decoded.seconds < 1.2, qPrintable(QString::number(decoded.seconds)));
+    }
+  }
+
+  void aCodecFailureIsLoggedAndKeepsTheRecording() {
+    UseEncoder(0, true);
+    Form5->CheckBox1->setChecked(false);  // no resampling
+    for (int r = 1; r < 10; ++r) Check(r, false);
+    Drop({"a.wav"}, 0.3, 48000);
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk());
+
+    Form1->Button3Click();
+
+    QCOMPARE(prompts->Messages(), QStringList{"サンプリングレートが入力と出力で異なるため変換できません"});
+    QCOMPARE(LogLines(), QStringList{Rec(kNames[0]) + " のエンコードに失敗"});
+    QCOMPARE(Form1->StatusText(), kErrors);
+    QCOMPARE(Files(), QStringList{"a.wav"});
+  }
+
+  // ---- the MP3 library path -----------------------------------------------------
+
+  void libraryEncodes_data() {
+    QTest::addColumn<bool>("deleteSource");
+    QTest::newRow("recordings kept") << false;
+    QTest::newRow("recordings deleted after success") << true;
+  }
+  void libraryEncodes() {
+    QFETCH(bool, deleteSource);
+    UseLibrary(deleteSource);
+    for (int r = 3; r < 10; ++r) Check(r, false);
+    Drop({"a.wav", "b.wav", "c.wav"}, 1.0);
+    // A name typed into the row reaches the file, its extension replaced.
+    Form1->CheckListBox1->item(1)->setText("Live.wav");
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk());
+    StatusLog status;
+
+    Form1->Button3Click();
+
+    QVERIFY(prompts->Messages().isEmpty());
+    QCOMPARE(LogLines(), QStringList{kAllWell});
+    const QStringList mp3s = {"Live.mp3", "歌手A - 夜空.mp3", "歌手C - 風.mp3"};
+    QCOMPARE(Files(), Sorted(deleteSource ? mp3s : mp3s + QStringList{"a.wav", "b.wav", "c.wav"}));
+    const QStringList titles = {"夜空", "海へ", "風"}, performers = {"歌手A", "歌手B", "歌手C"};
+    const QStringList outputs = {"歌手A - 夜空.mp3", "Live.mp3", "歌手C - 風.mp3"};
+    for (int i = 0; i < 3; ++i) {
+      const ts::test::Rmp3File file = ts::test::ReadRmp3(ReadAll(Rec(outputs[i])).toStdString());
+      QVERIFY2(file.wellFormed, file.problem.c_str());
+      QCOMPARE(file.info.size(), std::size_t(3));
+      QCOMPARE(file.info[0], std::make_pair(std::string("INAM"), S(titles[i])));
+      QCOMPARE(file.info[1], std::make_pair(std::string("IART"), S(performers[i])));
+      QCOMPARE(file.info[2], std::make_pair(std::string("ISFT"), std::string("Kirivox Renamer v1.2 Preview Release")));
+      const ts::test::Decoded decoded = ts::test::DecodeWithMpg123(file.data, ts::QStringToPath(tmp_.path()));
+      QVERIFY2(decoded.ok, decoded.problem.c_str());
+      QVERIFY(decoded.seconds > 0.99 && decoded.seconds < 1.2);
+    }
+    // Per item (one second is fewer than 100 frames): 0 % first, 100 % last,
+    // then "完了"; the run's own "完了" ends it.
+    const QStringList item = {"エンコード中(0%)", "エンコード中(100%)", "完了"};
+    QCOMPARE(status.texts, item + item + item);
+  }
+
+  void theBitRateComesFromTheOutputFormatsByteRate() {
+    UseLibrary(false);
+    for (int r = 1; r < 10; ++r) Check(r, false);
+    Drop({"a.wav"}, 1.0);
+    Form1->OutputFormat.wfx.nAvgBytesPerSec = 20000;  // 160 kbit/s
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk());
+    Form1->Button3Click();
+    const std::string data = ts::test::ReadRmp3(ReadAll(Rec("歌手A - 夜空.mp3")).toStdString()).data;
+    QVERIFY(data.size() > 4);
+    // The first frame header's bit rate index: 1010 is 160 kbit/s for MPEG-1 Layer III.
+    QCOMPARE((static_cast<unsigned char>(data[2]) >> 4), 0xA);
+  }
+
+  void controlsAreLockedWhileAnItemEncodesAndRestoredAfter() {
+    UseLibrary(false);
+    for (int r = 2; r < 10; ++r) Check(r, false);
+    Drop({"a.wav", "b.wav"}, 1.0);
+    Form1->Button4->setEnabled(false);  // off already (a download under way): stays off
+    const QString before = LockedControlStates();
+    QStringList during, panels;
+    QList<Qt::CursorShape> cursors;
+    auto c = connect(Form1->GogoTea1, &ts::TGogoTea::OnProgress, this, [&](QObject*, int now, int) {
+      if (now != 0) return;
+      during << LockedControlStates();
+      panels << (Form1->Panel1->isVisible() ? Form1->Panel1->text() : QString());
+      cursors << Form1->cursor().shape();
+    });
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk());
+
+    Form1->Button3Click();
+    disconnect(c);
+
+    QCOMPARE(during, QStringList({"00000000000000", "00000000000000"}));
+    QCOMPARE(panels, QStringList({Rec("") + kNames[0] + "を処理中", Rec("") + kNames[1] + "を処理中"}));
+    QCOMPARE(cursors, QList<Qt::CursorShape>({Qt::WaitCursor, Qt::WaitCursor}));
+    QCOMPARE(LockedControlStates(), before);
+    QVERIFY(!Form1->Panel1->isVisible());
+    QCOMPARE(Form1->cursor().shape(), Qt::ArrowCursor);
+    Form1->Button4->setEnabled(true);
+  }
+
+  void anAbsentLibraryFailsEveryTrackAndKeepsTheRecordings() {
+    UseLibrary(true);
+    for (int r = 3; r < 10; ++r) Check(r, false);
+    Drop({"a.wav", "b.wav", "c.wav"}, 0.3);
+    const std::string name = ts::TGogoTea::LibraryFileName();
+    ts::TGogoTea::SetLibraryFileName("libno-such-mp3-library.so.0");
+    Form1->GogoTea1->ReloadLibrary();
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk());
+
+    Form1->Button3Click();
+
+    ts::TGogoTea::SetLibraryFileName(name);
+    Form1->GogoTea1->ReloadLibrary();
+    QCOMPARE(prompts->Messages(), QStringList({kCannotStart, kCannotStart, kCannotStart}));
+    QCOMPARE(Files(), QStringList({"a.wav", "b.wav", "c.wav"}));
+    QCOMPARE(LogLines(), QStringList());
+    QCOMPARE(Form1->StatusText(), kErrors);
+    QCOMPARE(Modals(prompts.prompts), QStringList{"エラーログ"});
+  }
+
+  void anErrorWhileEncodingKeepsTheRecordingAndWritesNothing() {
+    UseLibrary(true);
+    for (int r = 2; r < 10; ++r) Check(r, false);
+    Drop({"a.wav", "b.wav"}, 0.3);
+    // A name into a folder that does not exist: the output cannot be written.
+    Form1->CheckListBox1->item(0)->setText("無い/x.wav");
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk());
+    StatusLog status;
+
+    Form1->Button3Click();
+
+    QCOMPARE(prompts->Messages(), QStringList{kEncodeError});
+    QCOMPARE(Files(), QStringList({"a.wav", kNames[1].chopped(4) + ".mp3"}));
+    QCOMPARE(LogLines(), QStringList());
+    QCOMPARE(Form1->StatusText(), kErrors);
+    // The failed item's finish still says "完了"; the second item encodes.
+    QCOMPARE(status.texts, QStringList({"完了", "エンコード中(0%)", "エンコード中(100%)", "完了", kErrors}));
+  }
+
+  // The codec path encodes on the window's own thread: a close that arrives
+  // while it processes the window's events ends the encode after that block.
+  void closingTheWindowDuringACodecEncodeLeavesTheRecordingAndNoPartialFile() {
+    UseEncoder(0, true);
+    for (int r = 2; r < 10; ++r) Check(r, false);
+    Drop({"a.wav", "b.wav"}, 2.0);
+    ts::ScopedPrompts prompts;
+    QStringList seen;
+    auto c = connect(Form1->StatusBar1, &QStatusBar::messageChanged, this, [&seen](const QString& text) {
+      seen << text;
+      if (text == QStringLiteral("エンコード中(0%)")) QTimer::singleShot(0, Form1, [] { Form1->close(); });
+    });
+
+    Form1->Button3Click();
+    disconnect(c);
+
+    QVERIFY(!Form1->isVisible());
+    QVERIFY(!seen.contains(QStringLiteral("エンコード中(100%)")));  // it did not run to the end
+    QCOMPARE(Files(), QStringList({"a.wav", "b.wav"}));  // no MP3, no temporary file, nothing deleted
+    QCOMPARE(Modals(prompts.prompts), QStringList());    // the program ends: no log window
+    QVERIFY(prompts->Messages().isEmpty());
+  }
+
+  // Last: it ends the program's event loop, as closing the window does.
+  void closingTheWindowDuringAnEncodeLeavesTheRecordingAndNoPartialFile() {
+    UseLibrary(true);
+    for (int r = 2; r < 10; ++r) Check(r, false);
+    Drop({"a.wav", "b.wav"}, 20.0);
+    ts::ScopedPrompts prompts;
+    auto c = connect(Form1->GogoTea1, &ts::TGogoTea::OnProgress, this, [](QObject*, int now, int) {
+      if (now == 0) Form1->close();
+    });
+    bool runReturned = false;
+    bool stillEncodingAfterRun = true;
+    // The run starts from the program's own event loop, as a click does.
+    QTimer::singleShot(0, [&] {
+      Form1->Button3Click();
+      runReturned = true;
+      stillEncodingAfterRun = Form1->GogoTea1->IsEncoding();
+    });
+    QTimer safety;
+    safety.setSingleShot(true);
+    connect(&safety, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    safety.start(120000);
+
+    qApp->exec();  // returns when the program ends
+    disconnect(c);
+
+    QVERIFY(safety.isActive());  // the close ended it, not the safety timer
+    QVERIFY(runReturned);
+    QVERIFY(!stillEncodingAfterRun);
+    QVERIFY(!Form1->isVisible());
+    QCOMPARE(Files(), QStringList({"a.wav", "b.wav"}));  // no MP3, no temporary file, nothing deleted
+    QCOMPARE(Modals(prompts.prompts), QStringList());    // the program ends: no log window
+    QVERIFY(prompts->Messages().isEmpty());
+  }
+};
+
+QTEST_MAIN(ConversionWindowTest)
+#include "conversion_window_test.moc"

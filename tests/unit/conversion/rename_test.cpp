@@ -1,0 +1,92 @@
+// Moving a recording to its new name never replaces a file, whichever of the
+// two ways the move takes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/no_replace_rename.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() / ("ts_rename_" + std::to_string(std::random_device{}()));
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+void Put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+std::string Get(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+using RenameFn = bool (*)(const fs::path&, const fs::path&, std::string*);
+
+struct Way {
+  const char* name;
+  RenameFn fn;
+};
+
+class RenameWays : public testing::TestWithParam<Way> {};
+
+TEST_P(RenameWays, MovesToAFreeName) {
+  TempDir dir;
+  Put(dir.path / "take1.wav", "recording");
+  std::string error;
+  EXPECT_TRUE(GetParam().fn(dir.path / "take1.wav", dir.path / "歌手 - 曲.wav", &error)) << error;
+  EXPECT_FALSE(fs::exists(dir.path / "take1.wav"));
+  EXPECT_EQ(Get(dir.path / "歌手 - 曲.wav"), "recording");
+}
+
+TEST_P(RenameWays, RefusesAnExistingTargetAndTouchesNeither) {
+  TempDir dir;
+  Put(dir.path / "take1.wav", "recording");
+  Put(dir.path / "taken.wav", "someone else's file");
+  std::string error;
+  EXPECT_FALSE(GetParam().fn(dir.path / "take1.wav", dir.path / "taken.wav", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(Get(dir.path / "take1.wav"), "recording");
+  EXPECT_EQ(Get(dir.path / "taken.wav"), "someone else's file");
+}
+
+TEST_P(RenameWays, RefusesAnExistingFolderOfThatName) {
+  TempDir dir;
+  Put(dir.path / "take1.wav", "recording");
+  fs::create_directory(dir.path / "name.wav");
+  EXPECT_FALSE(GetParam().fn(dir.path / "take1.wav", dir.path / "name.wav", nullptr));
+  EXPECT_EQ(Get(dir.path / "take1.wav"), "recording");
+  EXPECT_TRUE(fs::is_empty(dir.path / "name.wav"));
+}
+
+TEST_P(RenameWays, FailsForAMissingRecordingOrFolder) {
+  TempDir dir;
+  EXPECT_FALSE(GetParam().fn(dir.path / "gone.wav", dir.path / "new.wav", nullptr));
+  EXPECT_FALSE(fs::exists(dir.path / "new.wav"));
+  Put(dir.path / "take1.wav", "recording");
+  EXPECT_FALSE(GetParam().fn(dir.path / "take1.wav", dir.path / "no such folder" / "new.wav", nullptr));
+  EXPECT_EQ(Get(dir.path / "take1.wav"), "recording");
+}
+
+TEST_P(RenameWays, ANameOntoItselfIsRefused) {
+  TempDir dir;
+  Put(dir.path / "same.wav", "recording");
+  EXPECT_FALSE(GetParam().fn(dir.path / "same.wav", dir.path / "same.wav", nullptr));
+  EXPECT_EQ(Get(dir.path / "same.wav"), "recording");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rename, RenameWays,
+                         testing::Values(Way{"renameat2", &ts::RenameNoReplace},
+                                         Way{"link_then_unlink", &ts::RenameByLinkNoReplace}),
+                         [](const testing::TestParamInfo<Way>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,205 @@
+// titlesmith-cli run as a recorder's script runs it: a guide, real WAV
+// recordings in a temporary folder, the plan, renames, encodes and refusals.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "guide_pdf_writer.h"
+#include "mp3_check.h"
+#include "platform/sjis.h"
+#include "run_command.h"
+#include "wav_writer.h"
+
+namespace fs = std::filesystem;
+namespace pdf = ts::guidepdf;
+
+namespace {
+
+std::string S(const char* utf8) { return ts::sjis::FromUtf8(utf8); }
+
+std::string Get(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Two hours of three tracks each; the footer closes the last row.
+class RunCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("titlesmith-run-" + std::to_string(std::random_device{}()));
+    rec_ = dir_ / "録音";
+    fs::create_directories(rec_);
+    guide_ = dir_ / "401.pdf";
+    const std::vector<pdf::GuideHour> hours = {
+        {S("1時"), {{S("夜空"), S("歌手A")}, {S("海へ"), S("歌手B")}, {S("風"), S("歌手C")}}},
+        {S("2時"), {{S("朝"), S("歌手D")}, {S("昼"), S("歌手E")}, {S("夕"), S("歌手F")}}},
+    };
+    ASSERT_TRUE(pdf::WriteFile(guide_, pdf::WriteGuidePdf(pdf::PagesFromHours(hours, pdf::GuideLayout::Positional, 1, S("以上")))));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string Rec(const std::string& name) const { return (rec_ / name).string(); }
+  void MakeRecordings(const std::vector<std::string>& names, double seconds = 0.3, std::uint32_t rate = 44100) {
+    for (const std::string& n : names) {
+      ts::test::WavSpec spec;
+      spec.seconds = seconds;
+      spec.sampleRate = rate;
+      ASSERT_TRUE(ts::test::WriteWav(rec_ / n, spec));
+    }
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(rec_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  ts::test::CommandResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"run", guide_.string()});
+    return ts::test::RunProgram(TITLESMITH_CLI, args);
+  }
+
+  fs::path dir_, rec_, guide_;
+};
+
+TEST_F(RunCommand, DryRunPrintsThePlanFromTheHourAndTouchesNothing) {
+  MakeRecordings({"a.wav", "b.WAV", "c.wav", "d.wav"});
+  const auto r = Run({"--hour", "2", "--dry-run", Rec("a.wav"), Rec("b.WAV"), Rec("c.wav"), Rec("d.wav")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // From hour 2 on, wrapping to the first track; the recording's extension.
+  EXPECT_EQ(r.out, Rec("a.wav") + " -> " + Rec("歌手D - 朝.wav") + "\n" + Rec("b.WAV") + " -> " +
+                       Rec("歌手E - 昼.WAV") + "\n" + Rec("c.wav") + " -> " + Rec("歌手F - 夕.wav") + "\n" +
+                       Rec("d.wav") + " -> " + Rec("歌手A - 夜空.wav") + "\n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "b.WAV", "c.wav", "d.wav"}));
+
+  const auto library = Run({"--hour", "1", "--dry-run", "--encode", "library", "--order", "title", "--no-space",
+                            "--separator", "_", Rec("a.wav")});
+  EXPECT_EQ(library.out, Rec("a.wav") + " -> " + Rec("夜空_歌手A.mp3") + "\n");
+}
+
+TEST_F(RunCommand, RenamesAndEndsWithTheSummary) {
+  MakeRecordings({"a.wav", "b.wav"});
+  const auto r = Run({"--hour", "1", "--ext", ".WAV", Rec("a.wav"), Rec("b.wav")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, Rec("a.wav") + " -> " + Rec("歌手A - 夜空.WAV") + "\n" + Rec("b.wav") + " -> " +
+                       Rec("歌手B - 海へ.WAV") + "\n変換は全て正常に終了しました\n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"歌手A - 夜空.WAV", "歌手B - 海へ.WAV"}));
+}
+
+TEST_F(RunCommand, ARefusedRenameIsLoggedAndExitsFour) {
+  MakeRecordings({"a.wav", "b.wav"});
+  std::ofstream(rec_ / "歌手A - 夜空.wav") << "someone else's";
+  const auto r = Run({"--hour", "1", Rec("a.wav"), Rec("b.wav")});
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_EQ(r.out, Rec("a.wav") + " -> " + Rec("歌手A - 夜空.wav") + " に失敗\n" + Rec("b.wav") + " -> " +
+                       Rec("歌手B - 海へ.wav") + "\nエラーがありました\n");
+  EXPECT_EQ(Get(rec_ / "歌手A - 夜空.wav"), "someone else's");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "歌手A - 夜空.wav", "歌手B - 海へ.wav"}));
+}
+
+TEST_F(RunCommand, EncodesWithTheLibraryOnSeveralThreadsWithLinesInRowOrder) {
+  MakeRecordings({"a.wav", "b.wav", "c.wav", "d.wav"}, 1.0);
+  MakeRecordings({"broken.wav"});
+  std::ofstream(rec_ / "broken.wav", std::ios::trunc) << "not a recording";
+  const auto r = Run({"--hour", "1", "--encode", "library", "--kbps", "160", "--jobs", "3", "--delete-source",
+                      Rec("a.wav"), Rec("broken.wav"), Rec("b.wav"), Rec("c.wav"), Rec("d.wav")});
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_EQ(r.out, Rec("a.wav") + " -> " + Rec("歌手A - 夜空.mp3") + "\n" + Rec("歌手B - 海へ.mp3") +
+                       " のエンコードに失敗\n" + Rec("b.wav") + " -> " + Rec("歌手C - 風.mp3") + "\n" + Rec("c.wav") +
+                       " -> " + Rec("歌手D - 朝.mp3") + "\n" + Rec("d.wav") + " -> " + Rec("歌手E - 昼.mp3") +
+                       "\nエラーがありました\n");
+  EXPECT_NE(r.err.find("午後DLLを初期化できません"), std::string::npos) << r.err;
+  // The recordings that were encoded are gone; the broken one stays.
+  EXPECT_EQ(Files(), (std::vector<std::string>{"broken.wav", "歌手A - 夜空.mp3", "歌手C - 風.mp3", "歌手D - 朝.mp3",
+                                               "歌手E - 昼.mp3"}));
+  const ts::test::Rmp3File file = ts::test::ReadRmp3(Get(rec_ / "歌手D - 朝.mp3"));
+  ASSERT_TRUE(file.wellFormed) << file.problem;
+  EXPECT_EQ(file.info[0].second, S("朝"));
+  EXPECT_EQ(file.info[1].second, S("歌手D"));
+  EXPECT_EQ(static_cast<unsigned char>(file.data[2]) >> 4, 0xA);  // 160 kbit/s
+  const ts::test::Decoded decoded = ts::test::DecodeWithMpg123(file.data, dir_);
+  ASSERT_TRUE(decoded.ok) << decoded.problem;
+  EXPECT_NEAR(decoded.seconds, 1.05, 0.1);
+}
+
+TEST_F(RunCommand, EncodesThroughTheCodecPathNamedAfterTheTrack) {
+  MakeRecordings({"a.wav"}, 1.0);
+  MakeRecordings({"b48.wav"}, 0.5, 48000);
+  const auto refused = Run({"--hour", "1", "--encode", "acm", Rec("a.wav"), Rec("b48.wav")});
+  EXPECT_EQ(refused.exitCode, 4);
+  EXPECT_EQ(refused.out, Rec("a.wav") + " -> " + Rec("歌手A - 夜空.mp3") + "\n" + Rec("歌手B - 海へ.wav") +
+                             " のエンコードに失敗\nエラーがありました\n");
+  EXPECT_NE(refused.err.find("サンプリングレートが入力と出力で異なるため変換できません"), std::string::npos)
+      << refused.err;
+  const ts::test::Decoded decoded = ts::test::DecodeWithMpg123(ts::test::ReadRmp3(Get(rec_ / "歌手A - 夜空.mp3")).data, dir_);
+  ASSERT_TRUE(decoded.ok) << decoded.problem;
+  EXPECT_EQ(decoded.rate, 44100u);
+
+  // Resampled, and the recordings deleted once encoded.
+  const auto resampled =
+      Run({"--hour", "1", "--encode", "acm", "--resample", "--delete-source", "--jobs", "2", Rec("b48.wav")});
+  EXPECT_EQ(resampled.exitCode, 0) << resampled.err;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "歌手A - 夜空.mp3"}));
+}
+
+TEST_F(RunCommand, AutoFindsTheNumberedRecordingsAsTheImportDoes) {
+  // rec001 to rec006, one minute apart from 13:56 local time. Hour 2's first
+  // track (row 3) would take rec004, written at 13:59 before the hour began:
+  // it is surplus, and rows 3 and 4 take rec005 and rec006.
+  MakeRecordings({"rec001.wav", "rec002.wav", "rec003.wav", "rec004.wav", "rec005.wav", "rec006.wav"});
+  const auto base = std::chrono::sys_days{std::chrono::year{2026} / 12 / 1} + std::chrono::hours(13 - 9) +
+                    std::chrono::minutes(56);  // JST = UTC + 9
+  for (int i = 1; i <= 6; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "rec%03d.wav", i);
+    const std::chrono::system_clock::time_point at = base + std::chrono::minutes(i - 1);
+    fs::last_write_time(rec_ / name, std::chrono::file_clock::from_sys(at));
+  }
+  const auto plan = Run({"--hour", "1", "--dry-run", "--auto", Rec("rec001.wav")});
+  EXPECT_EQ(plan.out, Rec("rec001.wav") + " -> " + Rec("歌手A - 夜空.wav") + "\n" + Rec("rec002.wav") + " -> " +
+                          Rec("歌手B - 海へ.wav") + "\n" + Rec("rec003.wav") + " -> " + Rec("歌手C - 風.wav") + "\n" +
+                          Rec("rec005.wav") + " -> " + Rec("歌手D - 朝.wav") + "\n" + Rec("rec006.wav") + " -> " +
+                          Rec("歌手E - 昼.wav") + "\n");
+  const auto r = Run({"--hour", "1", "--auto", Rec("rec001.wav")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"rec004.wav", "歌手A - 夜空.wav", "歌手B - 海へ.wav", "歌手C - 風.wav",
+                                               "歌手D - 朝.wav", "歌手E - 昼.wav"}));
+}
+
+TEST_F(RunCommand, WrongUsageTouchesNothing) {
+  MakeRecordings({"a.wav", "b.wav", "c.wav", "d.wav"});
+  const std::vector<std::string> before = Files();
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"--hour", "2", Rec("a.wav"), Rec("b.wav"), Rec("c.wav"), Rec("d.wav"), Rec("a.wav"), Rec("b.wav"),
+        Rec("c.wav")},
+       "only 6 tracks"},
+      {{"--hour", "3", Rec("a.wav")}, "not hour 3"},
+      {{Rec("a.wav")}, "--hour is needed"},
+      {{"--hour", "1"}, "no recordings given"},
+      {{"--hour", "1", "--auto", Rec("a.wav"), Rec("b.wav")}, "--auto takes no further recordings"},
+      {{"--hour", "1", "--encode", "gogo", Rec("a.wav")}, "--encode takes"},
+      {{"--hour", "1", "--resample", "--encode", "library", Rec("a.wav")}, "belong to --encode acm"},
+      {{"--hour", "1", "--jobs", "0", "--encode", "library", Rec("a.wav")}, "--jobs"},
+      {{"--hour", "1", "--auto", Rec("missing.wav")}, "cannot read the first recording"},
+  };
+  for (const Case& c : cases) {
+    const auto r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(Files(), before);
+}
+
+}  // namespace

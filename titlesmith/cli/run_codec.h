@@ -1,0 +1,24 @@
+#pragma once
+// The codec path for titlesmith-cli run: one item encoded as the window's
+// AcmEncode does, its messages handed to a callback.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "encoding/output_format.h"
+#include "guide_reader/track_table.h"
+#include "recordings/conversion_run.h"
+#include "recordings/file_names.h"
+
+namespace ts::cli {
+
+// folder + the track's composed name with ".mp3": the codec path names its
+// output after the track, not after the row.
+std::filesystem::path CodecTarget(const std::filesystem::path& folder, const TrackEntry& entry, const NameRule& rule);
+
+// True once the MP3 file is complete.
+bool EncodeTrackWithCodec(const RunItem& item, const TrackEntry& entry, const NameRule& rule,
+                          const MpegLayer3WaveFormat& format, bool resample,
+                          const std::function<void(const std::string& utf8)>& message);
+
+}  // namespace ts::cli

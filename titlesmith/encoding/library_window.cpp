@@ -1,0 +1,94 @@
+#include "encoding/library_window.h"
+
+#include <QEventLoop>
+
+#include "app/main_form.h"
+#include "app/version_text.h"
+#include "encoding/riff.h"
+#include "platform/gogo_tea.h"
+#include "platform/guard.h"
+#include "platform/prompts.h"
+#include "recordings/conversion_run.h"
+#include "recordings/file_names.h"
+
+namespace ts {
+
+namespace {
+
+// What the handlers saw of the encode that LibraryEncode waits for.
+struct EncodeOutcome {
+  bool errorFired = false;
+  bool aborted = false;
+};
+EncodeOutcome& Current() {
+  static EncodeOutcome outcome;
+  return outcome;
+}
+
+}  // namespace
+
+TGogoTea* MakeGogoTea1(TForm1& form) {
+  auto* g = new TGogoTea(&form);
+  g->setObjectName(QStringLiteral("GogoTea1"));
+  g->SetPriority(TGogoTea::tpIdle);
+  g->SetFrequency(100);
+  g->SetEncodeType(TGogoTea::_JOINT);
+  g->SetEncodeFormat(TGogoTea::_FORMAT_OF_MP3);
+  g->SetBitRate(128);
+  ConnectGuarded(g, &TGogoTea::OnProgress, &form, &TForm1::GogoTea1Progress);
+  ConnectGuarded(g, &TGogoTea::OnError, &form, &TForm1::GogoTea1Error);
+  ConnectGuarded(g, &TGogoTea::OnFinish, &form, &TForm1::GogoTea1Finish);
+  return g;
+}
+
+bool LibraryEncodeOnForm(TForm1& form, const std::filesystem::path& folder, const std::string& rowText, int track) {
+  Current() = EncodeOutcome{};
+  TGogoTea& g = *form.GogoTea1;
+  try {
+    const TrackEntry& entry = form.TrackTable.Entries.at(static_cast<std::size_t>(track));
+    g.SetSourceFile(entry.SourcePath);
+    g.SetDestinationFile(folder.native() + NativeName(ReplaceExtension(rowText, ".mp3")).native());
+    g.SetBitRate(static_cast<int>(std::uint64_t{form.OutputFormat.wfx.nAvgBytesPerSec} * 8 / 1000));
+    g.SetEncodeFormat(TGogoTea::_FORMAT_OF_RIFF_RMP);
+    for (const riff::InfoItem& item : riff::TrackInfo(entry.Title, entry.Performer)) {
+      const std::string block = item.id + item.text + '\0';
+      g.AddRiffInfo(static_cast<int>(block.size()), block.data());
+    }
+    g.StartEncode();
+    // The events arrive in this loop; the processor rests between them.
+    while (g.IsEncoding()) {
+      QEventLoop wait;
+      bool finished = false;
+      QObject::connect(&g, &TGogoTea::OnFinish, &wait, [&] {
+        finished = true;
+        wait.quit();
+      });
+      wait.exec();
+      // Ended from outside: the application is quitting, and no event loop
+      // will run again. The encode stops and its output goes.
+      if (!finished && g.IsEncoding()) g.AbortAndWait();
+    }
+  } catch (const std::exception&) {
+    CurrentPrompts().Message(QStringLiteral("午後DLLを初期化できません"));
+    return false;
+  }
+  return !Current().errorFired && !Current().aborted;
+}
+
+void ShowLibraryProgress(TForm1& form, int nowFrames, int allFrames) {
+  if (allFrames <= 0) return;
+  const long long percent = static_cast<long long>(nowFrames) * 100 / allFrames;
+  form.SetStatus(QStringLiteral("エンコード中(%1%)").arg(percent));
+}
+
+void ReportLibraryError(TForm1&, int) {
+  Current().errorFired = true;
+  CurrentPrompts().Message(QStringLiteral("エンコード中にエラーが発生しました。"));
+}
+
+void ReportLibraryFinish(TForm1& form, bool aborted) {
+  Current().aborted = Current().aborted || aborted;
+  form.SetStatus(QStringLiteral("完了"));
+}
+
+}  // namespace ts

@@ -1,0 +1,362 @@
+#include "encoding/mp3_library.h"
+
+#include <dlfcn.h>
+#include <lame/lame.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+#include "platform/atomic_file.h"
+
+namespace ts::mp3lib {
+
+// Every entry point the encoder calls. The types come from the library's own
+// header; the addresses from the loaded file.
+struct LameFunctions {
+  decltype(&lame_init) init;
+  decltype(&lame_close) close;
+  decltype(&lame_set_in_samplerate) set_in_samplerate;
+  decltype(&lame_set_num_channels) set_num_channels;
+  decltype(&lame_set_num_samples) set_num_samples;
+  decltype(&lame_set_mode) set_mode;
+  decltype(&lame_set_brate) set_brate;
+  decltype(&lame_set_VBR) set_VBR;
+  decltype(&lame_set_bWriteVbrTag) set_bWriteVbrTag;
+  decltype(&lame_set_write_id3tag_automatic) set_write_id3tag_automatic;
+  decltype(&lame_init_params) init_params;
+  decltype(&lame_get_frameNum) get_frameNum;
+  decltype(&lame_get_totalframes) get_totalframes;
+  decltype(&lame_encode_buffer) encode_buffer;
+  decltype(&lame_encode_buffer_interleaved) encode_buffer_interleaved;
+  decltype(&lame_encode_buffer_int) encode_buffer_int;
+  decltype(&lame_encode_buffer_interleaved_int) encode_buffer_interleaved_int;
+  decltype(&lame_encode_buffer_ieee_float) encode_buffer_ieee_float;
+  decltype(&lame_encode_buffer_interleaved_ieee_float) encode_buffer_interleaved_ieee_float;
+  decltype(&lame_encode_flush) encode_flush;
+  decltype(&get_lame_version) get_version;
+};
+
+namespace {
+
+template <typename Fn>
+bool Resolve(void* handle, const char* name, Fn& into, std::string& error) {
+  into = reinterpret_cast<Fn>(::dlsym(handle, name));
+  if (!into && error.empty()) error = std::string("the library has no function ") + name;
+  return into != nullptr;
+}
+
+bool ResolveAll(void* handle, LameFunctions& f, std::string& error) {
+  bool all = true;
+  all &= Resolve(handle, "lame_init", f.init, error);
+  all &= Resolve(handle, "lame_close", f.close, error);
+  all &= Resolve(handle, "lame_set_in_samplerate", f.set_in_samplerate, error);
+  all &= Resolve(handle, "lame_set_num_channels", f.set_num_channels, error);
+  all &= Resolve(handle, "lame_set_num_samples", f.set_num_samples, error);
+  all &= Resolve(handle, "lame_set_mode", f.set_mode, error);
+  all &= Resolve(handle, "lame_set_brate", f.set_brate, error);
+  all &= Resolve(handle, "lame_set_VBR", f.set_VBR, error);
+  all &= Resolve(handle, "lame_set_bWriteVbrTag", f.set_bWriteVbrTag, error);
+  all &= Resolve(handle, "lame_set_write_id3tag_automatic", f.set_write_id3tag_automatic, error);
+  all &= Resolve(handle, "lame_init_params", f.init_params, error);
+  all &= Resolve(handle, "lame_get_frameNum", f.get_frameNum, error);
+  all &= Resolve(handle, "lame_get_totalframes", f.get_totalframes, error);
+  all &= Resolve(handle, "lame_encode_buffer", f.encode_buffer, error);
+  all &= Resolve(handle, "lame_encode_buffer_interleaved", f.encode_buffer_interleaved, error);
+  all &= Resolve(handle, "lame_encode_buffer_int", f.encode_buffer_int, error);
+  all &= Resolve(handle, "lame_encode_buffer_interleaved_int", f.encode_buffer_interleaved_int, error);
+  all &= Resolve(handle, "lame_encode_buffer_ieee_float", f.encode_buffer_ieee_float, error);
+  all &= Resolve(handle, "lame_encode_buffer_interleaved_ieee_float", f.encode_buffer_interleaved_ieee_float,
+                 error);
+  all &= Resolve(handle, "lame_encode_flush", f.encode_flush, error);
+  all &= Resolve(handle, "get_lame_version", f.get_version, error);
+  return all;
+}
+
+// How the samples of a recording lie in its "data" chunk.
+enum class SampleKind { Unsigned8, Signed16, Signed24, Signed32, Float32 };
+
+constexpr std::uint16_t kWaveFormatExtensible = 0xFFFE;
+
+// Sample frames per block read from the recording: four MPEG-1 frames.
+constexpr int kBlockFrames = 4 * 1152;
+
+std::uint16_t U16At(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+}  // namespace
+
+std::filesystem::path RunningProgramFolder() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+std::shared_ptr<const LameLibrary> LameLibrary::Load(const std::string& fileName,
+                                                     std::filesystem::path programFolder) {
+  std::shared_ptr<LameLibrary> lib(new LameLibrary);
+  void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = ::dlerror();
+    lib->error_ = why ? why : "cannot load " + fileName;
+    if (programFolder.empty()) programFolder = RunningProgramFolder();
+    // A bare name is also looked for beside the program.
+    if (!programFolder.empty() && fileName.find('/') == std::string::npos) {
+      const std::filesystem::path beside = programFolder / fileName;
+      handle = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+  }
+  if (!handle) return lib;
+  auto fns = std::make_unique<LameFunctions>();
+  std::string error;
+  if (!ResolveAll(handle, *fns, error)) {
+    ::dlclose(handle);
+    lib->error_ = error;
+    return lib;
+  }
+  lib->error_.clear();
+  lib->handle_ = handle;
+  lib->fns_ = std::move(fns);
+  return lib;
+}
+
+LameLibrary::~LameLibrary() {
+  fns_.reset();
+  if (handle_) ::dlclose(handle_);
+}
+
+std::string LameLibrary::Version() const {
+  if (!fns_) return std::string();
+  const char* v = fns_->get_version();
+  return v ? v : "";
+}
+
+// ---- one encode ---------------------------------------------------------------
+
+struct LibraryEncoder::State {
+  const LameFunctions* f = nullptr;
+  lame_global_flags* gf = nullptr;
+  std::FILE* in = nullptr;
+  SampleKind kind = SampleKind::Signed16;
+  int channels = 0;
+  int bytesPerFrame = 0;             // nBlockAlign
+  std::uint64_t framesLeft = 0;      // sample frames still to read
+  std::uint64_t dataOffset = 0;
+
+  ~State() {
+    if (gf) f->close(gf);
+    if (in) std::fclose(in);
+  }
+};
+
+LibraryEncoder::LibraryEncoder(std::shared_ptr<const LameLibrary> library) : library_(std::move(library)) {}
+
+LibraryEncoder::~LibraryEncoder() = default;
+
+bool LibraryEncoder::Prepare(const LibraryJob& job) {
+  state_.reset();
+  stopped_ = false;
+  allFrames_ = 0;
+  job_ = job;
+  auto fail = [this](std::string why) {
+    error_ = std::move(why);
+    state_.reset();
+    return false;
+  };
+  if (!library_ || !library_->Loaded()) return fail("the MP3 library is not loaded");
+  if (job.bitRate <= 0) return fail("no bit rate");
+  if (job.frequency <= 0) return fail("no progress interval");
+
+  auto state = std::make_unique<State>();
+  state->f = &library_->Functions();
+  state->in = std::fopen(job.source.c_str(), "rb");
+  if (!state->in) return fail("cannot open " + job.source.string() + ": " + std::strerror(errno));
+  riff::WaveInfo info;
+  switch (riff::ReadWaveInfo(state->in, info)) {
+    case riff::WaveStatus::Ok:
+      break;
+    case riff::WaveStatus::CannotOpen:
+      return fail("cannot read " + job.source.string());
+    case riff::WaveStatus::NotRiffWave:
+      return fail("not a RIFF WAVE file");
+    case riff::WaveStatus::NoFmtFirst:
+      return fail("the WAVE file does not begin with its format");
+    case riff::WaveStatus::NoData:
+      return fail("the WAVE file has no data");
+  }
+
+  const WaveFormatEx& fmt = info.format;
+  std::uint16_t tag = fmt.wFormatTag;
+  // An extensible header names its real format in the first two bytes of
+  // its sub-format.
+  if (tag == kWaveFormatExtensible && info.header.size() >= 26) tag = U16At(info.header, 24);
+  if (fmt.nChannels < 1 || fmt.nChannels > 2) return fail("the library takes one or two channels");
+  if (fmt.nSamplesPerSec == 0 || fmt.nSamplesPerSec > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
+    return fail("no sample rate");
+  if (fmt.nBlockAlign == 0 || fmt.nBlockAlign % fmt.nChannels != 0) return fail("a block size that does not fit");
+  const int container = fmt.nBlockAlign / fmt.nChannels;
+  if (tag == kWaveFormatPcm) {
+    switch (container) {
+      case 1: state->kind = SampleKind::Unsigned8; break;
+      case 2: state->kind = SampleKind::Signed16; break;
+      case 3: state->kind = SampleKind::Signed24; break;
+      case 4: state->kind = SampleKind::Signed32; break;
+      default: return fail("PCM samples of this size are not taken");
+    }
+  } else if (tag == kWaveFormatIeeeFloat && container == 4) {
+    state->kind = SampleKind::Float32;
+  } else {
+    return fail("not a PCM recording");
+  }
+  state->channels = fmt.nChannels;
+  state->bytesPerFrame = fmt.nBlockAlign;
+  state->dataOffset = info.dataOffset;
+  // A recording cut short is encoded as far as it goes.
+  state->framesLeft = info.dataAvailable / fmt.nBlockAlign;
+  if (::fseeko(state->in, static_cast<off_t>(info.dataOffset), SEEK_SET) != 0)
+    return fail("cannot read " + job.source.string());
+
+  const LameFunctions& f = *state->f;
+  state->gf = f.init();
+  if (!state->gf) return fail("the MP3 library cannot start");
+  MPEG_mode mode = MONO;
+  if (state->channels == 2) {
+    switch (job.mode) {
+      case ChannelMode::JointStereo: mode = JOINT_STEREO; break;
+      case ChannelMode::Stereo: mode = STEREO; break;
+      case ChannelMode::DualChannel: mode = DUAL_CHANNEL; break;
+      case ChannelMode::Mono: mode = MONO; break;
+    }
+  }
+  const unsigned long samples =
+      static_cast<unsigned long>(std::min<std::uint64_t>(state->framesLeft, std::numeric_limits<unsigned long>::max()));
+  if (f.set_in_samplerate(state->gf, static_cast<int>(fmt.nSamplesPerSec)) < 0 ||
+      f.set_num_channels(state->gf, state->channels) < 0 || f.set_num_samples(state->gf, samples) < 0 ||
+      f.set_mode(state->gf, mode) < 0 || f.set_VBR(state->gf, vbr_off) < 0 ||
+      f.set_brate(state->gf, job.bitRate) < 0 || f.set_bWriteVbrTag(state->gf, 0) < 0)
+    return fail("the MP3 library refuses the settings");
+  f.set_write_id3tag_automatic(state->gf, 0);
+  if (f.init_params(state->gf) < 0) return fail("the MP3 library refuses the settings");
+  allFrames_ = std::max(0, f.get_totalframes(state->gf));
+  state_ = std::move(state);
+  error_.clear();
+  return true;
+}
+
+LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<bool>* stop) {
+  if (!state_) {
+    if (error_.empty()) error_ = "nothing prepared";
+    return LibraryError::EncodeFailed;
+  }
+  std::unique_ptr<State> state = std::move(state_);
+  const LameFunctions& f = *state->f;
+  const bool rmp3 = job_.form == OutputForm::RiffRmp3;
+  riff::RiffWriter riffOut(job_.destination);
+  AtomicFile plainOut(job_.destination);
+  auto report = [&](int now) {
+    if (progress) progress(std::min(now, allFrames_), allFrames_);
+  };
+  auto failed = [&](LibraryError e, std::string why) {
+    riffOut.Abandon();
+    plainOut.Abandon();
+    error_ = std::move(why);
+    return e;
+  };
+  auto write = [&](const unsigned char* bytes, std::size_t n) {
+    return rmp3 ? riffOut.Write(bytes, n) : plainOut.Write(bytes, n);
+  };
+
+  if (rmp3 ? !(riffOut.Open("RMP3") && riffOut.BeginChunk("data")) : !plainOut.Open())
+    return failed(LibraryError::WriteFailed,
+                  "cannot write " + job_.destination.string() + ": " + (rmp3 ? riffOut.Error() : plainOut.Error()));
+
+  report(0);
+  int nextReport = job_.frequency;
+  const int channels = state->channels;
+  std::vector<unsigned char> raw(static_cast<std::size_t>(kBlockFrames) * state->bytesPerFrame);
+  std::vector<int> wide;
+  // LAME's bound for one call: 1.25 × samples + 7200 bytes.
+  std::vector<unsigned char> mp3(kBlockFrames * 5 / 4 + 7200);
+
+  while (state->framesLeft > 0) {
+    if (stop && stop->load(std::memory_order_relaxed)) {
+      stopped_ = true;
+      riffOut.Abandon();
+      plainOut.Abandon();
+      return LibraryError::None;
+    }
+    const int frames = static_cast<int>(std::min<std::uint64_t>(kBlockFrames, state->framesLeft));
+    const std::size_t bytes = static_cast<std::size_t>(frames) * state->bytesPerFrame;
+    if (std::fread(raw.data(), 1, bytes, state->in) != bytes)
+      return failed(LibraryError::ReadFailed, "cannot read " + job_.source.string());
+    state->framesLeft -= frames;
+
+    int produced = -1;
+    const int room = static_cast<int>(mp3.size());
+    switch (state->kind) {
+      case SampleKind::Signed16: {
+        auto* pcm = reinterpret_cast<short*>(raw.data());
+        produced = channels == 2 ? f.encode_buffer_interleaved(state->gf, pcm, frames, mp3.data(), room)
+                                 : f.encode_buffer(state->gf, pcm, pcm, frames, mp3.data(), room);
+        break;
+      }
+      case SampleKind::Float32: {
+        const auto* pcm = reinterpret_cast<const float*>(raw.data());
+        produced = channels == 2 ? f.encode_buffer_interleaved_ieee_float(state->gf, pcm, frames, mp3.data(), room)
+                                 : f.encode_buffer_ieee_float(state->gf, pcm, pcm, frames, mp3.data(), room);
+        break;
+      }
+      default: {
+        // 8, 24 and 32 bits: to full-range 32-bit integers.
+        const std::size_t n = static_cast<std::size_t>(frames) * channels;
+        wide.resize(n);
+        const unsigned char* p = raw.data();
+        for (std::size_t i = 0; i < n; ++i) {
+          std::uint32_t v = 0;
+          switch (state->kind) {
+            case SampleKind::Unsigned8: v = static_cast<std::uint32_t>(p[i] ^ 0x80u) << 24; break;
+            case SampleKind::Signed24:
+              v = (std::uint32_t{p[3 * i]} << 8) | (std::uint32_t{p[3 * i + 1]} << 16) |
+                  (std::uint32_t{p[3 * i + 2]} << 24);
+              break;
+            default:
+              std::memcpy(&v, p + 4 * i, 4);
+              break;
+          }
+          wide[i] = static_cast<int>(v);
+        }
+        produced = channels == 2 ? f.encode_buffer_interleaved_int(state->gf, wide.data(), frames, mp3.data(), room)
+                                 : f.encode_buffer_int(state->gf, wide.data(), wide.data(), frames, mp3.data(), room);
+        break;
+      }
+    }
+    if (produced < 0) return failed(LibraryError::EncodeFailed, "the MP3 library refused a block");
+    if (!write(mp3.data(), static_cast<std::size_t>(produced)))
+      return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string());
+    const int now = f.get_frameNum(state->gf);
+    if (now >= nextReport) {
+      report(now);
+      nextReport = (now / job_.frequency + 1) * job_.frequency;
+    }
+  }
+
+  const int tail = f.encode_flush(state->gf, mp3.data(), static_cast<int>(mp3.size()));
+  if (tail < 0) return failed(LibraryError::EncodeFailed, "the MP3 library refused the last block");
+  if (!write(mp3.data(), static_cast<std::size_t>(tail)))
+    return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string());
+  if (rmp3) {
+    if (!riffOut.EndChunk() || !riff::WriteInfoList(riffOut, job_.info) || !riffOut.Commit())
+      return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string() + ": " + riffOut.Error());
+  } else if (!plainOut.Commit()) {
+    return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string() + ": " + plainOut.Error());
+  }
+  report(allFrames_);
+  return LibraryError::None;
+}
+
+}  // namespace ts::mp3lib

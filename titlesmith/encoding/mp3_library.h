@@ -1,0 +1,121 @@
+#pragma once
+// The MP3 library path's core: LAME (libmp3lame) loaded at run time, and one
+// synchronous encode of a PCM WAVE recording into an MP3 file, with a
+// progress callback and a stop flag. The encoder component runs it on its
+// worker thread; titlesmith-cli runs it on its own threads. Plain C++, no Qt.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "encoding/riff.h"
+
+namespace ts::mp3lib {
+
+// The library's file name as the dynamic loader looks it up.
+inline constexpr const char* kDefaultLameFileName = "libmp3lame.so.0";
+
+struct LameFunctions;  // the entry points, filled by Load
+
+// The library, loaded once and shared by every encode that uses it.
+// Loaded() is true only when every function the encoder uses was found;
+// otherwise the library is released again and nothing can be encoded.
+class LameLibrary {
+ public:
+  // Looks for fileName on the library search path first, then in
+  // programFolder (the folder of the running program when empty).
+  static std::shared_ptr<const LameLibrary> Load(const std::string& fileName = kDefaultLameFileName,
+                                                 std::filesystem::path programFolder = {});
+  ~LameLibrary();
+  LameLibrary(const LameLibrary&) = delete;
+  LameLibrary& operator=(const LameLibrary&) = delete;
+
+  bool Loaded() const { return fns_ != nullptr; }
+  // Why loading failed (the loader's text, or the first missing function).
+  const std::string& Error() const { return error_; }
+  // The library's own version text, empty when not loaded.
+  std::string Version() const;
+  const LameFunctions& Functions() const { return *fns_; }
+
+ private:
+  LameLibrary() = default;
+  void* handle_ = nullptr;
+  std::unique_ptr<LameFunctions> fns_;
+  std::string error_;
+};
+
+// The folder the running program lies in (empty when it cannot be found).
+std::filesystem::path RunningProgramFolder();
+
+enum class OutputForm {
+  Mp3,       // the bare MP3 stream
+  RiffRmp3,  // RIFF "RMP3": "data" with the stream, then "LIST"/"INFO"
+};
+
+enum class ChannelMode { JointStereo, Stereo, DualChannel, Mono };
+
+// One encode, as the component's properties and the INFO items describe it.
+struct LibraryJob {
+  std::filesystem::path source;
+  std::filesystem::path destination;
+  int bitRate = 128;                   // kbit/s, constant
+  OutputForm form = OutputForm::RiffRmp3;
+  ChannelMode mode = ChannelMode::JointStereo;  // for two-channel recordings
+  std::vector<riff::InfoItem> info;    // written in this order (RIFF form only)
+  int frequency = 100;                 // frames between two progress reports
+};
+
+// What went wrong during an encode, as the error event reports it.
+enum class LibraryError : int {
+  None = 0,
+  ReadFailed = 1,    // the recording could not be read to its end
+  EncodeFailed = 2,  // the library refused a block
+  WriteFailed = 3,   // the destination could not be written or put in place
+};
+
+// Called with (frames done, all frames): once with 0 at the start, then
+// every `frequency` frames, and once with all frames after a normal end.
+using ProgressFn = std::function<void(int nowFrames, int allFrames)>;
+
+// One encode, in two steps: Prepare checks the recording and configures the
+// library (what the component does before it starts its thread), Run does
+// the encoding.
+class LibraryEncoder {
+ public:
+  explicit LibraryEncoder(std::shared_ptr<const LameLibrary> library);
+  ~LibraryEncoder();
+  LibraryEncoder(const LibraryEncoder&) = delete;
+  LibraryEncoder& operator=(const LibraryEncoder&) = delete;
+
+  // Opens the recording (a RIFF WAVE of integer PCM of 8 to 32 bits or of
+  // 32-bit float, one or two channels, at any rate: the library takes the
+  // recording's rate) and sets the library up. False with Error() when the
+  // library is not loaded, the recording cannot be used, or the library
+  // refuses the settings; nothing is written then.
+  bool Prepare(const LibraryJob& job);
+  // Encodes the prepared recording. The destination gets the whole file or,
+  // after an error or a stop, nothing (an existing file of that name stays).
+  // stop is looked at between blocks. Returns None after a normal end; a stop
+  // returns None too with Stopped() true.
+  LibraryError Run(const ProgressFn& progress, const std::atomic<bool>* stop = nullptr);
+
+  bool Stopped() const { return stopped_; }
+  const std::string& Error() const { return error_; }
+  // The number of MPEG frames the encode reports as its whole (valid after
+  // Prepare).
+  int AllFrames() const { return allFrames_; }
+
+ private:
+  struct State;
+  std::shared_ptr<const LameLibrary> library_;
+  std::unique_ptr<State> state_;
+  LibraryJob job_;
+  int allFrames_ = 0;
+  bool stopped_ = false;
+  std::string error_;
+};
+
+}  // namespace ts::mp3lib

@@ -1,0 +1,185 @@
+#include "platform/gogo_tea.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <mutex>
+
+namespace ts {
+
+namespace {
+
+std::mutex& NameMutex() {
+  static std::mutex m;
+  return m;
+}
+std::string& LibraryName() {
+  static std::string name = mp3lib::kDefaultLameFileName;
+  return name;
+}
+
+QThread::Priority ToQt(TGogoTea::TThreadPriority p) {
+  switch (p) {
+    case TGogoTea::tpIdle: return QThread::IdlePriority;
+    case TGogoTea::tpLowest: return QThread::LowestPriority;
+    case TGogoTea::tpLower: return QThread::LowPriority;
+    case TGogoTea::tpNormal: return QThread::NormalPriority;
+    case TGogoTea::tpHigher: return QThread::HighPriority;
+    case TGogoTea::tpHighest: return QThread::HighestPriority;
+    case TGogoTea::tpTimeCritical: return QThread::TimeCriticalPriority;
+  }
+  return QThread::NormalPriority;
+}
+
+mp3lib::ChannelMode ToMode(TGogoTea::TEncodeType t) {
+  switch (t) {
+    case TGogoTea::_JOINT: return mp3lib::ChannelMode::JointStereo;
+    case TGogoTea::_MONO: return mp3lib::ChannelMode::Mono;
+    case TGogoTea::_STEREO: return mp3lib::ChannelMode::Stereo;
+    // LAME has no separate mid/side mode: its joint stereo is mid/side.
+    case TGogoTea::_MSSTEREO: return mp3lib::ChannelMode::JointStereo;
+    case TGogoTea::_DUALCHANNEL: return mp3lib::ChannelMode::DualChannel;
+  }
+  return mp3lib::ChannelMode::JointStereo;
+}
+
+}  // namespace
+
+std::string TGogoTea::LibraryFileName() {
+  std::lock_guard lock(NameMutex());
+  return LibraryName();
+}
+
+void TGogoTea::SetLibraryFileName(std::string name) {
+  std::lock_guard lock(NameMutex());
+  LibraryName() = std::move(name);
+}
+
+TGogoTea::TGogoTea(QObject* parent) : QObject(parent) { library_ = mp3lib::LameLibrary::Load(LibraryFileName()); }
+
+TGogoTea::~TGogoTea() {
+  if (worker_) {
+    stop_->store(true);
+    worker_->wait();
+  }
+}
+
+void TGogoTea::ReloadLibrary() {
+  CheckIdle("the library");
+  library_ = mp3lib::LameLibrary::Load(LibraryFileName());
+}
+
+bool TGogoTea::LibraryLoaded() const { return library_ && library_->Loaded(); }
+
+void TGogoTea::CheckIdle(const char* what) const {
+  if (encoding_) throw GogoTeaError(std::string("cannot change ") + what + " while encoding");
+}
+
+void TGogoTea::SetSourceFile(const std::filesystem::path& file) {
+  CheckIdle("SourceFile");
+  job_.source = file;
+}
+void TGogoTea::SetDestinationFile(const std::filesystem::path& file) {
+  CheckIdle("DestinationFile");
+  job_.destination = file;
+}
+void TGogoTea::SetBitRate(int kbps) {
+  CheckIdle("BitRate");
+  job_.bitRate = kbps;
+}
+void TGogoTea::SetEncodeFormat(TEncodeFormat format) {
+  CheckIdle("EncodeFormat");
+  format_ = format;
+}
+void TGogoTea::SetEncodeType(TEncodeType type) {
+  CheckIdle("EncodeType");
+  type_ = type;
+}
+void TGogoTea::SetFrequency(int frames) {
+  CheckIdle("Frequency");
+  job_.frequency = frames;
+}
+void TGogoTea::SetPriority(TThreadPriority priority) {
+  CheckIdle("Priority");
+  priority_ = priority;
+}
+
+void TGogoTea::AddRiffInfo(int size, const char* block) {
+  if (size <= 0 || !block) throw GogoTeaError("an INFO item of no size");
+  CheckIdle("the INFO items");
+  if (size < 4) throw GogoTeaError("an INFO item without its four-character id");
+  riff::InfoItem item;
+  item.id.assign(block, 4);
+  item.text.assign(block + 4, static_cast<std::size_t>(size - 4));
+  // The block ends with the text's zero byte; the writer adds it again.
+  if (!item.text.empty() && item.text.back() == '\0') item.text.pop_back();
+  info_.push_back(std::move(item));
+}
+
+void TGogoTea::StartEncode() {
+  CheckIdle("the encode");
+  mp3lib::LibraryJob job = job_;
+  job.info = std::move(info_);
+  info_.clear();
+  job.mode = ToMode(type_);
+  if (!LibraryLoaded())
+    throw GogoTeaError("the MP3 library " + LibraryFileName() + " is not loaded" +
+                       (library_ && !library_->Error().empty() ? ": " + library_->Error() : std::string()));
+  switch (format_) {
+    case _FORMAT_OF_MP3: job.form = mp3lib::OutputForm::Mp3; break;
+    case _FORMAT_OF_RIFF_RMP: job.form = mp3lib::OutputForm::RiffRmp3; break;
+    case _FORMAT_OF_RIFF_WAVE: throw GogoTeaError("the RIFF WAVE form is not written");
+  }
+  auto encoder = std::make_shared<mp3lib::LibraryEncoder>(library_);
+  if (!encoder->Prepare(job)) throw GogoTeaError(encoder->Error());
+
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  stop_ = stop;
+  encoding_ = true;
+  // Every report is posted to this object: the signals are raised on its
+  // thread, in the order the worker made them, the finish last.
+  worker_.reset(QThread::create([this, encoder, stop] {
+    const mp3lib::LibraryError error = encoder->Run(
+        [this](int now, int all) {
+          QMetaObject::invokeMethod(this, [this, now, all] { Progressed(now, all); }, Qt::QueuedConnection);
+        },
+        stop.get());
+    const bool stopped = encoder->Stopped();
+    QMetaObject::invokeMethod(
+        this, [this, error, stopped] { Ended(static_cast<int>(error), stopped); }, Qt::QueuedConnection);
+  }));
+  worker_->start(ToQt(priority_));
+}
+
+void TGogoTea::StopEncode() {
+  if (encoding_ && stop_) stop_->store(true);
+}
+
+void TGogoTea::AbortAndWait() {
+  if (!encoding_) return;
+  stop_->store(true);
+  if (worker_) worker_->wait();
+  // The reports the worker posted, the finish among them.
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  if (encoding_) Ended(0, true);
+}
+
+void TGogoTea::Progressed(int now, int all) {
+  if (encoding_) emit OnProgress(this, now, all);
+}
+
+void TGogoTea::Ended(int error, bool stopped) {
+  if (!encoding_) return;
+  if (worker_) {
+    worker_->wait();
+    worker_.reset();
+  }
+  encoding_ = false;
+  if (error != 0) {
+    emit OnError(this, error);
+    emit OnFinish(this, true);
+  } else {
+    emit OnFinish(this, stopped);
+  }
+}
+
+}  // namespace ts

@@ -1,0 +1,130 @@
+#include "recordings/conversion_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <vector>
+
+#include "app/errlog.h"
+#include "app/main_form.h"
+#include "encoding/option.h"
+#include "platform/gogo_tea.h"
+#include "platform/prompts.h"
+#include "platform/qt_text.h"
+#include "recordings/conversion_run.h"
+#include "recordings/list_rows.h"
+
+namespace ts {
+
+namespace {
+
+// Watches the main window for a close while the run is on: the encode under
+// way is told to stop at once and the run takes no further item.
+class CloseWatch final : public QObject {
+ public:
+  explicit CloseWatch(TForm1& form) : form_(form) { form_.installEventFilter(this); }
+  ~CloseWatch() override { form_.removeEventFilter(this); }
+  bool closing() const { return closing_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &form_ && event->type() == QEvent::Close) {
+      closing_ = true;
+      form_.GogoTea1->StopEncode();
+    }
+    return false;  // the window closes as always (and saves its settings)
+  }
+
+ private:
+  TForm1& form_;
+  bool closing_ = false;
+};
+
+// While one item encodes: the panel names it, the controls that could start
+// another run or change its inputs are off, the cursor is the hourglass.
+// Everything returns to how it was when the item is done.
+class BusyScope {
+ public:
+  BusyScope(TForm1& form, const RunItem& item) : form_(form) {
+    // A long path wraps inside the panel rather than being cut at both ends.
+    form.Panel1->setWordWrap(true);
+    form.Panel1->setText(PathToQString(item.folder) + FromSjis(item.rowText) + QStringLiteral("を処理中"));
+    form.Panel1->show();
+    form.Panel1->raise();
+    form.Panel1->repaint();
+    for (QWidget* w : std::initializer_list<QWidget*>{form.Button1, form.Button2, form.Button3, form.Button4,
+                                                     form.Button5, form.Button6, form.Button8, form.GroupBox1,
+                                                     form.GroupBox2, form.CheckBox1, form.Edit1,
+                                                     form.CheckListBox1}) {
+      widgets_.push_back({w, w->isEnabled()});
+      w->setEnabled(false);
+    }
+    for (QAction* a : {form.O1, form.About1}) {
+      actions_.push_back({a, a->isEnabled()});
+      a->setEnabled(false);
+    }
+    form.setCursor(Qt::WaitCursor);
+  }
+  ~BusyScope() {
+    form_.unsetCursor();
+    for (const auto& [w, enabled] : widgets_) w->setEnabled(enabled);
+    for (const auto& [a, enabled] : actions_) a->setEnabled(enabled);
+    form_.Panel1->hide();
+  }
+
+ private:
+  TForm1& form_;
+  std::vector<std::pair<QWidget*, bool>> widgets_;
+  std::vector<std::pair<QAction*, bool>> actions_;
+};
+
+class WindowEncoder final : public RunEncoder {
+ public:
+  explicit WindowEncoder(TForm1& form) : form_(form) {}
+  bool EncodeCodec(const RunItem& item) override {
+    BusyScope busy(form_, item);
+    return form_.AcmEncode(item.folder, item.track);
+  }
+  bool EncodeLibrary(const RunItem& item) override {
+    BusyScope busy(form_, item);
+    return form_.LibraryEncode(item.folder, item.rowText, item.track);
+  }
+
+ private:
+  TForm1& form_;
+};
+
+}  // namespace
+
+void RunConversionOnForm(TForm1& form) {
+  Form3->Clear();
+  const CheckListRows rows(form.CheckListBox1);
+  const int hour = ChosenHour(form);
+  if (const auto missing = FirstCheckedRowWithoutRecording(form.TrackTable, hour, rows)) {
+    CurrentPrompts().Message(FromSjis(rows.Text(*missing)) + QStringLiteral(" の変換元ファイルが指定されていません。"));
+    return;
+  }
+
+  RunSettings settings;
+  settings.encode = form.CheckBox1->isChecked();
+  settings.path = Form5->RadioGroup1->ItemIndex() == 1 ? EncodePath::Library : EncodePath::Codec;
+  settings.deleteSource = Form5->CheckBox2->isChecked();
+
+  CloseWatch watch(form);
+  WindowEncoder encoder(form);
+  const RunResult result =
+      RunConversion(form.TrackTable, hour, rows, settings, encoder, [&watch] { return watch.closing(); });
+  // A close during an encode ends the program: no summary, no log window.
+  if (watch.closing()) return;
+
+  for (const std::string& line : result.log) Form3->AppendLine(FromSjis(line));
+  form.SetStatus(result.ok ? QStringLiteral("完了") : QStringLiteral("エラーがありました"));
+  Form3->ShowLog();
+}
+
+}  // namespace ts

@@ -1,0 +1,12 @@
+#pragma once
+// The convert button's run as the main window does it: the error log, the
+// check for checked rows without a recording, the run over the rows with the
+// window's two encoders, the panel and the controls locked while an item
+// encodes, the summary in the status bar and the log shown at the end.
+class TForm1;
+
+namespace ts {
+
+void RunConversionOnForm(TForm1& form);
+
+}  // namespace ts
