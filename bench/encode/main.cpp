@@ -6,6 +6,11 @@
 //                   recording ÷ `sox ... rate -v 44100` (very high quality both)
 //   memory ratio    peak resident memory of encoding a 60-minute recording ÷
 //                   that of a 5-minute one (each in a process of its own)
+//   library ratio   the MP3 library path's CPU time for the same 3-minute
+//                   recording ÷ that of `lame -b 128`
+//   jobs ratio      wall time of `titlesmith-cli run --encode library --jobs 2`
+//                   on eight 1-minute recordings ÷ `lame -b 128` encoding them
+//                   one after the other
 //
 // More figures join by adding one function to kFigures below.
 //
@@ -15,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +32,9 @@
 #include <vector>
 
 #include "encoding/codec_encode.h"
+#include "encoding/mp3_library.h"
+#include "encoding/riff.h"
+#include "guide_pdf_writer.h"
 #include "run_command.h"
 #include "wav_writer.h"
 
@@ -33,39 +42,43 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A stereo recording of the given length at rate, music-like (tones and
+// noise) so that the encoder works as hard as on a real recording.
+fs::path Music(const fs::path& p, int seconds, unsigned seed, std::uint32_t rate = 44100) {
+  if (fs::exists(p)) return p;
+  const std::uint32_t frames = rate * static_cast<std::uint32_t>(seconds);
+  auto u16 = [](std::uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+  std::string header = "RIFF" + ts::test::U32Le(36 + frames * 4) + "WAVEfmt " + ts::test::U32Le(16) + u16(1) +
+                       u16(2) + ts::test::U32Le(rate) + ts::test::U32Le(rate * 4) + u16(4) + u16(16) + "data" +
+                       ts::test::U32Le(frames * 4);
+  std::ofstream out(p, std::ios::binary);
+  out.write(header.data(), static_cast<std::streamsize>(header.size()));
+  std::mt19937 noise(seed);
+  std::uniform_int_distribution<int> n(-2000, 2000);
+  std::vector<std::int16_t> block;
+  block.reserve(2 * 4096);
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double f = 220.0 * std::pow(2.0, (static_cast<int>(t * 2) + seed) % 12 / 12.0);
+    const double x = 9000 * std::sin(2 * M_PI * f * t) + 5000 * std::sin(2 * M_PI * 3.01 * f * t);
+    block.push_back(static_cast<std::int16_t>(x + n(noise)));
+    block.push_back(static_cast<std::int16_t>(0.8 * x + n(noise)));
+    if (block.size() == block.capacity() || i + 1 == frames) {
+      out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 2));
+      block.clear();
+    }
+  }
+  return p;
+}
+
 // What the figures share: a scratch folder and the recordings made once.
 struct Bench {
   fs::path dir;
   int repeats = 3;  // each timing is the best of this many runs
 
-  // A 3-minute stereo recording at rate: music-like (tones and noise), so the
-  // encoder works as hard as on a real recording.
+  // A 3-minute stereo recording at rate.
   fs::path Recording(std::uint32_t rate) {
-    const fs::path p = dir / ("music" + std::to_string(rate) + ".wav");
-    if (fs::exists(p)) return p;
-    const std::uint32_t frames = rate * 180;
-    std::string header = "RIFF" + ts::test::U32Le(36 + frames * 4) + "WAVEfmt " + ts::test::U32Le(16);
-    auto u16 = [](std::uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
-    header += u16(1) + u16(2) + ts::test::U32Le(rate) + ts::test::U32Le(rate * 4) + u16(4) + u16(16);
-    header += "data" + ts::test::U32Le(frames * 4);
-    std::ofstream out(p, std::ios::binary);
-    out.write(header.data(), static_cast<std::streamsize>(header.size()));
-    std::mt19937 noise(1);
-    std::uniform_int_distribution<int> n(-2000, 2000);
-    std::vector<std::int16_t> block;
-    block.reserve(2 * 4096);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-      const double t = static_cast<double>(i) / rate;
-      const double f = 220.0 * std::pow(2.0, static_cast<int>(t * 2) % 12 / 12.0);
-      const double x = 9000 * std::sin(2 * M_PI * f * t) + 5000 * std::sin(2 * M_PI * 3.01 * f * t);
-      block.push_back(static_cast<std::int16_t>(x + n(noise)));
-      block.push_back(static_cast<std::int16_t>(0.8 * x + n(noise)));
-      if (block.size() == block.capacity() || i + 1 == frames) {
-        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 2));
-        block.clear();
-      }
-    }
-    return p;
+    return Music(dir / ("music" + std::to_string(rate) + ".wav"), 180, 1, rate);
   }
 
   // A recording of minutes of silence at 44100 Hz stereo, written sparse:
@@ -98,15 +111,25 @@ double OwnCpu(const std::function<void()>& work) {
   return CpuSeconds(RUSAGE_SELF) - before;
 }
 
-// CPU seconds of a program run through the shell.
-double ProgramCpu(const std::string& commandLine) {
-  const double before = CpuSeconds(RUSAGE_CHILDREN);
+void MustRun(const std::string& commandLine) {
   const auto r = ts::test::RunShellCommand(commandLine);
   if (r.exitCode != 0) {
     std::fprintf(stderr, "failed (%d): %s\n%s", r.exitCode, commandLine.c_str(), r.err.c_str());
     std::exit(2);
   }
+}
+
+// CPU seconds of a program run through the shell.
+double ProgramCpu(const std::string& commandLine) {
+  const double before = CpuSeconds(RUSAGE_CHILDREN);
+  MustRun(commandLine);
   return CpuSeconds(RUSAGE_CHILDREN) - before;
+}
+
+double WallSeconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Best of repeats, ours and theirs taken in turn so both see the same machine.
@@ -177,6 +200,61 @@ double MemoryRatio(Bench& b) {
   return static_cast<double>(longPeak) / static_cast<double>(shortPeak);
 }
 
+std::string Q(const fs::path& p) { return ts::test::ShellQuote(p.string()); }
+
+double LibraryRatio(Bench& b) {
+  const fs::path in = b.Recording(44100);
+  const auto lame = ts::mp3lib::LameLibrary::Load();
+  if (!lame->Loaded()) {
+    std::fprintf(stderr, "the MP3 library is not there: %s\n", lame->Error().c_str());
+    std::exit(2);
+  }
+  ts::mp3lib::LibraryJob job;
+  job.source = in;
+  job.destination = b.dir / "ours.mp3";
+  job.info = ts::riff::TrackInfo("Title", "Performer");
+  auto ours = [&] {
+    const double before = CpuSeconds(RUSAGE_SELF);
+    ts::mp3lib::LibraryEncoder encoder(lame);
+    if (!encoder.Prepare(job) || encoder.Run({}) != ts::mp3lib::LibraryError::None) {
+      std::fprintf(stderr, "the library path failed: %s\n", encoder.Error().c_str());
+      std::exit(2);
+    }
+    return CpuSeconds(RUSAGE_SELF) - before;
+  };
+  const std::string theirs = "lame --quiet -b 128 " + Q(in) + " " + Q(b.dir / "lame.mp3");
+  return Ratio(b.repeats, ours, [&] { return ProgramCpu(theirs); });
+}
+
+double JobsRatio(Bench& b) {
+  const fs::path rec = b.dir / "night";
+  fs::create_directories(rec);
+  std::vector<fs::path> recordings;
+  for (unsigned i = 1; i <= 8; ++i) recordings.push_back(Music(rec / ("take" + std::to_string(i) + ".wav"), 60, i));
+  // A guide of eight tracks in one hour.
+  std::vector<ts::guidepdf::GuideHour> hours(1);
+  hours[0].heading = "1";
+  for (int i = 1; i <= 8; ++i) hours[0].rows.emplace_back("Title " + std::to_string(i), "Performer");
+  const fs::path guide = b.dir / "401.pdf";
+  ts::guidepdf::WriteFile(guide, ts::guidepdf::WriteGuidePdf(ts::guidepdf::PagesFromHours(
+                                     hours, ts::guidepdf::GuideLayout::Positional, 1, "end")));
+
+  std::string ours = ts::test::ShellQuote(TITLESMITH_CLI) + " run " + Q(guide) + " --hour 1 --encode library --jobs 2";
+  std::string theirs = "true";
+  for (const fs::path& r : recordings) {
+    ours += " " + Q(r);
+    theirs += " && lame --quiet -b 128 " + Q(r) + " " + Q(rec / (r.stem().string() + ".lame.mp3"));
+  }
+  ours += " >/dev/null";
+  // Wall time depends on what else the machine runs: the best of more tries,
+  // and the load beside the figure.
+  const double ratio = Ratio(b.repeats + 2, [&] { return WallSeconds([&] { MustRun(ours); }); },
+                             [&] { return WallSeconds([&] { MustRun(theirs); }); });
+  double load[1] = {0};
+  if (getloadavg(load, 1) == 1) std::fprintf(stderr, "  load average %.2f on %ld processors\n", load[0], sysconf(_SC_NPROCESSORS_ONLN));
+  return ratio;
+}
+
 struct Figure {
   const char* name;  // printed as "NAME ratio: R"
   double (*measure)(Bench&);
@@ -186,6 +264,8 @@ const Figure kFigures[] = {
     {"encode", EncodeRatio},
     {"resample", ResampleRatio},
     {"memory", MemoryRatio},
+    {"library", LibraryRatio},
+    {"jobs", JobsRatio},
 };
 
 }  // namespace
