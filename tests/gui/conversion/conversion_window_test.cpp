@@ -150,11 +150,17 @@ class ConversionWindowTest : public QObject {
     QVERIFY(QDir().mkpath(guides_));
     QVERIFY(WriteFile(ts::QStringToPath(guides_ + "/401.pdf"),
                       WriteGuidePdf(PagesFromHours(TenTracks(), GuideLayout::Positional, 1, S("以上")))));
+    // The settings file of the program closed at the end lives in the
+    // test's own folder, not beside the test program.
+    ts::SetProgramFileForTesting(ts::QStringToPath(tmp_.path()) / "titlesmith");
     ts::SetUpApplication(*qApp);
     ts::StartProgram();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
   }
-  void cleanupTestCase() { DestroyForms(); }
+  void cleanupTestCase() {
+    DestroyForms();
+    ts::SetProgramFileForTesting({});
+  }
 
   void init() {
     static int n = 0;
