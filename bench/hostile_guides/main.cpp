@@ -80,7 +80,9 @@ void Measure(const Hostile& h, const fs::path& folder) {
   int wstatus = 0;
   rusage usage{};
   wait4(child, &wstatus, 0, &usage);
-  std::printf("%-44s peak memory %.1f MB%s\n", "", static_cast<double>(usage.ru_maxrss) / 1024,
+  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::printf("%-44s CPU %.3f s, peak memory %.1f MB%s\n", "", cpu, static_cast<double>(usage.ru_maxrss) / 1024,
               WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 ? "" : "  (the child did not end cleanly)");
   if (guide.parent_path() == folder) fs::remove(guide, ec);
 }

@@ -240,6 +240,7 @@ void RunArrayPass(std::string_view content, int decodedStreams, PageTextState& s
     } else if (t == "ET") {
       inText = false;
     }
+    if (listener.Stopped()) return;
     continuesTitle = names.TStar;
   }
 }

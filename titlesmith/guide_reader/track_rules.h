@@ -46,6 +46,7 @@ class TrackTableBuilder : public PageTextListener {
     LastCell = 0;
     HeadingMode = false;
   }
+  bool Stopped() const override { return !overLimit_.empty(); }
 
   // Building state of the load.
   float TitleColumnX = -1;
