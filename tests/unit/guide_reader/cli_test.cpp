@@ -115,10 +115,11 @@ TEST_F(CliTest, ExitCodes) {
 }
 
 TEST_F(CliTest, GuideWithoutReadPermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const std::string guide = Guide(g::WriteGuidePdf({{{g::ColumnHeader(), g::Row("A", "1")}}}));
   std::filesystem::permissions(dir / "401.pdf", std::filesystem::perms::none);
-  RunResult r = Run("guide " + guide);
+  // Root reads every file: the program then runs as the unprivileged user.
+  const std::string as = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  RunResult r = test::RunShellCommand(as + test::ShellQuote(TITLESMITH_CLI) + " guide " + guide);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("': no permission to read it"), std::string::npos) << r.err;
 }
