@@ -24,9 +24,11 @@ struct GuideLimits {
   // Objects with a stream.
   std::size_t Streams = 100;
   // What one content stream, and all streams of the load together, may
-  // inflate to.
+  // inflate to. Inflating is the dearest work of a load (about 0.3 s per
+  // 64 MiB on this project's machines), so the load's bound keeps the worst
+  // guide within about a second.
   std::size_t StreamInflatedBytes = std::size_t{64} << 20;
-  std::size_t LoadInflatedBytes = std::size_t{256} << 20;
+  std::size_t LoadInflatedBytes = std::size_t{128} << 20;
   // The track table: tracks, hours (and headings), and the bytes of one
   // title, performer or hour heading.
   int Tracks = 10000;
