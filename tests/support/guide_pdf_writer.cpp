@@ -359,7 +359,8 @@ PdfBuilder::PdfBuilder(std::string_view header) {
 
 void PdfBuilder::Object(int number, std::string_view body) {
   offsets_.emplace_back(number, bytes_.size());
-  if (number >= size_) size_ = number + 1;
+  // /Size is one more than the largest object number, which may be INT_MAX.
+  if (number >= size_) size_ = std::int64_t{number} + 1;
   bytes_ += std::to_string(number) + " 0 obj\r\n";
   bytes_ += body;
   bytes_ += "\r\nendobj\r\n";
@@ -367,7 +368,7 @@ void PdfBuilder::Object(int number, std::string_view body) {
 
 void PdfBuilder::StreamObject(int number, std::string_view dictionary, std::string_view data, bool lfOnly) {
   offsets_.emplace_back(number, bytes_.size());
-  if (number >= size_) size_ = number + 1;
+  if (number >= size_) size_ = std::int64_t{number} + 1;
   bytes_ += std::to_string(number) + " 0 obj\r\n";
   bytes_ += dictionary;
   bytes_ += lfOnly ? "\nstream\n" : "\r\nstream\r\n";

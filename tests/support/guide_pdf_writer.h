@@ -4,6 +4,7 @@
 // `stream` lines ended by CR LF, Flate content streams compressed with zlib.
 // Texts are Shift-JIS byte strings (ts::sjis::FromUtf8 makes them).
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -125,7 +126,7 @@ class PdfBuilder {
   std::string bytes_;
   std::vector<std::pair<int, std::size_t>> offsets_;  // objects of the current section
   std::size_t lastXref_ = 0;
-  int size_ = 1;
+  std::int64_t size_ = 1;  // the trailer's /Size
 };
 
 // The sample guide of channel 401 that `make run` puts beside the program:

@@ -43,6 +43,22 @@ const CliCommand* FindCliCommand(const std::string& name) {
 std::optional<int> ReadGuideForCommand(const std::string& path, TrackTable& table, GuideLoadResult& result,
                                        std::ostream& err) {
   result = LoadGuideFile(std::filesystem::path(path), table);
+  using F = GuideLoadResult::OpenFailure;
+  if (result.openFailure != F::None) {
+    err << "titlesmith-cli: cannot open the guide '" << path << "': ";
+    switch (result.openFailure) {
+      case F::Missing: err << "there is no such file"; break;
+      case F::Folder: err << "it is a folder"; break;
+      case F::NoPermission: err << "no permission to read it"; break;
+      case F::TooLarge: err << "it is too large (" << sjis::ToUtf8(result.endReason) << ")"; break;
+      case F::ReadError: err << result.endReason; break;
+      case F::None: break;
+    }
+    err << '\n';
+    return 2;
+  }
+  for (const StreamFailure& f : result.failures)
+    err << "titlesmith-cli: stream of object " << f.objectNumber << " failed: " << sjis::ToUtf8(f.reason) << '\n';
   switch (result.status) {
     case GuideLoadResult::Status::CannotOpen:
       err << "titlesmith-cli: cannot open the guide '" << path << "'\n";
@@ -53,8 +69,8 @@ std::optional<int> ReadGuideForCommand(const std::string& path, TrackTable& tabl
     case GuideLoadResult::Status::Read:
       break;
   }
-  for (const StreamFailure& f : result.failures)
-    err << "titlesmith-cli: stream of object " << f.objectNumber << " failed: " << sjis::ToUtf8(f.reason) << '\n';
+  // The JSON then holds no track; say so where a person reads it.
+  if (table.TrackCount == 0) err << "titlesmith-cli: the guide '" << path << "' gave no tracks\n";
   return std::nullopt;
 }
 

@@ -70,9 +70,22 @@ std::string NotAnIntegerMessage(std::string_view text) {
   return "'" + ShortForMessage(text) + "' is not a valid integer value";
 }
 
-GuideContainer ScanGuideContainer(std::string_view guide, TokenStack& stack) {
+GuideContainer ScanGuideContainer(std::string_view guide, TokenStack& stack, const GuideLimits& limits) {
   GuideContainer c;
   stack.Clear();
+  // The bytes of the records' texts, kept within limits.RecordBytes.
+  std::size_t recordBytes = 0;
+  auto store = [&](std::string& field, std::string text) {
+    recordBytes = recordBytes - field.size() + text.size();
+    field = std::move(text);
+    if (recordBytes > limits.RecordBytes)
+      c.EndReason = "the objects' entries hold more than " + std::to_string(limits.RecordBytes) + " bytes";
+    return !c.EndReason;
+  };
+  auto push = [&](std::string_view token) {
+    if (!stack.Push(token)) c.EndReason = stack.FullReason();
+    return !c.EndReason;
+  };
   bool inXref = false, inObject = false, inStream = false;
   bool afterLength = false, afterFilter = false;
   std::int32_t current = 0;
@@ -99,11 +112,15 @@ GuideContainer ScanGuideContainer(std::string_view guide, TokenStack& stack) {
         }
         current = *number;
         record = &c.Records[current];
+        if (c.Records.size() > limits.Records) {
+          c.EndReason = "more than " + std::to_string(limits.Records) + " objects";
+          return c;
+        }
         inObject = true;
       } else if (t[0] == '%') {
         // a comment such as the header line
-      } else {
-        stack.Push(t);
+      } else if (!push(t)) {
+        return c;
       }
     } else if (!inObject) {
       // Cross-reference table and trailer; objects after "%%EOF" (an
@@ -115,11 +132,11 @@ GuideContainer ScanGuideContainer(std::string_view guide, TokenStack& stack) {
       // never recorded.
       afterLength = afterFilter = inObject = false;
     } else if (afterFilter) {
-      record->Filter = t;
+      if (!store(record->Filter, std::string(t))) return c;
       afterFilter = false;
     } else if (t == "/Length") {
       afterLength = true;
-      record->Length.clear();
+      store(record->Length, std::string());
     } else if (inStream) {
       if (t == "endstream") {
         inStream = false;
@@ -128,24 +145,28 @@ GuideContainer ScanGuideContainer(std::string_view guide, TokenStack& stack) {
     } else {
       const bool delimiter = IsDelimiterToken(t);
       if (afterLength && delimiter) {
-        record->Length = GatherStack(stack);
+        if (!store(record->Length, GatherStack(stack))) return c;
         afterLength = false;
       }
       if (t == "/Filter") afterFilter = true;
       if (delimiter) {
         stack.Clear();
       } else if (t == "endobj") {
-        if (!stack.Empty()) record->Value = stack.Pop();
+        if (!stack.Empty() && !store(record->Value, std::string(stack.Pop()))) return c;
         inObject = false;
         stack.Clear();
       } else if (t == "stream") {
         if (listed.insert(current).second) c.StreamList.push_back(current);
+        if (c.StreamList.size() > limits.Streams) {
+          c.EndReason = "more than " + std::to_string(limits.Streams) + " streams";
+          return c;
+        }
         // The guides end the `stream` line with CR LF, so the data starts two
         // bytes after the byte that ended the keyword.
         record->StreamOffset = separator + 2;
         inStream = true;
-      } else {
-        stack.Push(t);
+      } else if (!push(t)) {
+        return c;
       }
     }
   }
@@ -186,8 +207,11 @@ bool StreamQualifies(std::int64_t byteCount, std::string_view filter) {
 }
 
 bool ExtractStream(std::string_view guide, std::size_t offset, std::int64_t byteCount,
-                   std::string& content, std::string& reason) {
+                   std::string& content, std::string& reason, std::size_t maxBytes, bool* beyondMax,
+                   std::size_t* inflatedBytes) {
   content.clear();
+  if (beyondMax) *beyondMax = false;
+  if (inflatedBytes) *inflatedBytes = 0;
   // Copy what the file holds of the n bytes; a stream that runs past the end
   // of the file then ends early below.
   std::string_view data;
@@ -247,14 +271,15 @@ bool ExtractStream(std::string_view guide, std::size_t offset, std::int64_t byte
     z.avail_out = sizeof buffer;
     ret = inflate(&z, Z_NO_FLUSH);
     std::size_t produced = sizeof buffer - z.avail_out;
-    if (produced > 0) content.append(reinterpret_cast<const char*>(buffer), produced);
-    if (content.size() > kMaxInflatedStreamBytes) {
+    if (produced > maxBytes - content.size()) {
       // A page of a guide inflates to a few kilobytes; this much is a broken
       // or hostile file, and reading on would only exhaust memory.
-      reason = "compressed data inflates beyond " + std::to_string(kMaxInflatedStreamBytes) + " bytes";
+      reason = "compressed data inflates beyond " + std::to_string(maxBytes) + " bytes";
+      if (beyondMax) *beyondMax = true;
       ok = false;
       break;
     }
+    if (produced > 0) content.append(reinterpret_cast<const char*>(buffer), produced);
     if (ret == Z_STREAM_END) break;
     if (ret == Z_DATA_ERROR || ret == Z_NEED_DICT || ret == Z_MEM_ERROR || ret == Z_STREAM_ERROR) {
       reason = std::string("corrupt compressed data (") + (z.msg ? z.msg : "inflate failed") + ")";
@@ -282,6 +307,7 @@ bool ExtractStream(std::string_view guide, std::size_t offset, std::int64_t byte
     }
   }
   inflateEnd(&z);
+  if (inflatedBytes) *inflatedBytes = static_cast<std::size_t>(z.total_out);
   if (!ok) content.clear();
   return ok;
 }

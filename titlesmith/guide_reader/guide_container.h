@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "guide_reader/guide_limits.h"
 #include "guide_reader/tokens.h"
 
 namespace ts {
@@ -23,21 +24,22 @@ struct PdfObjectRecord {
 };
 
 struct GuideContainer {
-  // Object number -> record. Any object number is kept; the map grows with
-  // the file.
+  // Object number -> record. Any object number is kept, up to the bound of
+  // records of GuideLimits.
   std::map<std::int32_t, PdfObjectRecord> Records;
   // Object numbers of the objects with a `stream` keyword, in file order.
   // An object number appears once: an incremental update that writes an
   // object again updates its record but does not read its content twice.
   std::vector<std::int32_t> StreamList;
-  // Set when the scan stopped at an "obj" whose object number is not a
-  // decimal integer; the load ends there.
+  // Set when the scan stopped: at an "obj" whose object number is not a
+  // decimal integer, or at a bound of GuideLimits (token stack, records,
+  // their texts, streams). The whole file is at fault; the load ends there.
   std::optional<std::string> EndReason;
 };
 
 // Reads the whole guide as tokens and records its objects and streams.
 // `stack` is the token stack of the load; it is emptied first.
-GuideContainer ScanGuideContainer(std::string_view guide, TokenStack& stack);
+GuideContainer ScanGuideContainer(std::string_view guide, TokenStack& stack, const GuideLimits& limits = {});
 
 // A whole-token decimal integer in the 32-bit range, with an optional sign
 // (what the guides' object numbers and lengths are written as).
@@ -60,13 +62,18 @@ bool StreamQualifies(std::int64_t byteCount, std::string_view filter);
 
 // The most one content stream may inflate to. A guide's page is a few
 // kilobytes of text operators; anything near this is not a guide.
-inline constexpr std::size_t kMaxInflatedStreamBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kMaxInflatedStreamBytes = GuideLimits{}.StreamInflatedBytes;
 
 // Inflates the zlib-format data of `byteCount` bytes from `offset` of the
 // guide into `content` (replaced). A checksum cut short at the end is
 // tolerated, bytes after the compressed data are ignored. False with `reason`
-// set for corrupt data or data that ends before the compressed stream does.
+// set for corrupt data or data that ends before the compressed stream does,
+// and for data that inflates to more than maxBytes (then *beyondMax is set
+// too, when given). *inflatedBytes, when given, is set to the bytes inflated,
+// also when the stream failed (the work a load has spent on it).
 bool ExtractStream(std::string_view guide, std::size_t offset, std::int64_t byteCount,
-                   std::string& content, std::string& reason);
+                   std::string& content, std::string& reason,
+                   std::size_t maxBytes = kMaxInflatedStreamBytes, bool* beyondMax = nullptr,
+                   std::size_t* inflatedBytes = nullptr);
 
 }  // namespace ts

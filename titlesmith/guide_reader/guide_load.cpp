@@ -1,7 +1,9 @@
 #include "guide_reader/guide_load.h"
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <system_error>
 
 #include "guide_reader/guide_container.h"
@@ -12,48 +14,87 @@ namespace ts {
 
 namespace {
 
-void PrepareHours(TrackTable& table) {
-  table.HourStart.assign(1, 0);
-  table.HourLabel.assign(1, std::string());
+GuideLoadResult EndedEarly(std::string reason) {
+  GuideLoadResult result;
+  result.status = GuideLoadResult::Status::EndedEarly;
+  result.endReason = std::move(reason);
+  return result;
+}
+
+GuideLoadResult CannotOpen(GuideLoadResult::OpenFailure why, std::string reason) {
+  GuideLoadResult result;
+  result.status = GuideLoadResult::Status::CannotOpen;
+  result.openFailure = why;
+  result.endReason = std::move(reason);
+  return result;
+}
+
+GuideLoadResult TooLarge(const GuideLimits& limits) {
+  GuideLoadResult result = EndedEarly("the guide file is larger than " + std::to_string(limits.FileBytes) + " bytes");
+  result.openFailure = GuideLoadResult::OpenFailure::TooLarge;
+  return result;
+}
+
+GuideLoadResult FromErrno(int error) {
+  using F = GuideLoadResult::OpenFailure;
+  const F why = error == ENOENT ? F::Missing
+                : error == EISDIR ? F::Folder
+                : error == EACCES || error == EPERM ? F::NoPermission
+                                                    : F::ReadError;
+  return CannotOpen(why, std::strerror(error));
 }
 
 }  // namespace
 
-void StartGuideLoad(TrackTable& table) {
-  if (table.Entries.empty()) table.Entries.resize(1);
-  TrackEntry& e = table.Entries[0];
-  e.Title.clear();
-  e.Performer.clear();
-  e.DefaultChecked = true;
-}
-
-GuideLoadResult LoadGuideBytes(std::string_view guide, TrackTable& table) {
+GuideLoadResult LoadGuideBytes(std::string_view guide, TrackTable& table, const GuideLimits& limits) {
   GuideLoadResult result;
-  TrackTableBuilder builder(table);
-  builder.StartLoad();
-  PrepareHours(table);
+  if (guide.size() > limits.FileBytes) return TooLarge(limits);
 
-  TokenStack stack;
-  GuideContainer container = ScanGuideContainer(guide, stack);
-  if (container.EndReason) {
-    result.status = GuideLoadResult::Status::EndedEarly;
-    result.endReason = *container.EndReason;
-    return result;
-  }
+  // The guide is read into a table of its own: the caller's table keeps the
+  // previous guide until this read has finished.
+  TrackTable read;
+  TrackTableBuilder builder(read, limits);
+  builder.StartLoad();
+
+  TokenStack stack(limits.StackEntries, limits.StackBytes);
+  GuideContainer container = ScanGuideContainer(guide, stack, limits);
+  if (container.EndReason) return EndedEarly(*container.EndReason);
 
   PageTextState text;
   std::string content;
+  std::size_t inflatedInAll = 0;  // by every stream taken up, failed ones too
   for (std::int32_t m : container.StreamList) {
     const PdfObjectRecord& record = container.Records[m];
     std::string reason;
     std::optional<std::int64_t> n = StreamByteCount(container, record, reason);
     if (n && !StreamQualifies(*n, record.Filter)) continue;  // passed over silently
     bool ok = n.has_value();
-    if (ok) ok = ExtractStream(guide, record.StreamOffset, *n, content, reason);
+    if (ok) {
+      const std::size_t room = limits.LoadInflatedBytes - inflatedInAll;
+      const bool loadBound = room < limits.StreamInflatedBytes;
+      bool beyond = false;
+      std::size_t inflated = 0;
+      ok = ExtractStream(guide, record.StreamOffset, *n, content, reason,
+                         loadBound ? room : limits.StreamInflatedBytes, &beyond, &inflated);
+      inflatedInAll += inflated < room ? inflated : room;
+      if (beyond && loadBound) {
+        // The streams together inflate to far more than any guide: the whole
+        // file is at fault, not this stream.
+        GuideLoadResult ended = EndedEarly("the guide's streams inflate to more than " +
+                                           std::to_string(limits.LoadInflatedBytes) + " bytes in all");
+        ended.failures = std::move(result.failures);
+        return ended;
+      }
+    }
     if (ok) {
       TextPassResult pass = RunTextPass(content, result.decodedStreams, text, stack, builder);
       ok = pass.ok;
       if (!ok) reason = pass.reason;
+    }
+    if (!builder.OverLimit().empty()) {
+      GuideLoadResult ended = EndedEarly("the guide holds " + builder.OverLimit());
+      ended.failures = std::move(result.failures);
+      return ended;
     }
     if (!ok) result.failures.push_back({m, reason});
     // Failed streams count too: the array layout reads rows at once on every
@@ -62,30 +103,39 @@ GuideLoadResult LoadGuideBytes(std::string_view guide, TrackTable& table) {
   }
 
   builder.Finish();
+  table = std::move(read);
   result.layout = text.layout;
   return result;
 }
 
-GuideLoadResult LoadGuideFile(const std::filesystem::path& guide, TrackTable& table) {
+GuideLoadResult LoadGuideFile(const std::filesystem::path& guide, TrackTable& table, const GuideLimits& limits) {
+  namespace fs = std::filesystem;
   std::error_code ec;
+  const fs::file_status status = fs::status(guide, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) return FromErrno(ec.value());
+  if (!fs::exists(status)) return FromErrno(ENOENT);
+  if (fs::is_directory(status)) return FromErrno(EISDIR);
+  // A regular file's size is known before reading; anything else (a device
+  // such as /dev/zero, a pipe) is read up to the bound and no further.
   std::string bytes;
-  bool readable = !std::filesystem::is_directory(guide, ec);
-  if (readable) {
-    std::ifstream in(guide, std::ios::binary);
-    readable = static_cast<bool>(in);
-    if (readable) {
-      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      readable = !in.bad();
-    }
+  if (fs::is_regular_file(status)) {
+    const std::uintmax_t size = fs::file_size(guide, ec);
+    if (!ec && size > limits.FileBytes) return TooLarge(limits);
+    if (!ec) bytes.reserve(static_cast<std::size_t>(size));
   }
-  if (!readable) {
-    StartGuideLoad(table);
-    PrepareHours(table);
-    GuideLoadResult result;
-    result.status = GuideLoadResult::Status::CannotOpen;
-    return result;
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(guide.c_str(), "rb"), &std::fclose);
+  if (!file) return FromErrno(errno);
+  char buffer[1 << 16];
+  for (;;) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+    if (got > limits.FileBytes - bytes.size()) return TooLarge(limits);
+    bytes.append(buffer, got);
+    if (got < sizeof buffer) break;
   }
-  return LoadGuideBytes(bytes, table);
+  if (std::ferror(file.get())) return FromErrno(errno != 0 ? errno : EIO);
+  file.reset();
+  return LoadGuideBytes(bytes, table, limits);
 }
 
 }  // namespace ts

@@ -13,12 +13,6 @@ namespace ts {
 
 namespace {
 
-// The hour list before the scan: one hour, "1".
-void PrepareHours(TForm1& form) {
-  form.ComboBox2->clear();
-  form.ComboBox2->addItem(QStringLiteral("1"));
-}
-
 void FillHours(TForm1& form) {
   form.ComboBox2->clear();
   for (int h = 0; h < form.TrackTable.HourCount(); ++h) form.ComboBox2->addItem(QString::number(h + 1));
@@ -28,7 +22,10 @@ void FillHours(TForm1& form) {
 }  // namespace
 
 bool ReadGuideIntoForm(TForm1& form, const std::filesystem::path& guide, const QString& channel) {
-  PrepareHours(form);
+  // The guide is read into a table of its own and replaces the window's
+  // only when the read has finished: a load that ends early leaves the
+  // previous guide whole, with its hours, the hour chosen, its rows and the
+  // recordings placed on them.
   const GuideLoadResult result = LoadGuideFile(guide, form.TrackTable);
   // Every stream that failed was reported as it happened; the reading went
   // on with the next one and kept the rows stored before the failure.
@@ -40,8 +37,9 @@ bool ReadGuideIntoForm(TForm1& form, const std::filesystem::path& guide, const Q
       form.SetStatus(QStringLiteral("PDFファイルが見つかりません。"));
       return false;
     case GuideLoadResult::Status::EndedEarly:
-      // The guide is broken before its first stream: nothing of the table is
-      // replaced and the reason is shown like any error of a handler.
+      // The whole guide is at fault (an unreadable object number, a file or
+      // a content far beyond any guide): the reason is shown like any error
+      // of a handler.
       CurrentPrompts().Message(FromSjis(result.endReason), QString(), Prompts::Icon::Error);
       return false;
     case GuideLoadResult::Status::Read:

@@ -146,7 +146,10 @@ class PositionalPass {
       } else {
         // Operands, and operators the reader does not know (Td, Tm, TL, Tr,
         // graphics); the stack is emptied at the next BT.
-        stack_.Push(t);
+        if (!stack_.Push(t)) {
+          failure = stack_.FullReason();
+          return PassEnd::Failed;
+        }
       }
     }
     return PassEnd::EndOfStream;
@@ -237,6 +240,7 @@ void RunArrayPass(std::string_view content, int decodedStreams, PageTextState& s
     } else if (t == "ET") {
       inText = false;
     }
+    if (listener.Stopped()) return;
     continuesTitle = names.TStar;
   }
 }

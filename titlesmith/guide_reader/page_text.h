@@ -40,6 +40,9 @@ class PageTextListener {
   // The switch to the array layout, and the start of every array stream,
   // clear LastCell and HeadingMode.
   virtual void StartArrayStream() = 0;
+  // True once the listener takes no more reports (the table is full): the
+  // array pass then ends the stream's reading.
+  virtual bool Stopped() const { return false; }
 };
 
 // State of the text pass that lives for one load.

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "guide_reader/guide_limits.h"
+
 namespace ts {
 
 inline bool IsTokenSeparator(char c) { return c == ' ' || c == '\r' || c == '\n'; }
@@ -52,24 +54,38 @@ class TokenCutter {
 // empty text, so an operator met without operands is handled like one with a
 // wrong operand instead of reading past the stack. The entries keep their
 // storage between pushes, so a load does not allocate per token.
+//
+// The stack holds at most a bound of entries and of bytes (GuideLimits): a
+// push beyond either is refused (Push returns false and nothing is pushed),
+// and the caller ends its reading with Full()'s reason.
 class TokenStack {
  public:
-  void Push(std::string_view token) {
+  TokenStack() = default;
+  TokenStack(std::size_t maxEntries, std::size_t maxBytes) : maxEntries_(maxEntries), maxBytes_(maxBytes) {}
+
+  [[nodiscard]] bool Push(std::string_view token) {
+    if (size_ >= maxEntries_ || token.size() > maxBytes_ - bytes_) return false;
     if (size_ == entries_.size())
       entries_.emplace_back(token);
     else
       entries_[size_].assign(token.data(), token.size());
     ++size_;
+    bytes_ += token.size();
+    return true;
   }
 
   // The popped text stays valid until the next Push.
   std::string_view Pop() {
     if (size_ == 0) return {};
     --size_;
+    bytes_ -= entries_[size_].size();
     return entries_[size_];
   }
 
-  void Clear() { size_ = 0; }
+  void Clear() {
+    size_ = 0;
+    bytes_ = 0;
+  }
   bool Empty() const { return size_ == 0; }
   std::size_t Size() const { return size_; }
 
@@ -78,12 +94,21 @@ class TokenStack {
 
   // Drops the entries from index `from` (counted from the bottom) upwards.
   void Truncate(std::size_t from) {
-    if (from < size_) size_ = from;
+    while (size_ > from) Pop();
+  }
+
+  // Why a push was refused (for the message of the reading that ends).
+  std::string FullReason() const {
+    return "more than " + std::to_string(maxEntries_) + " tokens or " + std::to_string(maxBytes_) +
+           " bytes wait on the token stack";
   }
 
  private:
   std::vector<std::string> entries_;
   std::size_t size_ = 0;
+  std::size_t bytes_ = 0;  // of the entries 0 .. size_-1
+  std::size_t maxEntries_ = GuideLimits{}.StackEntries;
+  std::size_t maxBytes_ = GuideLimits{}.StackBytes;
 };
 
 }  // namespace ts

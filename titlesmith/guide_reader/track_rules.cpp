@@ -6,9 +6,26 @@
 
 namespace ts {
 
-TrackTableBuilder::TrackTableBuilder(TrackTable& table) : table_(table) {}
+TrackTableBuilder::TrackTableBuilder(TrackTable& table, const GuideLimits& limits)
+    : table_(table), limits_(limits) {}
+
+bool TrackTableBuilder::Over(std::string why) {
+  if (overLimit_.empty()) overLimit_ = std::move(why);
+  return false;
+}
+
+bool TrackTableBuilder::CheckText(const std::string& text, const char* what) {
+  if (text.size() <= limits_.TextBytes) return true;
+  return Over(std::string(what) + " longer than " + std::to_string(limits_.TextBytes) + " bytes");
+}
 
 TrackEntry& TrackTableBuilder::Entry(int index) {
+  // Entry Tracks is the one after the last track that may be counted.
+  if (index > limits_.Tracks) {
+    Over("more than " + std::to_string(limits_.Tracks) + " tracks");
+    scratch_ = TrackEntry();
+    return scratch_;
+  }
   if (table_.Entries.size() <= static_cast<std::size_t>(index))
     table_.Entries.resize(static_cast<std::size_t>(index) + 1);
   return table_.Entries[static_cast<std::size_t>(index)];
@@ -22,12 +39,21 @@ void TrackTableBuilder::BeginRow(int index) {
 }
 
 void TrackTableBuilder::SetHourStart(int hour, int start) {
+  if (hour >= limits_.Hours) {
+    Over("more than " + std::to_string(limits_.Hours) + " hours");
+    return;
+  }
   if (HourStart.size() <= static_cast<std::size_t>(hour))
     HourStart.resize(static_cast<std::size_t>(hour) + 1, start);
   HourStart[static_cast<std::size_t>(hour)] = start;
 }
 
 std::string& TrackTableBuilder::Label(int heading) {
+  if (heading >= limits_.Hours) {
+    Over("more than " + std::to_string(limits_.Hours) + " hours");
+    scratchLabel_.clear();
+    return scratchLabel_;
+  }
   if (HourLabel.size() <= static_cast<std::size_t>(heading))
     HourLabel.resize(static_cast<std::size_t>(heading) + 1);
   return HourLabel[static_cast<std::size_t>(heading)];
@@ -41,9 +67,11 @@ void TrackTableBuilder::StartLoad() {
   HourStart.assign(1, 0);
   HourLabel.assign(1, std::string());
   lastLabelHeading_ = -1;
+  overLimit_.clear();
 }
 
 bool TrackTableBuilder::TextRun(std::string& lineText, std::size_t appendedFrom, float columnX) {
+  if (!overLimit_.empty()) return false;
   // The earlier part of lineText was looked at by the previous TextRun, so
   // only the part that may hold a new notice is searched.
   std::size_t from = appendedFrom >= kMaintenanceNotice.size() ? appendedFrom - kMaintenanceNotice.size() + 1 : 0;
@@ -72,7 +100,7 @@ bool TrackTableBuilder::TextRun(std::string& lineText, std::size_t appendedFrom,
     else
       label = lineText;
     lastLabelHeading_ = HeadingIndex;
-    return true;
+    return CheckText(label, "an hour heading");
   }
   if (TitleColumnX - 10 < columnX && columnX < TitleColumnX + 10) {
     // A title cell after a performer cell begins the next row; a row is
@@ -82,18 +110,22 @@ bool TrackTableBuilder::TextRun(std::string& lineText, std::size_t appendedFrom,
       BeginRow(RowIndex);
     }
     LastCell = 0;
-    Entry(RowIndex).Title += lineText;
+    std::string& title = Entry(RowIndex).Title;
+    title += lineText;
     lineText.clear();
+    return CheckText(title, "a title") && overLimit_.empty();
   } else if (PerformerColumnX - 10 < columnX && columnX < PerformerColumnX + 10) {
     LastCell = 1;
-    Entry(RowIndex).Performer += lineText;
+    std::string& performer = Entry(RowIndex).Performer;
+    performer += lineText;
     lineText.clear();
+    return CheckText(performer, "a performer") && overLimit_.empty();
   }
   return true;
 }
 
 void TrackTableBuilder::FontChange(std::string_view name) {
-  if (!(TitleColumnX > 0)) return;
+  if (!overLimit_.empty() || !(TitleColumnX > 0)) return;
   if (name == "/F0") {
     HeadingMode = true;
   } else if (name == "/F1" && HeadingMode) {
@@ -109,7 +141,12 @@ void TrackTableBuilder::FontChange(std::string_view name) {
 }
 
 void TrackTableBuilder::RowPair(std::string_view title, std::string_view performer) {
+  if (!overLimit_.empty()) return;
   LastCell = 0;
+  if (title.size() > limits_.TextBytes || performer.size() > limits_.TextBytes) {
+    Over("a title or performer longer than " + std::to_string(limits_.TextBytes) + " bytes");
+    return;
+  }
   TrackEntry& e = Entry(RowIndex);
   e.Title = title;
   e.Performer = performer;
@@ -119,6 +156,11 @@ void TrackTableBuilder::RowPair(std::string_view title, std::string_view perform
 }
 
 void TrackTableBuilder::SingleString(std::string_view text, bool continuesTitle) {
+  if (!overLimit_.empty()) return;
+  if (text.size() > limits_.TextBytes) {
+    Over("a text longer than " + std::to_string(limits_.TextBytes) + " bytes");
+    return;
+  }
   if (HeadingMode) {
     Label(HeadingIndex) = text;
     SetHourStart(HeadingIndex, RowIndex);
@@ -129,6 +171,7 @@ void TrackTableBuilder::SingleString(std::string_view text, bool continuesTitle)
   TrackEntry& e = Entry(RowIndex);
   if (continuesTitle || e.Title.empty()) {
     e.Title += text;  // a title continued on the next line after T*
+    CheckText(e.Title, "a title");
     return;
   }
   e.Performer = text;
@@ -146,7 +189,9 @@ void TrackTableBuilder::HeadingToggle() {
 void TrackTableBuilder::Finish() {
   // In the positional layout the row being filled when the guide ends is
   // never closed, so it is not counted.
-  table_.TrackCount = RowIndex;
+  // (Past a bound of the table the load ends early; the count then stays
+  // within the entries there are.)
+  table_.TrackCount = RowIndex < limits_.Tracks ? RowIndex : limits_.Tracks;
   MapForbiddenCharacters(table_);
   for (int i = 0; i < table_.TrackCount; ++i) table_.Entries[static_cast<std::size_t>(i)].SourcePath.clear();
   // One label per hour; a heading that added no hour has no item to show it.

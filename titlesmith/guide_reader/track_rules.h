@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "guide_reader/guide_limits.h"
 #include "guide_reader/page_text.h"
 #include "guide_reader/track_table.h"
 
@@ -19,7 +20,12 @@ inline constexpr std::string_view kMaintenanceNotice =
 
 class TrackTableBuilder : public PageTextListener {
  public:
-  explicit TrackTableBuilder(TrackTable& table);
+  explicit TrackTableBuilder(TrackTable& table, const GuideLimits& limits = {});
+
+  // Set once the guide has gone past a bound of the table (tracks, hours,
+  // the bytes of a text): why. The rest of the stream is not read (TextRun
+  // ends the pass, the array reports are ignored) and the load ends early.
+  const std::string& OverLimit() const { return overLimit_; }
 
   // Start of a load: entry 0 emptied and checked, building state reset.
   void StartLoad();
@@ -40,6 +46,7 @@ class TrackTableBuilder : public PageTextListener {
     LastCell = 0;
     HeadingMode = false;
   }
+  bool Stopped() const override { return !overLimit_.empty(); }
 
   // Building state of the load.
   float TitleColumnX = -1;
@@ -53,12 +60,18 @@ class TrackTableBuilder : public PageTextListener {
   std::vector<std::string> HourLabel{std::string()};
 
  private:
-  TrackEntry& Entry(int index);
+  TrackEntry& Entry(int index);  // a scratch entry once over a limit
+  bool CheckText(const std::string& text, const char* what);
+  bool Over(std::string why);
   void BeginRow(int index);  // entry emptied and checked
   void SetHourStart(int hour, int start);
   std::string& Label(int heading);
 
   TrackTable& table_;
+  GuideLimits limits_;
+  std::string overLimit_;
+  TrackEntry scratch_;
+  std::string scratchLabel_;
   int lastLabelHeading_ = -1;  // heading whose label the previous TextRun stored
 };
 

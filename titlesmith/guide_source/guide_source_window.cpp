@@ -19,6 +19,7 @@
 #include "guide_source/past.h"
 #include "guide_source/pdf_conf.h"
 #include "platform/clock.h"
+#include "platform/guard.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
 #include "platform/shell.h"
@@ -99,7 +100,7 @@ bool FetchGuideAndWait(TForm1& form, const QString& address, const fs::path& tar
   } catch (const HttpConnectionError&) {
     // The guard shows the error; the status must not go on saying that the
     // guide is being downloaded.
-    form.SetStatus(QStringLiteral("PDFのダウンロードに失敗しました"));
+    form.SetStatus(kDownloadFailed);
     throw;
   }
 }
@@ -141,9 +142,8 @@ void LoadOnce(TForm1& form) {
     if (!FetchGuideAndWait(form, FromSjis(form.GuideBaseUrl + remoteName), guide)) return;
   }
 
-  // The table is touched only now that a guide is there to be read: a load
-  // that ended above leaves the table whole, as the list still shows it.
-  StartGuideLoad(form.TrackTable);
+  // The table is replaced only by a guide read to its end: a load that ends
+  // early, above or in the read, leaves the previous guide whole.
   ReadGuideIntoForm(form, guide, channelText);
 }
 
@@ -208,7 +208,15 @@ void LoadChosenChannel(TForm1& form) {
   }
   do {
     g_reloadAsked = false;
-    LoadOnce(form);
+    try {
+      LoadOnce(form);
+    } catch (...) {
+      // The waiting load failed (the server could not be reached). A load
+      // asked for meanwhile still runs: the error is shown first, as the
+      // guard would show it, and no longer escapes.
+      if (!g_reloadAsked) throw;
+      ShowHandlerError(std::current_exception());
+    }
   } while (g_reloadAsked);
 }
 
@@ -220,6 +228,9 @@ void SingleDownloadSucceeded(TForm1& form, HttpCmd cmd) {
 
 void SingleDownloadFailed(TForm1& form, HttpCmd) {
   form.DownloadBusy = false;
+  // However the download failed (an error answer or no connection), the
+  // status no longer says that the guide is being downloaded.
+  form.SetStatus(kDownloadFailed);
   CurrentPrompts().Message(kDownloadFailed);
 }
 

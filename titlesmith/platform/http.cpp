@@ -261,6 +261,10 @@ HttpOutcome HttpClient::Get(const QString& address) {
     current_ = &t;
     start();
     if (t.end == Transfer::End::Running) t.loop.exec();
+    // The loop ended with the transfer still running: the application is
+    // quitting (the main window was closed during the wait). The transfer
+    // is given up like one ended by Disconnect: no event, no message.
+    if (t.end == Transfer::End::Running) t.end = Transfer::End::Aborted;
   } else {
     t.end = Transfer::End::Done;
   }

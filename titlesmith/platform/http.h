@@ -28,7 +28,8 @@
 //    server a redirection points at.
 //  - Disconnect ends a transfer that is running (a later Get on the same
 //    component replaces the running one: the replaced Get returns Aborted
-//    without reporting an event).
+//    without reporting an event). The application quitting during the
+//    transfer (its event loops end) does the same.
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>

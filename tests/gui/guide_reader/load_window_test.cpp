@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "guide_pdf_writer.h"
 #include "platform/prompts.h"
+#include "platform/qt_text.h"
 #include "platform/sjis.h"
 
 using namespace ts::guidepdf;
@@ -118,16 +119,45 @@ class LoadWindowTest : public QObject {
   void anUnreadableGuideSaysSoAndKeepsTheList() {
     WriteGuide("406", WriteGuidePdf(TwoHourPages(GuideLayout::Positional)));
     Load("406");
+    Form1->ComboBox2->setCurrentIndex(1);
+    Form1->ComboBox2Change();
     const QStringList before = ts::test::ListTexts();
+    const std::string firstTitle = Form1->TrackTable.Entries.at(0).Title;
     // A guide that is there but cannot be read as a file (a folder of that
     // name): nothing is fetched, and the load ends after the status text.
     QVERIFY(QDir(dir_.path()).mkdir("407.pdf"));
     ts::ScopedPrompts prompts;
     Load("407");
     QCOMPARE(Form1->StatusText(), QStringLiteral("PDFファイルが見つかりません。"));
-    QCOMPARE(ts::test::ComboItems(Form1->ComboBox2), QStringList({"1"}));
+    // The previous guide stays whole: its hours with the hour chosen, its
+    // rows, its first track.
+    QCOMPARE(ts::test::ComboItems(Form1->ComboBox2), QStringList({"1", "2"}));
+    QCOMPARE(Form1->ComboBox2->currentIndex(), 1);
     QCOMPARE(ts::test::ListTexts(), before);
+    QCOMPARE(Form1->TrackTable.Entries.at(0).Title, firstTitle);
     QVERIFY(prompts->shown.empty());
+  }
+
+  // A guide broken before its first stream ends the load with the reason;
+  // the rows, hours and tracks of the previous guide stay.
+  void aBrokenGuideShowsWhyAndKeepsThePreviousGuide() {
+    WriteGuide("408", WriteGuidePdf(TwoHourPages(GuideLayout::Positional)));
+    Load("408");
+    Form1->ComboBox2->setCurrentIndex(1);
+    Form1->ComboBox2Change();
+    const QStringList before = ts::test::ListTexts();
+    const std::vector<int> hourStart = Form1->TrackTable.HourStart;
+    std::string broken = WriteGuidePdf(TwoHourPages(GuideLayout::Array), {GuideLayout::Array});
+    broken.replace(broken.find("4 0 obj"), 1, "Z");
+    WriteGuide("409", broken);
+    ts::ScopedPrompts prompts;
+    Load("409");
+    QCOMPARE(prompts->Messages(), QStringList({"'Z' is not a valid integer value"}));
+    QCOMPARE(ts::test::ComboItems(Form1->ComboBox2), QStringList({"1", "2"}));
+    QCOMPARE(Form1->ComboBox2->currentIndex(), 1);
+    QCOMPARE(ts::test::ListTexts(), before);
+    QCOMPARE(Form1->TrackTable.HourStart, hourStart);
+    QCOMPARE(ts::FromSjis(Form1->TrackTable.Entries.at(0).Title), QStringLiteral("夜空"));
   }
 };
 

@@ -77,6 +77,34 @@ void PutGuide(const QString& path, const QByteArray& bytes, QDateTime modified =
   SetModified(path, modified.isValid() ? modified : ts::Now());
 }
 
+// A two-hour guide: hour "1" with two rows, hour "2" with two rows.
+QByteArray TwoHourGuide(const QString& tag) {
+  std::vector<GuideHour> hours{{S("1時"), {{S(tag + "一"), S("歌手一")}, {S(tag + "二"), S("歌手二")}}},
+                               {S("2時"), {{S(tag + "三"), S("歌手三")}, {S(tag + "四"), S("歌手四")}}}};
+  const std::string bytes = WriteGuidePdf(PagesFromHours(hours, GuideLayout::Positional, 1, S("以上")));
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Everything of the loaded guide the window holds: the track table (every
+// entry, entry 0 included, with its recording and check mark), the hours
+// with the one chosen, the rows with their check marks.
+QStringList GuideOnScreen() {
+  QStringList out;
+  const ts::TrackTable& t = Form1->TrackTable;
+  out << QStringLiteral("tracks %1").arg(t.TrackCount);
+  for (const ts::TrackEntry& e : t.Entries)
+    out << QStringLiteral("entry %1 / %2 / %3 / %4")
+               .arg(ts::FromSjis(e.Title), ts::FromSjis(e.Performer), ts::PathToQString(e.SourcePath))
+               .arg(e.DefaultChecked);
+  for (std::size_t h = 0; h < t.HourStart.size(); ++h)
+    out << QStringLiteral("hour %1 at %2 %3").arg(h).arg(t.HourStart[h]).arg(ts::FromSjis(t.HourLabel.at(h)));
+  out << QStringLiteral("hour list ") + ts::test::ComboItems(Form1->ComboBox2).join(',') +
+             QStringLiteral(" chosen %1").arg(Form1->ComboBox2->currentIndex());
+  for (int i = 0; i < Form1->CheckListBox1->count(); ++i)
+    out << QStringLiteral("row %1 %2").arg(Form1->CheckListBox1->item(i)->text()).arg(Form1->CheckListBox1->item(i)->checkState());
+  return out;
+}
+
 QStringList RequestPaths(const LoopbackHttpServer& server) {
   QStringList out;
   for (const auto& r : server.Requests()) out << QString::fromUtf8(r.path);
@@ -247,6 +275,8 @@ class GuideSourceWindowTest : public QObject {
     Form1->ComboBox1Change();
 
     QCOMPARE(prompts->Messages(), QStringList{kFailed});
+    // An error answer reads like a failed connection: the download failed.
+    QCOMPARE(Form1->StatusText(), kFailed);
     QCOMPARE(server_->Requests().size(), std::size_t(1));
     QCOMPARE(FilesIn(Guides()), staleGuideThere ? QStringList({"401.pdf", "402.pdf"}) : QStringList{"402.pdf"});
     if (staleGuideThere) QCOMPARE(ReadAll(guide), Guide("先々週の曲"));
@@ -255,6 +285,63 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(Form1->TrackTable.Entries[0].Title, before.Entries[0].Title);
     QCOMPARE(Form1->TrackTable.Entries[0].Performer, before.Entries[0].Performer);
     QVERIFY(!Form1->DownloadBusy);
+  }
+
+  // A load that ends early, however it ends, leaves the previous guide
+  // whole: its tracks (entry 0 too), its hours with the hour chosen, its
+  // rows and the recording placed on them.
+  void aLoadThatEndsEarlyKeepsThePreviousGuideWhole_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("past guide missing, no download") << "missing";
+    QTest::newRow("a folder where the guide should be") << "folder";
+    QTest::newRow("download answered 404") << "404";
+    QTest::newRow("server refuses the connection") << "refused";
+    QTest::newRow("container error") << "broken";
+    QTest::newRow("guide larger than 64 MiB") << "large";
+  }
+  void aLoadThatEndsEarlyKeepsThePreviousGuideWhole() {
+    QFETCH(QString, how);
+    PutGuide(Guides() + "402.pdf", TwoHourGuide("前"));
+    SelectChannel("402");
+    Form1->ComboBox1Change();
+    Form1->ComboBox2->setCurrentIndex(1);
+    Form1->ComboBox2Change();
+    const QString wav = root_ + kSep + "rec" + kSep + "take.wav";
+    PutGuide(wav, QByteArray("RIFF"));
+    Form1->HandleDroppedFiles({wav});
+    QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手三 - 前三.wav"));
+    QCOMPARE(ts::PathToQString(Form1->TrackTable.Entries.at(2).SourcePath), wav);
+    const QStringList before = GuideOnScreen();
+
+    const QString guide = Guides() + "401.pdf";
+    if (how == "missing") {
+      Form6->CheckBox1->setChecked(false);
+      SelectRememberedWeek("20011203");
+      Form1->Edit1Exit();
+    } else if (how == "folder") {
+      QVERIFY(QDir().mkpath(guide));
+      SetModified(guide, ts::Now());  // of this week: it is not fetched again
+    } else if (how == "404") {
+      server_->ServeNotFound("/weekly/proglist/401.pdf");
+    } else if (how == "refused") {
+      Form6->Edit1->setText(ClosedPortBase());
+    } else if (how == "broken") {
+      QByteArray bytes = TwoHourGuide("新");
+      bytes.replace(bytes.indexOf("4 0 obj"), 1, "Z");
+      PutGuide(guide, bytes);
+    } else if (how == "large") {
+      PutGuide(guide, TwoHourGuide("新"));
+      fs::resize_file(ts::QStringToPath(guide), (std::uintmax_t{64} << 20) + 1);  // sparse
+      SetModified(guide, ts::Now());
+    }
+    ts::ScopedPrompts prompts;
+    SelectChannel("401");
+    ts::Guarded([] { Form1->ComboBox1Change(); });
+
+    QCOMPARE(GuideOnScreen(), before);
+    QCOMPARE(prompts->Messages().size(), how == "missing" || how == "folder" ? 0 : 1);
+    if (how == "large") QVERIFY(prompts->Messages()[0].contains("larger than 67108864 bytes"));
+    Form1->ComboBox2->setCurrentIndex(0);
   }
 
   void freshness_data() {
@@ -414,21 +501,41 @@ class GuideSourceWindowTest : public QObject {
 
   // A load asked for while another waits (a guide dropped on the window) is
   // not run inside the wait; it runs when the waiting load has ended.
+  // It runs whichever way the wait ends.
+  void aLoadAskedForDuringTheWaitRunsAfterIt_data() {
+    QTest::addColumn<QString>("wait");
+    QTest::newRow("download succeeds") << "ok";
+    QTest::newRow("download answered 404") << "404";
+    QTest::newRow("connection refused") << "refused";
+  }
   void aLoadAskedForDuringTheWaitRunsAfterIt() {
+    QFETCH(QString, wait);
     PutGuide(Guides() + "402.pdf", Guide("落とした曲"));
-    server_->ServeOk("/weekly/proglist/401.pdf", Guide("届いた曲"));
+    if (wait == "ok") server_->ServeOk("/weekly/proglist/401.pdf", Guide("届いた曲"));
+    if (wait == "refused") Form6->Edit1->setText(ClosedPortBase());
     ts::ScopedPrompts prompts;
-    QTimer::singleShot(0, [] {
+    bool askedDuringTheWait = false;
+    QTimer::singleShot(0, [&] {
+      askedDuringTheWait = Form1->DownloadBusy;
       SelectChannel("402");
       Form1->ComboBox1Change();
     });
 
     SelectChannel("401");
-    Form1->ComboBox1Change();
+    QVERIFY(ts::Guarded([] { Form1->ComboBox1Change(); }));
 
-    QVERIFY(prompts->shown.empty());
-    QCOMPARE(RequestPaths(*server_), QStringList{"/weekly/proglist/401.pdf"});
-    QCOMPARE(ReadAll(Guides() + "401.pdf"), Guide("届いた曲"));
+    QVERIFY(askedDuringTheWait);
+    if (wait == "ok") {
+      QVERIFY(prompts->shown.empty());
+      QCOMPARE(ReadAll(Guides() + "401.pdf"), Guide("届いた曲"));
+    } else if (wait == "404") {
+      QCOMPARE(prompts->Messages(), QStringList{kFailed});
+    } else {
+      // The connection error is shown, then the load asked for runs.
+      QCOMPARE(prompts->Messages().size(), 1);
+      QVERIFY(prompts->Messages()[0].contains("127.0.0.1"));
+    }
+    if (wait != "refused") QCOMPARE(RequestPaths(*server_), QStringList{"/weekly/proglist/401.pdf"});
     QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("落とした曲"));
     QCOMPARE(Form1->StatusText(), QStringLiteral("402チャンネルを読み込みました"));
   }

@@ -81,6 +81,7 @@ TEST_F(CliTest, EmptyGuidePrintsNoTracks) {
   RunResult r = Run("guide " + Guide("%PDF-1.3\r\n%%EOF\r\n"));
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "{\"layout\": \"positional\", \"tracks\": [], \"hours\": [{\"start\": 0, \"label\": \"\"}]}\n");
+  EXPECT_EQ(r.err, "titlesmith-cli: the guide '" + (dir / "401.pdf").string() + "' gave no tracks\n");
 }
 
 TEST_F(CliTest, ExitCodes) {
@@ -88,16 +89,20 @@ TEST_F(CliTest, ExitCodes) {
     const char* name;
     std::string arguments;
     int exitCode;
-    const char* errPart;
+    std::string errPart;
   };
   const std::string missing = "'" + (dir / "missing.pdf").string() + "'";
+  const std::string large = Guide(g::WriteGuidePdf({{{g::ColumnHeader(), g::Row("A", "1")}}}), "large.pdf");
+  std::filesystem::resize_file(dir / "large.pdf", (std::uintmax_t{64} << 20) + 1);  // sparse
   const Case cases[] = {
       {"no command", "", 1, "Usage"},
       {"unknown command", "frobnicate", 1, "unknown command"},
       {"guide without file", "guide", 1, "usage"},
       {"guide with two files", "guide a.pdf b.pdf", 1, "usage"},
-      {"missing guide", "guide " + missing, 2, "cannot open the guide"},
-      {"folder as guide", "guide '" + dir.string() + "'", 2, "cannot open the guide"},
+      {"missing guide", "guide " + missing, 2, "cannot open the guide '" + (dir / "missing.pdf").string() + "': there is no such file"},
+      {"folder as guide", "guide '" + dir.string() + "'", 2, "': it is a folder"},
+      {"guide larger than 64 MiB", "guide " + large, 2, "': it is too large (the guide file is larger than 67108864 bytes)"},
+      {"endless device", "guide /dev/zero", 2, "cannot open the guide '/dev/zero': it is too large"},
       {"object number not a number", "guide " + Guide("%PDF-1.3\r\nx 0 obj 5 endobj\r\n", "bad.pdf"), 3,
        "ended early: 'x' is not a valid integer value"},
   };
@@ -107,6 +112,16 @@ TEST_F(CliTest, ExitCodes) {
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_NE(r.err.find(c.errPart), std::string::npos) << c.name << ": " << r.err;
   }
+}
+
+TEST_F(CliTest, GuideWithoutReadPermission) {
+  const std::string guide = Guide(g::WriteGuidePdf({{{g::ColumnHeader(), g::Row("A", "1")}}}));
+  std::filesystem::permissions(dir / "401.pdf", std::filesystem::perms::none);
+  // Root reads every file: the program then runs as the unprivileged user.
+  const std::string as = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  RunResult r = test::RunShellCommand(as + test::ShellQuote(TITLESMITH_CLI) + " guide " + guide);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("': no permission to read it"), std::string::npos) << r.err;
 }
 
 TEST_F(CliTest, HelpListsTheCommands) {

@@ -442,16 +442,21 @@ TEST(GuideLoad, LoadThatEndsEarlyKeepsThePreviousTracks) {
   TrackTable table;
   LoadGuideBytes(g::WriteGuidePdf(g::PagesFromHours(ThreeHours(), g::GuideLayout::Positional, 1, "end")), table);
   ASSERT_EQ(table.TrackCount, 6);
+  table.Entries[2].SourcePath = "/rec/a.wav";
+  const TrackList tracksBefore = test::Tracks(table);
+  const HourList hoursBefore = test::Hours(table);
+  ASSERT_EQ(hoursBefore.size(), 3u);
 
   std::string broken = g::WriteGuidePdf({{{ColumnHeader(), Row("X", "9"), Note("end")}}});
   broken.replace(broken.find("4 0 obj"), 1, "Z");
   GuideLoadResult r = LoadGuideBytes(broken, table);
   EXPECT_EQ(r.status, GuideLoadResult::Status::EndedEarly);
   EXPECT_EQ(r.endReason, "'Z' is not a valid integer value");
+  // The guide was read into a table of its own: the previous one is whole.
   EXPECT_EQ(table.TrackCount, 6);
-  EXPECT_EQ(table.Entries[0].Title, "");  // emptied at the start of the load
-  EXPECT_EQ(U(table.Entries[1].Title), "AC／DC");
-  EXPECT_EQ(test::Hours(table), (HourList{{0, ""}}));
+  EXPECT_EQ(test::Tracks(table), tracksBefore);
+  EXPECT_EQ(test::Hours(table), hoursBefore);
+  EXPECT_EQ(table.Entries[2].SourcePath, "/rec/a.wav");
 }
 
 class GuideFileTest : public ::testing::Test {
@@ -495,16 +500,21 @@ TEST_F(GuideFileTest, MissingGuideCannotBeOpened) {
   table.TrackCount = 3;
   table.HourStart = {0, 2};
   table.HourLabel = {"a", "b"};
-  for (const auto& path : {dir / "401.pdf", dir}) {
+  const std::pair<std::filesystem::path, GuideLoadResult::OpenFailure> cases[] = {
+      {dir / "401.pdf", GuideLoadResult::OpenFailure::Missing},
+      {dir, GuideLoadResult::OpenFailure::Folder},
+  };
+  for (const auto& [path, why] : cases) {
     GuideLoadResult r = LoadGuideFile(path, table);
     EXPECT_EQ(r.status, GuideLoadResult::Status::CannotOpen) << path;
+    EXPECT_EQ(r.openFailure, why) << path;
   }
-  // Entry 0 is emptied at the start of the load and the hours are the single first one.
+  // The table is not touched: entry 0 and the hours are those of before.
   EXPECT_EQ(table.TrackCount, 3);
-  EXPECT_EQ(table.Entries[0].Title, "");
-  EXPECT_TRUE(table.Entries[0].DefaultChecked);
+  EXPECT_EQ(table.Entries[0].Title, "old");
+  EXPECT_FALSE(table.Entries[0].DefaultChecked);
   EXPECT_EQ(table.Entries[1].Title, "old");
-  EXPECT_EQ(test::Hours(table), (HourList{{0, ""}}));
+  EXPECT_EQ(test::Hours(table), (HourList{{0, "a"}, {2, "b"}}));
 }
 
 }  // namespace

@@ -158,15 +158,22 @@ TEST_F(TrackRules, FinishEmptiesSourcePathOfCountedTracksOnly) {
   EXPECT_FALSE(table.Entries[4].DefaultChecked);
 }
 
-TEST_F(TrackRules, TextsHaveNoLengthLimit) {
+// Texts are joined whole up to their bound (4096 bytes, far beyond the
+// guides' 255); a text that grows past it ends the load (OverLimit).
+TEST_F(TrackRules, TextsAreKeptWholeUpToTheirBound) {
   Headers();
-  std::string longTitle(5000, 'T');
-  Run(longTitle, 40);
-  Run(longTitle, 40);
+  std::string half(2048, 'T');
+  Run(half, 40);
+  Run(half, 40);
   Run("P", 300);
   Run("next", 40);
+  EXPECT_EQ(b.OverLimit(), "");
   b.Finish();
-  EXPECT_EQ(table.Entries[0].Title.size(), 10000u);
+  EXPECT_EQ(table.Entries[0].Title.size(), 4096u);
+
+  Run("P", 300);
+  Run(std::string(4097, 'U'), 40);
+  EXPECT_EQ(b.OverLimit(), "a title longer than 4096 bytes");
 }
 
 TEST(MapForbiddenCharacters, Cases) {
