@@ -12,6 +12,7 @@
 //
 // args holds the words after the command name. The return value is the
 // program's exit code (1 for wrong usage, by convention).
+#include <charconv>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -29,6 +30,15 @@ struct CliCommand {
                     std::ostream& err)>
       run;
 };
+
+// A whole decimal number and nothing else (no sign for an unsigned T, no
+// spaces, no trailing text).
+template <typename T>
+bool ParseNumber(const std::string& text, T& into) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, into);
+  return ec == std::errc() && ptr == end;
+}
 
 // Adds a command; false when a command of that name is already registered
 // (the first one stays).

@@ -33,12 +33,6 @@ struct EncodeOptions {
   bool resample = false;
 };
 
-template <typename T>
-bool ParseNumber(const std::string& text, T& into) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, into);
-  return ec == std::errc() && ptr == end && into > 0;
-}
 
 std::string ParseEncodeArgs(const std::vector<std::string>& args, EncodeOptions& o) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -58,9 +52,11 @@ std::string ParseEncodeArgs(const std::vector<std::string>& args, EncodeOptions&
       o.performer = sjis::FromUtf8(v);
       o.havePerformer = true;
     } else if (a == "--kbps") {
-      if (!value(v) || !ParseNumber(v, o.kbps) || o.kbps > 100000) return "--kbps needs a bit rate in kbit/s";
+      if (!value(v) || !ParseNumber(v, o.kbps) || o.kbps == 0 || o.kbps > 100000)
+        return "--kbps needs a bit rate in kbit/s";
     } else if (a == "--rate") {
-      if (!value(v) || !ParseNumber(v, o.rate) || o.rate > 1000000) return "--rate needs a sample rate in Hz";
+      if (!value(v) || !ParseNumber(v, o.rate) || o.rate == 0 || o.rate > 1000000)
+        return "--rate needs a sample rate in Hz";
     } else if (a == "--mono") {
       o.mono = true;
     } else if (a == "--resample") {

@@ -30,12 +30,6 @@ struct NamesOptions {
   NameRule rule;
 };
 
-bool ParseHour(const std::string& text, int& hour) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, hour);
-  return ec == std::errc() && ptr == end;
-}
-
 // Fills options from args; an empty text when they are fine, else what is wrong.
 std::string ParseNamesArgs(const std::vector<std::string>& args, NamesOptions& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -47,7 +41,7 @@ std::string ParseNamesArgs(const std::vector<std::string>& args, NamesOptions& o
     };
     std::string v;
     if (a == "--hour") {
-      if (!value(v) || !ParseHour(v, options.hour)) return "--hour needs a number";
+      if (!value(v) || !ParseNumber(v, options.hour)) return "--hour needs a number";
     } else if (a == "--order") {
       if (!value(v) || (v != "performer" && v != "title"))
         return "--order takes \"performer\" or \"title\"";

@@ -66,13 +66,6 @@ struct RunOptions {
   std::vector<std::string> recordings;
 };
 
-template <typename T>
-bool ParseNumber(const std::string& text, T& into) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, into);
-  return ec == std::errc() && ptr == end;
-}
-
 std::string ParseRunArgs(const std::vector<std::string>& args, RunOptions& o) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
