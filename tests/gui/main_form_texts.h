@@ -2,6 +2,7 @@
 // What the main window shows, read the same way by every window test.
 #include <QComboBox>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QStringList>
 
 #include "app/main_form.h"
@@ -21,5 +22,20 @@ inline QStringList ComboItems(const QComboBox* combo) {
   for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
   return out;
 }
+
+// The texts the main window's status bar shows while the object lives, in
+// order (a cleared status bar is not counted).
+struct StatusLog {
+  QStringList texts;
+  QMetaObject::Connection c;
+  StatusLog() {
+    c = QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged, [this](const QString& t) {
+      if (!t.isEmpty()) texts << t;
+    });
+  }
+  ~StatusLog() { QObject::disconnect(c); }
+  StatusLog(const StatusLog&) = delete;
+  StatusLog& operator=(const StatusLog&) = delete;
+};
 
 }  // namespace ts::test

@@ -69,18 +69,6 @@ QByteArray ReadAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The texts the status bar showed, in order.
-struct StatusLog {
-  QStringList texts;
-  QMetaObject::Connection c;
-  StatusLog() {
-    c = QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged, [this](const QString& t) {
-      if (!t.isEmpty()) texts << t;
-    });
-  }
-  ~StatusLog() { QObject::disconnect(c); }
-};
-
 // Which of the controls a run locks are enabled, in one string.
 QString LockedControlStates() {
   QString s;
@@ -391,7 +379,7 @@ class ConversionWindowTest : public QObject {
     Form1->CheckListBox1->item(1)->setText("Live.wav");
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
-    StatusLog status;
+    ts::test::StatusLog status;
 
     Form1->Button3Click();
 
@@ -490,7 +478,7 @@ class ConversionWindowTest : public QObject {
     Form1->CheckListBox1->item(0)->setText("無い/x.wav");
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
-    StatusLog status;
+    ts::test::StatusLog status;
 
     Form1->Button3Click();
 

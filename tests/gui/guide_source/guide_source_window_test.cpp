@@ -115,18 +115,6 @@ QStringList FilesIn(const QString& folder) {
   return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-// The texts the status bar showed, in order.
-struct StatusLog {
-  QStringList texts;
-  QMetaObject::Connection c;
-  StatusLog() {
-    c = QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged, [this](const QString& t) {
-      if (!t.isEmpty()) texts << t;
-    });
-  }
-  ~StatusLog() { QObject::disconnect(c); }
-};
-
 void SelectChannel(const QString& channel) { Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText(channel)); }
 
 // A remembered past week, selected without the date dialog.
@@ -238,7 +226,7 @@ class GuideSourceWindowTest : public QObject {
     SelectChannel("401");
     Form1->ComboBox5->setCurrentIndex(week);
     ts::ScopedPrompts prompts;
-    StatusLog status;
+    ts::test::StatusLog status;
 
     Form1->ComboBox5Change();  // works the folder out and loads the chosen channel
 
@@ -560,7 +548,7 @@ class GuideSourceWindowTest : public QObject {
     ServeAllChannels(remotePrefix);
     if (!subfolder.isEmpty()) QVERIFY(QDir().mkpath(folder));
     ts::ScopedPrompts prompts;
-    StatusLog status;
+    ts::test::StatusLog status;
 
     Form1->Button4->click();
 
