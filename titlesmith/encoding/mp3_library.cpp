@@ -315,21 +315,8 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
         // 8, 24 and 32 bits: to full-range 32-bit integers.
         const std::size_t n = static_cast<std::size_t>(frames) * channels;
         wide.resize(n);
-        const unsigned char* p = raw.data();
-        for (std::size_t i = 0; i < n; ++i) {
-          std::uint32_t v = 0;
-          switch (state->kind) {
-            case SampleKind::Unsigned8: v = static_cast<std::uint32_t>(p[i] ^ 0x80u) << 24; break;
-            case SampleKind::Signed24:
-              v = (std::uint32_t{p[3 * i]} << 8) | (std::uint32_t{p[3 * i + 1]} << 16) |
-                  (std::uint32_t{p[3 * i + 2]} << 24);
-              break;
-            default:
-              std::memcpy(&v, p + 4 * i, 4);
-              break;
-          }
-          wide[i] = static_cast<int>(v);
-        }
+        const unsigned width = static_cast<unsigned>(state->bytesPerFrame / channels);
+        for (std::size_t i = 0; i < n; ++i) wide[i] = SampleToInt32(raw.data() + i * width, width * 8);
         produced = channels == 2 ? f.encode_buffer_interleaved_int(state->gf, wide.data(), frames, mp3.data(), room)
                                  : f.encode_buffer_int(state->gf, wide.data(), wide.data(), frames, mp3.data(), room);
         break;

@@ -61,6 +61,24 @@ std::optional<std::uint16_t> BlockSizeFor(std::uint32_t avgBytesPerSec, std::uin
 // count. ASCII.
 std::string DescribeOutputFormat(const MpegLayer3WaveFormat& format);
 
+// One little-endian PCM sample as a full-range 32-bit value: 8 bits are
+// unsigned, 16, 24 and 32 bits signed. Both encoders hand LAME their
+// samples this way.
+inline std::int32_t SampleToInt32(const unsigned char* p, unsigned bits) {
+  switch (bits) {
+    case 8:
+      return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0] ^ 0x80u) << 24);
+    case 16:
+      return static_cast<std::int32_t>((std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8) << 16);
+    case 24:
+      return static_cast<std::int32_t>((std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16)
+                                       << 8);
+    default:
+      return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                                       std::uint32_t{p[3]} << 24);
+  }
+}
+
 // An 18-byte header from the first bytes of a "fmt " chunk; what the chunk
 // does not hold stays zero (a 16-byte PCM header gives cbSize 0).
 WaveFormatEx WaveFormatFromBytes(std::string_view bytes);

@@ -42,17 +42,6 @@ bool PcmShapeOk(const WaveFormatEx& f) {
          f.nSamplesPerSec <= kMaxPcmRate;
 }
 
-// One PCM sample of any width as a full-range 32-bit value.
-inline std::int32_t SampleToInt32(const std::uint8_t* p, unsigned bits) {
-  switch (bits) {
-    case 8:
-      return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0] ^ 0x80) << 24);
-    case 16:
-      return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0] | (p[1] << 8)) << 16);
-    default:
-      return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) << 8);
-  }
-}
 
 inline void Int32ToSample(std::int32_t v, std::uint8_t* p, unsigned bits) {
   // Rounded to the narrower width, clipped at its top.
