@@ -12,6 +12,7 @@
 
 #include "encoding/codec_encode.h"
 #include "platform/codec_manager.h"
+#include "mp3_check.h"
 #include "platform/sjis.h"
 #include "run_command.h"
 #include "wav_writer.h"
@@ -59,38 +60,11 @@ class CodecEncodeTest : public ::testing::Test {
   std::vector<std::string> messages;
 };
 
-struct Rmp3 {
-  bool ok = false;
-  std::string mp3;                     // the "data" chunk's bytes
-  std::vector<test::Chunk> info;       // the sub-chunks of LIST/INFO
-};
-
-// Walks an "RMP3" file: RIFF size, form type, exactly "data" then
-// "LIST"/"INFO", every size and pad byte.
-Rmp3 ReadRmp3(const fs::path& file) {
-  Rmp3 r;
-  const std::string b = test::ReadBytes(file);
-  EXPECT_GE(b.size(), 12u);
-  if (b.size() < 12) return r;
-  EXPECT_EQ(b.substr(0, 4), "RIFF");
-  EXPECT_EQ(test::U32At(b, 4), b.size() - 8);
-  EXPECT_EQ(b.substr(8, 4), "RMP3");
-  EXPECT_EQ(b.substr(12, 4), "data");
-  bool walked = false;
-  const auto top = test::WalkChunks(b, 12, b.size(), walked);
-  EXPECT_TRUE(walked);
-  EXPECT_EQ(top.size(), 2u);
-  if (!walked || top.size() != 2) return r;
-  EXPECT_EQ(top[0].id, "data");
-  EXPECT_TRUE(top[0].padOk);
-  EXPECT_EQ(top[1].id, "LIST");
-  EXPECT_EQ(top[1].data.substr(0, 4), "INFO");
-  // The list's size counts its type and its sub-chunks with their pad bytes.
-  r.info = test::WalkChunks(b, top[1].offset + 4, top[1].offset + top[1].size, walked);
-  EXPECT_TRUE(walked);
-  for (const auto& c : r.info) EXPECT_TRUE(c.padOk) << c.id;
-  r.mp3 = top[0].data;
-  r.ok = walked;
+// The file through the shared "RMP3" reader, which checks every size and pad
+// byte ("data", then "LIST"/"INFO" with zero-ended items).
+test::Rmp3File ReadRmp3(const fs::path& file) {
+  test::Rmp3File r = test::ReadRmp3(test::ReadBytes(file));
+  EXPECT_TRUE(r.wellFormed) << r.problem;
   return r;
 }
 
@@ -119,21 +93,20 @@ TEST_F(CodecEncodeTest, StereoRecordingBecomesTaggedRmp3WithTheWholeRecording) {
   ASSERT_TRUE(result.ok()) << result.detail;
   EXPECT_TRUE(messages.empty());
 
-  const Rmp3 r = ReadRmp3(job.destination);
-  ASSERT_TRUE(r.ok);
+  const test::Rmp3File r = ReadRmp3(job.destination);
+  ASSERT_TRUE(r.wellFormed);
   ASSERT_EQ(r.info.size(), 3u);
-  EXPECT_EQ(r.info[0].id, "INAM");
-  EXPECT_EQ(r.info[0].size, 5u);  // four bytes and the zero; one pad byte follows
-  EXPECT_EQ(r.info[0].data, std::string("Ttle\0", 5));
-  EXPECT_EQ(r.info[1].id, "IART");
-  EXPECT_EQ(r.info[1].data, sjis::FromUtf8("歌手") + '\0');  // Shift-JIS as stored
-  EXPECT_EQ(r.info[1].size, 5u);
-  EXPECT_EQ(r.info[2].id, "ISFT");
-  EXPECT_EQ(r.info[2].data, std::string("Kirivox Renamer v1.2 Preview Release") + '\0');
+  // Each item is its text and a zero byte (INAM: size 5, then one pad byte).
+  EXPECT_EQ(r.info[0], (std::pair<std::string, std::string>{"INAM", "Ttle"}));
+  EXPECT_EQ(r.info[1], (std::pair<std::string, std::string>{"IART", sjis::FromUtf8("歌手")}));  // Shift-JIS as stored
+  EXPECT_EQ(r.info[2], (std::pair<std::string, std::string>{"ISFT", "Kirivox Renamer v1.2 Preview Release"}));
+  const std::string b = test::ReadBytes(job.destination);
+  const std::size_t inam = b.find("INAM");
+  EXPECT_EQ(b.substr(inam + 4, 10), test::U32Le(5) + std::string("Ttle\0\0", 6));
 
   // The encoder's last frames reach the file: a player gets at least every sample.
-  EXPECT_FALSE(FirstFrameMono(r.mp3));
-  EXPECT_GE(DecodedSamples(r.mp3, dir), 44100);
+  EXPECT_FALSE(FirstFrameMono(r.data));
+  EXPECT_GE(DecodedSamples(r.data, dir), 44100);
 
   // Progress: from 0 up, never past 100, one step per block of 1024 frames.
   ASSERT_EQ(percents.size(), (44100u + 1023) / 1024);
@@ -166,10 +139,10 @@ TEST_F(CodecEncodeTest, RecordingShapesAndOutputChannels) {
     auto job = Job(spec);
     job.format = acm::Mp3Format(c.outChannels, c.rate, c.kbps);
     ASSERT_TRUE(codec::EncodeRecording(job, callbacks).ok());
-    const Rmp3 r = ReadRmp3(job.destination);
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(FirstFrameMono(r.mp3), c.outChannels == 1);
-    EXPECT_GE(DecodedSamples(r.mp3, dir), static_cast<long>(c.rate));
+    const test::Rmp3File r = ReadRmp3(job.destination);
+    ASSERT_TRUE(r.wellFormed);
+    EXPECT_EQ(FirstFrameMono(r.data), c.outChannels == 1);
+    EXPECT_GE(DecodedSamples(r.data, dir), static_cast<long>(c.rate));
     EXPECT_TRUE(messages.empty());
   }
 }
@@ -221,9 +194,9 @@ TEST_F(CodecEncodeTest, ResamplingGoesThroughTheTemporaryRecordingAndRemovesIt) 
   EXPECT_GT(seen, 0);
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(Files(), (std::vector<std::string>{"out.mp3", "rec.wav"}));
-  const Rmp3 r = ReadRmp3(job.destination);
-  ASSERT_TRUE(r.ok);
-  EXPECT_GE(DecodedSamples(r.mp3, dir), 44100);
+  const test::Rmp3File r = ReadRmp3(job.destination);
+  ASSERT_TRUE(r.wellFormed);
+  EXPECT_GE(DecodedSamples(r.data, dir), 44100);
 }
 
 TEST_F(CodecEncodeTest, FailedEncodeOfTheResampledRecordingRemovesTheTemporaryFileToo) {
@@ -261,12 +234,11 @@ TEST_F(CodecEncodeTest, EmptyDataGivesEmptyDataChunkAndTheTags) {
   job.title.clear();
   ASSERT_TRUE(codec::EncodeRecording(job, callbacks).ok());
   EXPECT_TRUE(percents.empty());
-  const Rmp3 r = ReadRmp3(job.destination);
-  ASSERT_TRUE(r.ok);
-  EXPECT_TRUE(r.mp3.empty());
+  const test::Rmp3File r = ReadRmp3(job.destination);
+  ASSERT_TRUE(r.wellFormed);
+  EXPECT_TRUE(r.data.empty());
   ASSERT_EQ(r.info.size(), 3u);
-  EXPECT_EQ(r.info[0].size, 1u);  // one zero byte, then one pad byte
-  EXPECT_EQ(r.info[0].data, std::string(1, '\0'));
+  EXPECT_EQ(r.info[0], (std::pair<std::string, std::string>{"INAM", ""}));  // size 1: the zero byte, then a pad byte
   const std::string b = test::ReadBytes(job.destination);
   EXPECT_EQ(b.substr(12, 8), "data" + test::U32Le(0));
   EXPECT_EQ(b.substr(20, 4), "LIST");
@@ -277,10 +249,10 @@ TEST_F(CodecEncodeTest, DataChunkLongerThanTheFileEncodesWhatIsThere) {
   spec.declaredDataSize = 10'000'000;
   auto job = Job(spec);
   ASSERT_TRUE(codec::EncodeRecording(job, callbacks).ok());
-  const Rmp3 r = ReadRmp3(job.destination);
-  ASSERT_TRUE(r.ok);
-  EXPECT_GE(DecodedSamples(r.mp3, dir), 44100);
-  EXPECT_LE(DecodedSamples(r.mp3, dir), 44100 + 3 * 1152);
+  const test::Rmp3File r = ReadRmp3(job.destination);
+  ASSERT_TRUE(r.wellFormed);
+  EXPECT_GE(DecodedSamples(r.data, dir), 44100);
+  EXPECT_LE(DecodedSamples(r.data, dir), 44100 + 3 * 1152);
   EXPECT_LE(percents.back(), 100);
 }
 
@@ -289,7 +261,7 @@ TEST_F(CodecEncodeTest, ChunksBeforeDataAreSkipped) {
   spec.chunksBeforeData = {{"LIST", std::string("INFOabc", 7)}, {"fact", std::string(4, '\1')}};
   auto job = Job(spec);
   ASSERT_TRUE(codec::EncodeRecording(job, callbacks).ok());
-  EXPECT_GE(DecodedSamples(ReadRmp3(job.destination).mp3, dir), 44100);
+  EXPECT_GE(DecodedSamples(ReadRmp3(job.destination).data, dir), 44100);
 }
 
 TEST_F(CodecEncodeTest, BrokenRecordingsGiveFalseWithoutMessageAndKeepAnExistingFile) {
@@ -337,7 +309,7 @@ TEST_F(CodecEncodeTest, ExistingDestinationIsReplacedOnSuccessAndKeptOnFailure) 
   auto job = Job(spec);
   test::WriteBytes(job.destination, "old");
   ASSERT_TRUE(codec::EncodeRecording(job, callbacks).ok());
-  EXPECT_TRUE(ReadRmp3(job.destination).ok);
+  EXPECT_TRUE(ReadRmp3(job.destination).wellFormed);
 
   test::WriteBytes(job.destination, "old");
   WavSpec other;
@@ -398,7 +370,7 @@ TEST_F(CodecEncodeTest, OddLengthStreamGetsItsPadByte) {
     EXPECT_EQ(b[20 + n], '\0');
     EXPECT_EQ(b.substr(21 + n, 4), "LIST");
     EXPECT_EQ(test::U32At(b, 4), b.size() - 8);
-    EXPECT_TRUE(ReadRmp3(job.destination).ok);
+    EXPECT_TRUE(ReadRmp3(job.destination).wellFormed);
   }
   EXPECT_TRUE(found);
 }
@@ -424,7 +396,7 @@ TEST_F(CodecEncodeTest, LeftoverTemporaryRecordingIsNeitherEncodedNorDeleted) {
   test::WriteBytes(dir / "rec.tmp.wav", leftoverBytes);
   ASSERT_TRUE(codec::EncodeRecording(job, callbacks).ok());
   // One second of audio, not the two of the leftover.
-  EXPECT_LT(DecodedSamples(ReadRmp3(job.destination).mp3, dir), 44100 + 3 * 1152);
+  EXPECT_LT(DecodedSamples(ReadRmp3(job.destination).data, dir), 44100 + 3 * 1152);
   EXPECT_EQ(test::ReadBytes(dir / "rec.tmp.wav"), leftoverBytes);
 }
 
