@@ -5,13 +5,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTimer>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <memory>
+
+#include "platform/atomic_file.h"
 
 namespace ts {
 
@@ -33,69 +31,21 @@ bool SameOrigin(const QUrl& a, const QUrl& b) {
 QString Shown(const QUrl& url) { return url.toDisplayString(QUrl::RemoveUserInfo); }
 
 // The body of a download goes to a new file beside the target and replaces
-// the target only once the whole answer is in, so a failed transfer never
-// leaves an error page or half a guide where the guide belongs. The file is
-// not synced to disk on the way: a guide can always be fetched again, and a
-// sync per guide made the bulk download several times slower.
+// the target only once the whole answer is in (AtomicFile), so a failed
+// transfer never leaves an error page or half a guide where the guide
+// belongs. The file is not synced to disk on the way: a guide can always be
+// fetched again, and a sync per guide made the bulk download several times
+// slower.
 class PartFile {
  public:
-  explicit PartFile(QString target) : target_(std::move(target)) {}
-  ~PartFile() { Discard(); }
-  PartFile(const PartFile&) = delete;
-  PartFile& operator=(const PartFile&) = delete;
-
-  bool Open() {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-      file_.setFileName(QStringLiteral("%1.%2.part").arg(target_).arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                        QLatin1Char('0')));
-      if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) return true;
-      if (file_.error() != QFileDevice::OpenError || !QFile::exists(file_.fileName())) break;
-    }
-    error_ = file_.errorString();
-    return false;
-  }
-  // Gathers the answer's pieces and writes them in large blocks: the
-  // network hands them over a few kilobytes at a time.
-  bool Write(const QByteArray& data) {
-    pending_ += data;
-    return pending_.size() < kBlock || Flush();
-  }
-  // Moves the finished file into place (replacing what was there).
-  bool Commit() {
-    if (!Flush() || !file_.flush()) {
-      error_ = file_.errorString();
-      return false;
-    }
-    file_.close();
-    if (std::rename(QFile::encodeName(file_.fileName()).constData(), QFile::encodeName(target_).constData()) != 0) {
-      error_ = QString::fromLocal8Bit(std::strerror(errno));
-      return false;
-    }
-    committed_ = true;
-    return true;
-  }
-  void Discard() {
-    if (committed_ || file_.fileName().isEmpty()) return;
-    file_.close();
-    file_.remove();
-    file_.setFileName(QString());
-  }
-  const QString& ErrorString() const { return error_; }
+  explicit PartFile(const QString& target) : file_(QFile::encodeName(target).toStdString()) {}
+  bool Open() { return file_.Open(); }
+  bool Write(const QByteArray& data) { return file_.Write(data.constData(), static_cast<std::size_t>(data.size())); }
+  bool Commit() { return file_.Commit(/*syncToDisk=*/false); }
+  QString ErrorString() const { return QString::fromLocal8Bit(file_.Error().c_str()); }
 
  private:
-  static constexpr qsizetype kBlock = 256 * 1024;
-  bool Flush() {
-    if (pending_.isEmpty()) return true;
-    const bool ok = file_.write(pending_) == pending_.size();
-    pending_.clear();
-    if (!ok) error_ = file_.errorString();
-    return ok;
-  }
-  QString target_;
-  QFile file_;
-  QByteArray pending_;
-  QString error_;
-  bool committed_ = false;
+  AtomicFile file_;
 };
 
 }  // namespace
