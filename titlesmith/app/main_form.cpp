@@ -35,6 +35,7 @@
 #include "guide_source/past.h"
 #include "guide_source/pdf_conf.h"
 #include "platform/drop_down_list.h"
+#include "platform/gogo_tea.h"
 #include "platform/guard.h"
 #include "platform/http.h"
 #include "platform/prompts.h"
@@ -328,8 +329,11 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  // The close is always allowed, also during a conversion run.
+  // The close is always allowed, also during a conversion run: an encode
+  // under way stops (the library's worker at once, the codec path after its
+  // block) and leaves nothing behind.
   CloseRequested = true;
+  GogoTea1->StopEncode();
   ts::Guarded([this] { FormCloseQuery(); });
   event->accept();
   QMainWindow::closeEvent(event);

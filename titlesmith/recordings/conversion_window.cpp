@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,28 +21,6 @@
 namespace ts {
 
 namespace {
-
-// Watches the main window for a close while the run is on: the encode under
-// way is told to stop at once and the run takes no further item.
-class CloseWatch final : public QObject {
- public:
-  explicit CloseWatch(TForm1& form) : form_(form) { form_.installEventFilter(this); }
-  ~CloseWatch() override { form_.removeEventFilter(this); }
-  bool closing() const { return closing_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == &form_ && event->type() == QEvent::Close) {
-      closing_ = true;
-      form_.GogoTea1->StopEncode();
-    }
-    return false;  // the window closes as always (and saves its settings)
-  }
-
- private:
-  TForm1& form_;
-  bool closing_ = false;
-};
 
 // While one item encodes: the panel names it, the controls that could start
 // another run or change its inputs are off, the cursor is the hourglass.
@@ -115,12 +92,13 @@ void RunConversionOnForm(TForm1& form) {
   settings.path = Form5->RadioGroup1->ItemIndex() == 1 ? EncodePath::Library : EncodePath::Codec;
   settings.deleteSource = Form5->CheckBox2->isChecked();
 
-  CloseWatch watch(form);
   WindowEncoder encoder(form);
+  // A close of the main window while an item encodes stops that encode (the
+  // window does it) and takes no further item.
   const RunResult result =
-      RunConversion(form.TrackTable, hour, rows, settings, encoder, [&watch] { return watch.closing(); });
+      RunConversion(form.TrackTable, hour, rows, settings, encoder, [&form] { return form.CloseRequested; });
   // A close during an encode ends the program: no summary, no log window.
-  if (watch.closing()) return;
+  if (form.CloseRequested) return;
 
   for (const std::string& line : result.log) Form3->AppendLine(FromSjis(line));
   form.SetStatus(result.ok ? QStringLiteral("完了") : QStringLiteral("エラーがありました"));
