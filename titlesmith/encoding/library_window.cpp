@@ -4,6 +4,7 @@
 
 #include "app/main_form.h"
 #include "app/version_text.h"
+#include "encoding/acm_window.h"
 #include "encoding/riff.h"
 #include "platform/gogo_tea.h"
 #include "platform/guard.h"
@@ -77,8 +78,7 @@ bool LibraryEncodeOnForm(TForm1& form, const std::filesystem::path& folder, cons
 
 void ShowLibraryProgress(TForm1& form, int nowFrames, int allFrames) {
   if (allFrames <= 0) return;
-  const long long percent = static_cast<long long>(nowFrames) * 100 / allFrames;
-  form.SetStatus(QStringLiteral("エンコード中(%1%)").arg(percent));
+  form.SetStatus(EncodingStatusText(static_cast<int>(static_cast<long long>(nowFrames) * 100 / allFrames)));
 }
 
 void ReportLibraryError(TForm1&, int) {
