@@ -12,10 +12,6 @@
 
 namespace ts::cli {
 
-// folder + the track's composed name with ".mp3": the codec path names its
-// output after the track, not after the row.
-std::filesystem::path CodecTarget(const std::filesystem::path& folder, const TrackEntry& entry, const NameRule& rule);
-
 // True once the MP3 file is complete.
 bool EncodeTrackWithCodec(const RunItem& item, const TrackEntry& entry, const NameRule& rule,
                           const MpegLayer3WaveFormat& format, bool resample,

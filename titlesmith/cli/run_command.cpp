@@ -5,7 +5,6 @@
 // encodes spread over several threads with the lines still in row order.
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -15,6 +14,7 @@
 
 #include "cli/commands.h"
 #include "cli/run_codec.h"
+#include "encoding/codec_encode.h"
 #include "encoding/mp3_library.h"
 #include "encoding/output_format.h"
 #include "encoding/riff.h"
@@ -191,7 +191,8 @@ std::string Utf8(const std::filesystem::path& p) { return p.native(); }
 std::filesystem::path TargetOf(const RunItem& item, const RunOptions& o, const TrackTable& table) {
   if (!o.encode) return RenameTarget(item);
   if (o.path == EncodePath::Library) return LibraryTarget(item);
-  return CodecTarget(item.folder, table.Entries[item.track], o.rule);
+  // The codec path names its output after the track, not after the row.
+  return codec::EncodeDestination(item.folder, table.Entries[item.track], o.rule);
 }
 
 ItemReport DoItem(const RunItem& item, const RunOptions& o, const TrackTable& table,

@@ -16,15 +16,8 @@ QString EncodingStatusText(int percent) {
 }
 
 codec::EncodeJob AcmJobFromForm(const TForm1& form, const std::filesystem::path& folder, int track) {
-  codec::EncodeJob job;
-  const TrackEntry& entry = form.TrackTable.Entries.at(static_cast<std::size_t>(track));
-  job.recording = entry.SourcePath;
-  job.destination = codec::EncodeDestination(folder, entry, NameRuleFromForm(form));
-  job.format = form.OutputFormat;
-  job.title = entry.Title;
-  job.performer = entry.Performer;
-  job.resample = Form5 != nullptr && Form5->CheckBox1->isChecked();
-  return job;
+  return codec::TrackJob(folder, form.TrackTable.Entries.at(static_cast<std::size_t>(track)), NameRuleFromForm(form),
+                         form.OutputFormat, Form5 != nullptr && Form5->CheckBox1->isChecked());
 }
 
 codec::EncodeCallbacks AcmCallbacks(TForm1& form) {

@@ -125,4 +125,10 @@ std::filesystem::path TemporaryWavPath(const std::filesystem::path& recording);
 std::filesystem::path EncodeDestination(const std::filesystem::path& folder, const TrackEntry& track,
                                         const NameRule& rule);
 
+// The job of one track as the run hands it over: its recording, the
+// destination named after the track (EncodeDestination), its title and
+// performer as stored.
+EncodeJob TrackJob(const std::filesystem::path& folder, const TrackEntry& track, const NameRule& rule,
+                   const MpegLayer3WaveFormat& format, bool resample);
+
 }  // namespace ts::codec
