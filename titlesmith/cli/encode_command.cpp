@@ -1,6 +1,5 @@
 // titlesmith-cli encode IN.wav OUT.mp3: one recording through the codec path
 // into a tagged RIFF "RMP3" file, as the main window's encode writes it.
-#include <charconv>
 #include <ostream>
 
 #include "cli/commands.h"

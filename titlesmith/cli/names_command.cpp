@@ -1,7 +1,6 @@
 // titlesmith-cli names GUIDE.pdf: the target names of the recording list for
 // one hour of a guide, composed as the main window composes them before any
 // recording is assigned.
-#include <charconv>
 #include <ostream>
 
 #include "cli/commands.h"
