@@ -2,6 +2,7 @@
 # make test  - install what is missing, build, run every test through ctest
 # make test-asan - the whole suite built with AddressSanitizer and
 #              UndefinedBehaviorSanitizer in build-asan, run through ctest
+# make screenshots - the pictures of docs/images from the real programs
 # make fuzz  - every fuzzer of fuzz/ for FUZZ_SECONDS each (default 60), with
 #              inputs up to 1 MB; built with clang in build-fuzz
 BUILD ?= build
@@ -10,7 +11,7 @@ JOBS  ?= $(shell nproc)
 # trees short; the build works the same without it.
 LAUNCHER = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps configure build run run-pastematch test test-asan fuzz sample-guide clean
+.PHONY: all deps configure build run run-pastematch test test-asan fuzz sample-guide screenshots clean
 
 all: build
 
@@ -37,6 +38,11 @@ run-pastematch: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The pictures of docs/images, taken from the real programs under a virtual
+# display with openbox drawing the frames; run again whenever a window changes.
+screenshots: build
+	xvfb-run -a -s "-screen 0 1024x768x24" scripts/screenshots.sh $(BUILD) docs/images
 
 # Sanitizer reports fail the test that caused them (no recovery from UB).
 ASAN_BUILD ?= build-asan
