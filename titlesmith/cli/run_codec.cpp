@@ -6,9 +6,9 @@
 namespace ts::cli {
 
 bool EncodeTrackWithCodec(const RunItem& item, const TrackEntry& entry, const NameRule& rule,
-                          const MpegLayer3WaveFormat& format, bool resample,
+                          const MpegLayer3WaveFormat& format, bool resample, Mp3Form form,
                           const std::function<void(const std::string&)>& message) {
-  codec::EncodeJob job = codec::TrackJob(item.folder, entry, rule, format, resample);
+  codec::EncodeJob job = codec::TrackJob(item.folder, entry, rule, format, resample, form);
   codec::EncodeCallbacks callbacks;
   callbacks.message = message;
   const codec::EncodeResult result = codec::EncodeRecording(job, callbacks);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "encoding/mp3_file.h"
 #include "encoding/output_format.h"
 #include "guide_reader/track_table.h"
 #include "recordings/conversion_run.h"
@@ -14,7 +15,7 @@ namespace ts::cli {
 
 // True once the MP3 file is complete.
 bool EncodeTrackWithCodec(const RunItem& item, const TrackEntry& entry, const NameRule& rule,
-                          const MpegLayer3WaveFormat& format, bool resample,
+                          const MpegLayer3WaveFormat& format, bool resample, Mp3Form form,
                           const std::function<void(const std::string& utf8)>& message);
 
 }  // namespace ts::cli

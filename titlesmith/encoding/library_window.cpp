@@ -5,6 +5,7 @@
 #include "app/main_form.h"
 #include "app/version_text.h"
 #include "encoding/acm_window.h"
+#include "encoding/option.h"
 #include "encoding/riff.h"
 #include "platform/gogo_tea.h"
 #include "platform/guard.h"
@@ -50,7 +51,8 @@ bool LibraryEncodeOnForm(TForm1& form, const std::filesystem::path& folder, cons
     g.SetSourceFile(entry.SourcePath);
     g.SetDestinationFile(folder.native() + NativeName(ReplaceExtension(rowText, ".mp3")).native());
     g.SetBitRate(static_cast<int>(std::uint64_t{form.OutputFormat.wfx.nAvgBytesPerSec} * 8 / 1000));
-    g.SetEncodeFormat(TGogoTea::_FORMAT_OF_RIFF_RMP);
+    g.SetEncodeFormat(ChosenMp3Form(Form5) == Mp3Form::Id3Mp3 ? TGogoTea::_FORMAT_OF_MP3_ID3
+                                                               : TGogoTea::_FORMAT_OF_RIFF_RMP);
     for (const riff::InfoItem& item : riff::TrackInfo(entry.Title, entry.Performer)) {
       const std::string block = item.id + item.text + '\0';
       g.AddRiffInfo(static_cast<int>(block.size()), block.data());

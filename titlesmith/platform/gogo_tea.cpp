@@ -125,8 +125,9 @@ void TGogoTea::StartEncode() {
     throw GogoTeaError("the MP3 library " + LibraryFileName() + " is not loaded" +
                        (library_ && !library_->Error().empty() ? ": " + library_->Error() : std::string()));
   switch (format_) {
-    case _FORMAT_OF_MP3: job.form = mp3lib::OutputForm::Mp3; break;
+    case _FORMAT_OF_MP3: job.form = mp3lib::OutputForm::Stream; break;
     case _FORMAT_OF_RIFF_RMP: job.form = mp3lib::OutputForm::RiffRmp3; break;
+    case _FORMAT_OF_MP3_ID3: job.form = mp3lib::OutputForm::Id3Mp3; break;
     case _FORMAT_OF_RIFF_WAVE: throw GogoTeaError("the RIFF WAVE form is not written");
   }
   auto encoder = std::make_shared<mp3lib::LibraryEncoder>(library_);
