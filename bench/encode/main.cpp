@@ -207,26 +207,32 @@ double MemoryRatio(Bench& b) {
 
 std::string Q(const fs::path& p) { return ts::test::ShellQuote(p.string()); }
 
-double LibraryRatio(Bench& b) {
-  const fs::path in = b.Recording(44100);
+std::shared_ptr<const ts::mp3lib::LameLibrary> LoadedLame() {
   const auto lame = ts::mp3lib::LameLibrary::Load();
   if (!lame->Loaded()) {
     std::fprintf(stderr, "the MP3 library is not there: %s\n", lame->Error().c_str());
     std::exit(2);
   }
+  return lame;
+}
+
+void MustEncodeWithLibrary(const std::shared_ptr<const ts::mp3lib::LameLibrary>& lame,
+                           const ts::mp3lib::LibraryJob& job) {
+  ts::mp3lib::LibraryEncoder encoder(lame);
+  if (!encoder.Prepare(job) || encoder.Run({}) != ts::mp3lib::LibraryError::None) {
+    std::fprintf(stderr, "the library path failed: %s\n", encoder.Error().c_str());
+    std::exit(2);
+  }
+}
+
+double LibraryRatio(Bench& b) {
+  const fs::path in = b.Recording(44100);
+  const auto lame = LoadedLame();
   ts::mp3lib::LibraryJob job;
   job.source = in;
   job.destination = b.dir / "ours.mp3";
   job.info = ts::riff::TrackInfo("Title", "Performer");
-  auto ours = [&] {
-    const double before = CpuSeconds(RUSAGE_SELF);
-    ts::mp3lib::LibraryEncoder encoder(lame);
-    if (!encoder.Prepare(job) || encoder.Run({}) != ts::mp3lib::LibraryError::None) {
-      std::fprintf(stderr, "the library path failed: %s\n", encoder.Error().c_str());
-      std::exit(2);
-    }
-    return CpuSeconds(RUSAGE_SELF) - before;
-  };
+  auto ours = [&] { return OwnCpu([&] { MustEncodeWithLibrary(lame, job); }); };
   const std::string theirs = "lame --quiet -b 128 " + Q(in) + " " + Q(b.dir / "lame.mp3");
   return Ratio(b.repeats, ours, [&] { return ProgramCpu(theirs); });
 }
@@ -262,11 +268,7 @@ double JobsRatio(Bench& b) {
 
 double Id3Ratio(Bench& b) {
   const fs::path in = b.Recording(44100);
-  const auto lame = ts::mp3lib::LameLibrary::Load();
-  if (!lame->Loaded()) {
-    std::fprintf(stderr, "the MP3 library is not there: %s\n", lame->Error().c_str());
-    std::exit(2);
-  }
+  const auto lame = LoadedLame();
   const std::string title = "Title", performer = "Performer";
   auto codec = [&](ts::Mp3Form form) {
     ts::codec::EncodeJob job;
@@ -283,13 +285,7 @@ double Id3Ratio(Bench& b) {
     job.destination = b.dir / "form.mp3";
     job.form = form;
     job.info = ts::riff::TrackInfo(title, performer);
-    return OwnCpu([&] {
-      ts::mp3lib::LibraryEncoder encoder(lame);
-      if (!encoder.Prepare(job) || encoder.Run({}) != ts::mp3lib::LibraryError::None) {
-        std::fprintf(stderr, "the library path failed: %s\n", encoder.Error().c_str());
-        std::exit(2);
-      }
-    });
+    return OwnCpu([&] { MustEncodeWithLibrary(lame, job); });
   };
   std::fprintf(stderr, "  codec path:\n");
   const double codecRatio = Ratio(b.repeats, [&] { return codec(ts::Mp3Form::Id3Mp3); },

@@ -313,6 +313,8 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
   auto write = [&](const unsigned char* bytes, std::size_t n) { return out.Write(bytes, n); };
 
   const std::string tag = job_.form == OutputForm::Id3Mp3 ? Id3v2Tag(*library_, job_.info) : std::string();
+  if (job_.form == OutputForm::Id3Mp3 && tag.empty())
+    return failed(LibraryError::EncodeFailed, "the MP3 library cannot make the ID3v2 tag");
   if (!out.Open(tag))
     return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string() + ": " + out.Error());
 

@@ -89,12 +89,7 @@ class Mp3FormTest : public ::testing::Test {
     return encoder.Run({}, stop) == mp3lib::LibraryError::None && !encoder.Stopped();
   }
 
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Files() const { return test::FileNames(dir); }
 
   fs::path dir;
 };
