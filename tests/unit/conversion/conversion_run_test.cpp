@@ -3,9 +3,15 @@
 // run asked to stop.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
+#include <stdexcept>
+#include <thread>
 
 #include "platform/sjis.h"
 #include "recordings/conversion_run.h"
@@ -31,8 +37,8 @@ class ScriptedEncoder : public ts::RunEncoder {
  public:
   std::vector<bool> answers;  // in call order; true when it runs out
   std::vector<std::string> calls;
-  bool EncodeCodec(const ts::RunItem& item) override { return Answer("codec", item); }
-  bool EncodeLibrary(const ts::RunItem& item) override { return Answer("library", item); }
+  bool EncodeCodec(const ts::RunItem& item, ts::ItemMessages&) override { return Answer("codec", item); }
+  bool EncodeLibrary(const ts::RunItem& item, ts::ItemMessages&) override { return Answer("library", item); }
 
  private:
   bool Answer(const std::string& path, const ts::RunItem& item) {
@@ -93,8 +99,8 @@ TEST(ConversionRun, TheFolderOfARecordingEndsWithTheSeparatorAndARootKeepsItsOwn
   item.rowText = S("歌手 - 曲.wav");
   EXPECT_EQ(ts::RenameTarget(item).native(), "/歌手 - 曲.wav");
   EXPECT_EQ(ts::LibraryTarget(item).native(), "/歌手 - 曲.mp3");
-  EXPECT_EQ(U(ts::RenameFailedLine(item)), "/take1.wav -> /歌手 - 曲.wav に失敗");
-  EXPECT_EQ(U(ts::EncodeFailedLine(item)), "/歌手 - 曲.wav のエンコードに失敗");
+  EXPECT_EQ(ts::RenameFailedLine(item), "/take1.wav -> /歌手 - 曲.wav に失敗");
+  EXPECT_EQ(ts::EncodeFailedLine(item), "/歌手 - 曲.wav のエンコードに失敗");
 }
 
 struct EncodeCase {
@@ -122,7 +128,7 @@ TEST_P(ConversionRunEncodes, UseTheChosenPathAndDeleteOnlyAfterSuccess) {
   EXPECT_EQ(encoder.calls, (std::vector<std::string>{path + " 0 名前0.wav", path + " 1 名前1.wav",
                                                       path + " 2 名前2.wav", path + " 3 名前3.wav"}));
   std::vector<std::string> log;
-  for (const std::string& l : result.log) log.push_back(U(l));
+  for (const std::string& l : result.log) log.push_back(l);
   std::vector<std::string> expected;
   for (const std::string& l : c.log) expected.push_back(l.empty() ? l : (f.dir.path / "").native() + l);
   if (c.ok) expected = {"変換は全て正常に終了しました"};
@@ -162,7 +168,7 @@ TEST(ConversionRun, RenamesInTheRecordingsFolderAndLogsARefusal) {
   EXPECT_TRUE(encoder.calls.empty());
   EXPECT_FALSE(result.ok);
   ASSERT_EQ(result.log.size(), 1u);
-  EXPECT_EQ(U(result.log[0]), (f.dir.path / "rec2.wav").native() + " -> " + (f.dir.path / "名前0.wav").native() +
+  EXPECT_EQ(result.log[0], (f.dir.path / "rec2.wav").native() + " -> " + (f.dir.path / "名前0.wav").native() +
                                   " に失敗");
   std::ifstream first(f.dir.path / "名前0.wav");
   std::string text;
@@ -178,11 +184,101 @@ TEST(ConversionRun, AStopBeforeAnItemEndsTheRunWithoutTheSuccessLine) {
   Fixture f;
   ScriptedEncoder encoder;
   int asked = 0;
+  ts::RunCallbacks callbacks;
+  callbacks.shouldStop = [&] { return ++asked > 2; };
   const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{true, ts::EncodePath::Library, false},
-                                                 encoder, [&] { return ++asked > 2; });
+                                                 encoder, ts::RunExecutor::OneWorker(), callbacks);
   EXPECT_EQ(encoder.calls.size(), 2u);
   EXPECT_TRUE(result.stopped);
   EXPECT_TRUE(result.log.empty());
 }
 
 }  // namespace
+
+namespace {
+
+// An encoder for several workers: it throws for one row, and can hold an
+// item until another item's outcome has been reported.
+class ThreadedEncoder : public ts::RunEncoder {
+ public:
+  int throwForRow = -1;
+  int holdRow = -1;  // this item waits ...
+  std::function<bool()> released;  // ... until this is true (10 s at most)
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::thread::id> threads;
+  bool heldItemReleased = false;  // the held item went on because released() became true
+
+  bool EncodeCodec(const ts::RunItem& item, ts::ItemMessages& messages) override { return Work(item, messages); }
+  bool EncodeLibrary(const ts::RunItem& item, ts::ItemMessages& messages) override { return Work(item, messages); }
+  void Notify() {
+    std::lock_guard lock(m);
+    cv.notify_all();
+  }
+
+ private:
+  bool Work(const ts::RunItem& item, ts::ItemMessages&) {
+    {
+      std::unique_lock lock(m);
+      threads.push_back(std::this_thread::get_id());
+      if (item.row == holdRow) heldItemReleased = cv.wait_for(lock, std::chrono::seconds(10), released);
+    }
+    if (item.row == throwForRow) throw std::runtime_error("the encoder broke down");
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST(ConversionRun, AnExceptionInOneItemOnSeveralWorkersFailsThatItemOnly) {
+  for (const ts::EncodePath path : {ts::EncodePath::Codec, ts::EncodePath::Library}) {
+    Fixture f;
+    ThreadedEncoder encoder;
+    encoder.throwForRow = 1;
+    std::vector<std::pair<int, ts::ItemOutcome>> reported;
+    ts::RunCallbacks callbacks;
+    callbacks.itemDone = [&](const ts::RunItem& item, const ts::ItemOutcome& o) { reported.emplace_back(item.row, o); };
+
+    const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{true, path, true}, encoder,
+                                                   ts::RunExecutor::Workers(3), callbacks);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.log, std::vector<std::string>{(f.dir.path / "").native() + "名前1.wav のエンコードに失敗"});
+    ASSERT_EQ(reported.size(), 4u);
+    for (int r = 0; r < 4; ++r) {
+      EXPECT_EQ(reported[r].first, r);
+      EXPECT_EQ(reported[r].second.ok, r != 1) << r;
+      // Only the failed item keeps its recording.
+      EXPECT_EQ(fs::exists(f.table.Entries[r].SourcePath), r == 1) << r;
+    }
+    EXPECT_EQ(reported[1].second.messages, std::vector<std::string>{"the encoder broke down"});
+  }
+}
+
+TEST(ConversionRun, SeveralWorkersReportEachItemInRowOrderAsSoonAsThoseBeforeItAreDone) {
+  Fixture f;
+  ThreadedEncoder encoder;
+  // The last item cannot end before the first one has been reported: a run
+  // that reported only at its end would wait for ever (here: 10 s).
+  std::atomic<bool> firstReported{false};
+  encoder.holdRow = 3;
+  encoder.released = [&] { return firstReported.load(); };
+  std::vector<int> order;
+  ts::RunCallbacks callbacks;
+  callbacks.itemDone = [&](const ts::RunItem& item, const ts::ItemOutcome&) {
+    order.push_back(item.row);
+    if (item.row == 0) {
+      firstReported = true;
+      encoder.Notify();
+    }
+  };
+
+  const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{true, ts::EncodePath::Codec, false},
+                                                 encoder, ts::RunExecutor::Workers(3), callbacks);
+
+  EXPECT_TRUE(encoder.heldItemReleased);
+  EXPECT_TRUE(result.ok);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+  // The items ran on worker threads, not on the calling thread.
+  for (const std::thread::id id : encoder.threads) EXPECT_NE(id, std::this_thread::get_id());
+}
