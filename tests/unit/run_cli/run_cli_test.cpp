@@ -94,14 +94,19 @@ TEST_F(RunCommand, RenamesAndEndsWithTheSummary) {
 }
 
 TEST_F(RunCommand, ARefusedRenameIsLoggedAndExitsFour) {
-  MakeRecordings({"a.wav", "b.wav"});
-  std::ofstream(rec_ / "歌手A - 夜空.wav") << "someone else's";
-  const auto r = Run({"--hour", "1", Rec("a.wav"), Rec("b.wav")});
-  EXPECT_EQ(r.exitCode, 4);
-  EXPECT_EQ(r.out, Rec("a.wav") + " -> " + Rec("歌手A - 夜空.wav") + " に失敗\n" + Rec("b.wav") + " -> " +
-                       Rec("歌手B - 海へ.wav") + "\nエラーがありました\n");
-  EXPECT_EQ(Get(rec_ / "歌手A - 夜空.wav"), "someone else's");
-  EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "歌手A - 夜空.wav", "歌手B - 海へ.wav"}));
+  // The second folder's name Shift-JIS cannot hold: the lines show it whole.
+  for (const char* folder : {"録音", "été 🎵"}) {
+    rec_ = dir_ / folder;
+    fs::create_directories(rec_);
+    MakeRecordings({"a.wav", "b.wav"});
+    std::ofstream(rec_ / "歌手A - 夜空.wav") << "someone else's";
+    const auto r = Run({"--hour", "1", Rec("a.wav"), Rec("b.wav")});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(r.out, Rec("a.wav") + " -> " + Rec("歌手A - 夜空.wav") + " に失敗\n" + Rec("b.wav") + " -> " +
+                         Rec("歌手B - 海へ.wav") + "\nエラーがありました\n");
+    EXPECT_EQ(Get(rec_ / "歌手A - 夜空.wav"), "someone else's");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "歌手A - 夜空.wav", "歌手B - 海へ.wav"}));
+  }
 }
 
 TEST_F(RunCommand, EncodesWithTheLibraryOnSeveralThreadsWithLinesInRowOrder) {
@@ -254,17 +259,10 @@ TEST_F(RunCommand, EveryMessageNamesItsRecordingWhenJobsRunAtOnce) {
   EXPECT_GE(count, 2) << r.err;
 }
 
-TEST_F(RunCommand, PathsAreShownWholeInEveryLine) {
+TEST_F(RunCommand, AnEncodeFailureShowsItsFolderWhole) {
   // A folder name Shift-JIS cannot hold.
   rec_ = dir_ / "été 🎵";
   fs::create_directories(rec_);
-  MakeRecordings({"a.wav", "b.wav"});
-  std::ofstream(rec_ / "歌手A - 夜空.wav") << "someone else's";
-  const auto renamed = Run({"--hour", "1", Rec("a.wav"), Rec("b.wav")});
-  EXPECT_EQ(renamed.exitCode, 4);
-  EXPECT_EQ(renamed.out, Rec("a.wav") + " -> " + Rec("歌手A - 夜空.wav") + " に失敗\n" + Rec("b.wav") + " -> " +
-                             Rec("歌手B - 海へ.wav") + "\nエラーがありました\n");
-
   MakeRecordings({"c48.wav"}, 0.3, 48000);
   const auto encoded = Run({"--hour", "1", "--encode", "acm", Rec("c48.wav")});
   EXPECT_EQ(encoded.exitCode, 4);
