@@ -238,10 +238,11 @@ class InstalledCopyTest : public QObject {
   }
 
   // A copy whose folder can be written (run from its build folder, or
-  // unpacked by hand) keeps its guides beside itself and makes no data
-  // folder.
+  // unpacked by hand) keeps its settings and guides beside itself and makes
+  // no data folder.
   void writableProgramFolderKeepsTheGuidesBesideTheProgram() {
     fs::permissions(programFolder_, kOpenFolder);
+    fs::rename(ConfigFolder() / "titlesmith.ini", programFolder_ / "titlesmith.ini");
     server_->ServeOk("/weekly/proglist/401.pdf", Guide("手元の曲"));
     ts::ScopedPrompts prompts;
     {
