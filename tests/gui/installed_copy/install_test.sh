@@ -29,6 +29,7 @@ usr/share/doc/titlesmith/changelog.Debian.gz
 usr/share/doc/titlesmith/copyright
 usr/share/icons/hicolor/scalable/apps/pastematch.svg
 usr/share/icons/hicolor/scalable/apps/titlesmith.svg
+usr/share/lintian/overrides/titlesmith
 usr/share/man/man1/pastematch.1.gz
 usr/share/man/man1/titlesmith-cli.1.gz
 usr/share/man/man1/titlesmith.1.gz
