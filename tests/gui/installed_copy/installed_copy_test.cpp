@@ -16,17 +16,15 @@
 
 #include "app/main_form.h"
 #include "app/startup.h"
-#include "guide_pdf_writer.h"
 #include "guide_source/pdf_conf.h"
 #include "main_form_texts.h"
+#include "one_hour_guide.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
-#include "platform/sjis.h"
 #include "qt/http_server.h"
 #include "unprivileged.h"
 
 namespace fs = std::filesystem;
-using namespace ts::guidepdf;
 using ts::test::LoopbackHttpServer;
 
 namespace {
@@ -35,14 +33,8 @@ const fs::perms kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec 
                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
 const fs::perms kOpenFolder = fs::perms::all;
 
-std::string S(const QString& text) { return ts::sjis::FromUtf8(text.toStdString()); }
-
-QByteArray Guide(const QString& title) {
-  std::vector<GuideHour> hours{{S("1時"), {{S(title), S("歌手")}, {S("次の曲"), S("歌手二")}}}};
-  const std::string bytes = WriteGuidePdf(PagesFromHours(hours, GuideLayout::Positional, 1, S("以上")));
-  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-QString FirstRowOf(const QString& title) { return QStringLiteral("歌手 - ") + title + QStringLiteral(".wav"); }
+QByteArray Guide(const QString& title) { return ts::test::OneHourGuide(title); }
+using ts::test::FirstRowOf;
 
 QByteArray ReadAll(const fs::path& path) {
   QFile f(ts::PathToQString(path));
@@ -115,14 +107,8 @@ class InstalledCopyTest : public QObject {
       fs::permissions(entry.path(), entry.is_directory() ? kOpenFolder : fs::perms(0666));
   }
 
-  void Start() {
-    ts::StartProgram();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-  }
-  void CloseAndEnd() {
-    QVERIFY(Form1->close());
-    DestroyForms();
-  }
+  void Start() { QVERIFY(ts::test::StartProgramShown()); }
+  void CloseAndEnd() { QVERIFY(ts::test::CloseAndEnd()); }
 
  private slots:
   void initTestCase() {

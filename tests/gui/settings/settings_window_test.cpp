@@ -66,15 +66,9 @@ class SettingsWindowTest : public QObject {
   void PutIni(const std::string& bytes) const { WriteBytes(IniPath(), bytes); }
 
   // The program as a user starts it: the seven windows, the main window shown.
-  void Start() {
-    ts::StartProgram();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-  }
+  void Start() { QVERIFY(ts::test::StartProgramShown()); }
   // The title-bar close: the close request, then the windows go.
-  void CloseAndEnd() {
-    QVERIFY(Form1->close());
-    DestroyForms();
-  }
+  void CloseAndEnd() { QVERIFY(ts::test::CloseAndEnd()); }
 
  private slots:
   void initTestCase() {
