@@ -1,6 +1,7 @@
 // titlesmith-cli run as a recorder's script runs it: a guide, real WAV
 // recordings in a temporary folder, the plan, renames, encodes and refusals.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -217,6 +218,21 @@ TEST_F(RunCommand, WrongUsageTouchesNothing) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(Files(), before);
+}
+
+TEST_F(RunCommand, AutoRefusesAFirstRecordingThatCannotBeRead) {
+  MakeRecordings({"rec001.wav", "rec002.wav"});
+  fs::permissions(rec_ / "rec001.wav", fs::perms::none);
+  // The superuser reads any file: the command then runs as "nobody".
+  const std::string as = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const auto r = ts::test::RunShellCommand(as + ts::test::ShellQuote(TITLESMITH_CLI) + " run " +
+                                           ts::test::ShellQuote(guide_.string()) + " --hour 1 --auto " +
+                                           ts::test::ShellQuote(Rec("rec001.wav")));
+  fs::permissions(rec_ / "rec001.wav", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("cannot be read"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"rec001.wav", "rec002.wav"}));
 }
 
 TEST_F(RunCommand, DoubleDashEndsTheOptionsSoAGuideMayBeginWithADash) {
