@@ -156,6 +156,26 @@ TEST_F(RunCommand, EncodesThroughTheCodecPathNamedAfterTheTrack) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "歌手A - 夜空.mp3"}));
 }
 
+TEST_F(RunCommand, Id3WritesPlainMp3FilesWithTagsOnBothPaths) {
+  MakeRecordings({"a.wav", "b.wav"});
+  const auto r = Run({"--hour", "1", "--encode", "acm", "--id3", Rec("a.wav")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto l = Run({"--hour", "2", "--encode", "library", "--id3", Rec("b.wav")});
+  ASSERT_EQ(l.exitCode, 0) << l.err;
+  const struct {
+    std::string file, title, performer;
+  } outputs[] = {{"歌手A - 夜空.mp3", "夜空", "歌手A"}, {"歌手D - 朝.mp3", "朝", "歌手D"}};
+  for (const auto& o : outputs) {
+    SCOPED_TRACE(o.file);
+    EXPECT_EQ(Get(rec_ / o.file).substr(0, 3), "ID3");
+    auto tags = ts::test::ReadTagsWithMutagen(rec_ / o.file);
+    EXPECT_EQ(tags["TIT2"], o.title);
+    EXPECT_EQ(tags["TPE1"], o.performer);
+    EXPECT_EQ(tags["TSSE"], "Kirivox Renamer v1.2 Preview Release");
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "b.wav", "歌手A - 夜空.mp3", "歌手D - 朝.mp3"}));
+}
+
 TEST_F(RunCommand, AutoFindsTheNumberedRecordingsAsTheImportDoes) {
   // rec001 to rec006, one minute apart from 13:56 local time. Hour 2's first
   // track (row 3) would take rec004, written at 13:59 before the hour began:
@@ -202,6 +222,7 @@ TEST_F(RunCommand, WrongUsageTouchesNothing) {
       {{"--hour", "1", "--encode", "gogo", Rec("a.wav")}, "--encode takes"},
       {{"--hour", "1", "--resample", "--encode", "library", Rec("a.wav")}, "belong to --encode acm"},
       {{"--hour", "1", "--jobs", "0", "--encode", "library", Rec("a.wav")}, "--jobs"},
+      {{"--hour", "1", "--id3", Rec("a.wav")}, "--id3 belongs to --encode"},
       {{"--hour", "1", "--auto", Rec("missing.wav")}, "cannot read the first recording"},
       // Only files are recordings: a folder would be renamed and every later
       // recording would go one track off.
