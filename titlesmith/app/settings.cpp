@@ -75,12 +75,12 @@ void SelectStoredIndex(QComboBox* list, int index) { list->setCurrentIndex(index
 // where its frame is, Width and Height its outer size, the same things the
 // save takes from the window and its frame. The window system is only ever
 // asked to put the client area somewhere (a place Qt keeps track of
-// exactly); the frame's thickness turns one into the other. Under a window manager that
-// thickness is known only once the window is on the screen, so before the
-// map it is worked out from the stored outer size and the window's own
-// (the frame adds the same on the left, the right and the bottom, and the
-// title bar on top), and once the frame is known the place and the size
-// are checked and mended. The usual start, with the file the last close
+// exactly); the frame's thickness turns one into the other. Under a window
+// manager that thickness is known only once the window is on the screen, so
+// before the map it is worked out from the stored outer size and the
+// window's own (the frame adds the same on the left, the right and the
+// bottom, and the title bar on top), and once the frame is known the place
+// and the size are checked and mended. The usual start, with the file the last close
 // wrote, needs no mending: the window comes up where it was closed.
 QPoint DesignPlace() { return QPoint(192, 107); }
 
