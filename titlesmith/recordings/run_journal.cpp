@@ -409,8 +409,12 @@ std::vector<JournalRun> ListRuns(const fs::path& folder) {
 }
 
 bool WriteUndoneMark(std::FILE* file, std::time_t when) {
-  const std::string line =
+  std::string line =
       "undone\t" + std::to_string(static_cast<long long>(when)) + "\t" + LocalTimeText(when) + "\n";
+  // A killed run may have left half a line at the end: the mark starts a
+  // line of its own, or it would be lost in that half line.
+  if (std::fseek(file, -1, SEEK_END) == 0 && std::fgetc(file) != '\n') line.insert(0, "\n");
+  std::fseek(file, 0, SEEK_END);
   return std::fputs(line.c_str(), file) >= 0 && std::fflush(file) == 0;
 }
 

@@ -152,7 +152,7 @@ std::optional<JournalRun> ReadJournal(const std::filesystem::path& file);
 std::vector<JournalRun> ListRuns(const std::filesystem::path& folder);
 
 // Appends the line that marks the run undone; false when it cannot be
-// written. file must be open for appending.
+// written. file must be open for reading and appending ("a+").
 bool WriteUndoneMark(std::FILE* file, std::time_t when);
 
 }  // namespace ts

@@ -180,7 +180,7 @@ bool RunIsGoing(const JournalRun& run) {
 UndoReport UndoNewestRun(const fs::path& folder, UndoFileSystem& files) {
   for (const JournalRun& listed : ListRuns(folder)) {
     if (!Candidate(listed)) continue;
-    FileCloser file(std::fopen(listed.file.c_str(), "a"), &std::fclose);
+    FileCloser file(std::fopen(listed.file.c_str(), "a+"), &std::fclose);
     UndoReport report;
     report.journal = listed.file;
     report.startedText = listed.startedText;

@@ -322,8 +322,9 @@ TEST_F(UndoRealFiles, AnEncodeRunsMp3IsRemovedOnlyWhileItIsAsWritten) {
   Put("b.wav", "recording b");
   {
     ts::RunJournalFile journal(runs_, "window");
+    int item = 0;
     for (const std::string name : {"A.mp3", "B.mp3"}) {
-      const int n = journal.Before(0, JournalActionKind::Mp3, R(name));
+      const int n = journal.Before(item++, JournalActionKind::Mp3, R(name));
       Put(name, "mp3 " + name);
       journal.After(n, true);
     }
@@ -369,6 +370,7 @@ TEST_F(UndoRealFiles, ARunKilledHalfWayIsUndone) {
     const fs::path path = journal.Path();
     journal.Finish();
     fs::copy_file(cut, path, fs::copy_options::overwrite_existing);
+    std::ofstream(path, std::ios::app) << "don";  // and half a line, cut by the kill
   }
   ASSERT_FALSE(ts::ListRuns(runs_).at(0).ended);
 
@@ -377,6 +379,9 @@ TEST_F(UndoRealFiles, ARunKilledHalfWayIsUndone) {
   EXPECT_EQ(report.outcome, Outcome::AllUndone);
   EXPECT_EQ(report.items, 2);
   EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "b.wav"}));
+  // Marked on a line of its own: not undone twice.
+  EXPECT_TRUE(ts::ListRuns(runs_).at(0).undone);
+  EXPECT_EQ(ts::UndoNewestRun(runs_).outcome, Outcome::NothingToUndo);
 }
 
 // ---- the rows after an undo -----------------------------------------------------
