@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/commands.h"
+#include "platform/path_text.h"
 #include "recordings/run_journal.h"
 #include "recordings/undo.h"
 
@@ -68,7 +69,7 @@ int RunUndo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const UndoReport report = UndoNewestRun(folder);
   switch (report.outcome) {
     case UndoReport::Outcome::NothingToUndo:
-      err << "titlesmith-cli undo: there is no run to undo (the journals are in '" << PathText(folder) << "')\n";
+      err << "titlesmith-cli undo: there is no run to undo (the journals are in '" << PathToUtf8(folder) << "')\n";
       return kNothingToUndo;
     case UndoReport::Outcome::RunGoing:
       err << "titlesmith-cli undo: the run of " << report.startedText

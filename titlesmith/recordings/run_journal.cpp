@@ -13,6 +13,7 @@
 
 #include "platform/file_lock.h"
 #include "platform/local_time.h"
+#include "platform/path_text.h"
 
 namespace ts {
 
@@ -212,11 +213,6 @@ fs::path RunsFolder() {
   return base / "Kirivox Renamer" / "runs" / "";
 }
 
-std::string PathText(const fs::path& p) {
-  const std::u8string text = p.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 // ---- writing -------------------------------------------------------------------
 
 RunJournalFile::RunJournalFile(fs::path folder, std::string runner)
@@ -234,7 +230,7 @@ bool RunJournalFile::Open() {
   std::error_code ec;
   fs::create_directories(folder_, ec);
   if (ec) {
-    problem_ = PathText(folder_) + ": " + ec.message();
+    problem_ = PathToUtf8(folder_) + ": " + ec.message();
     return false;
   }
   for (int attempt = 0; attempt < 10 && !file_; ++attempt) {
@@ -243,7 +239,7 @@ bool RunJournalFile::Open() {
     if (!file_ && errno != EEXIST) break;
   }
   if (!file_) {
-    problem_ = PathText(path_) + ": " + std::strerror(errno);
+    problem_ = PathToUtf8(path_) + ": " + std::strerror(errno);
     path_.clear();
     return false;
   }
@@ -259,7 +255,7 @@ bool RunJournalFile::WriteLine(const std::string& line) {
   if (!file_ || !problem_.empty()) return false;
   // Flushed at once: the line is in the file before the action it notes.
   if (std::fputs((line + "\n").c_str(), file_) < 0 || std::fflush(file_) != 0) {
-    problem_ = PathText(path_) + ": " + std::strerror(errno);
+    problem_ = PathToUtf8(path_) + ": " + std::strerror(errno);
     return false;
   }
   return true;

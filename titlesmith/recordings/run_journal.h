@@ -69,9 +69,6 @@ inline constexpr std::size_t kJournalsKept = 50;
 // empty when neither it nor HOME is there to say.
 std::filesystem::path RunsFolder();
 
-// A path as text (UTF-8) for lines the user reads.
-std::string PathText(const std::filesystem::path& p);
-
 // The journal file of one run. The file is made at the first action (a run
 // that touches nothing leaves none) and holds the lock of file_lock.h until
 // Finish, so an undo never takes a run that is still going.

@@ -9,6 +9,7 @@
 
 #include "platform/file_lock.h"
 #include "platform/no_replace_rename.h"
+#include "platform/path_text.h"
 
 namespace ts {
 
@@ -44,7 +45,7 @@ struct ItemUndo {
   fs::path lostRecording;
 };
 
-std::string P(const fs::path& p) { return PathText(p); }
+std::string P(const fs::path& p) { return PathToUtf8(p); }
 
 void UndoRename(const JournalAction& a, UndoFileSystem& files, ItemUndo& item) {
   if (a.state == ActionState::Begun) {

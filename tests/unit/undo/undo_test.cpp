@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "recordings/conversion_run.h"
 #include "recordings/run_journal.h"
 #include "recordings/undo.h"
 
@@ -383,6 +384,85 @@ TEST_F(UndoRealFiles, ARunKilledHalfWayIsUndone) {
   EXPECT_TRUE(ts::ListRuns(runs_).at(0).undone);
   EXPECT_EQ(ts::UndoNewestRun(runs_).outcome, Outcome::NothingToUndo);
 }
+
+// The run core itself writes the journal: a rename run and encode runs with
+// and without deleting the recordings, on two workers, then undone.
+class WritingEncoder : public ts::RunEncoder {
+ public:
+  bool EncodeCodec(const ts::RunItem& item, ts::ItemMessages& m) override { return EncodeLibrary(item, m); }
+  bool EncodeLibrary(const ts::RunItem& item, ts::ItemMessages&) override {
+    std::ofstream(item.target, std::ios::binary) << "mp3 of " << item.source.filename().string();
+    return true;
+  }
+};
+
+struct RunCase {
+  const char* name;
+  bool encode;
+  bool deleteSource;
+  std::vector<std::string> afterRun;
+  std::vector<std::string> afterUndo;
+  std::vector<std::string> notUndone;  // "%" stands for the recordings' folder
+};
+
+class UndoAfterTheRunCore : public UndoRealFiles, public testing::WithParamInterface<RunCase> {};
+
+TEST_P(UndoAfterTheRunCore, TakesBackWhatTheRunNoted) {
+  const RunCase& c = GetParam();
+  ts::TrackTable table;
+  table.TrackCount = 2;
+  table.HourStart = {0};
+  table.HourLabel = {"1"};
+  table.Entries.resize(2);
+  ts::RecordingRowVector rows;
+  for (const std::string name : {"a", "b"}) {
+    Put(name + ".wav", "take " + name);
+    table.Entries[name == "a" ? 0 : 1].SourcePath = R(name + ".wav");
+  }
+  rows.Add("X.wav", true);
+  rows.Add("Y.wav", true);
+  const ts::RunSettings settings{c.encode, ts::EncodePath::Library, c.deleteSource, {}};
+  WritingEncoder encoder;
+  ts::RunJournalFile journal(runs_, "titlesmith-cli");
+  ts::RunCallbacks callbacks;
+  callbacks.journal = &journal;
+
+  const ts::RunResult result =
+      ts::RunConversion(table, 0, rows, settings, encoder, ts::RunExecutor::Workers(2), callbacks);
+  journal.Finish();
+
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(Files(), c.afterRun);
+  const ts::UndoReport report = ts::UndoNewestRun(runs_);
+  EXPECT_EQ(report.items, 2);
+  std::vector<std::string> notUndone;
+  for (std::string line : c.notUndone) {
+    for (std::size_t at; (at = line.find('%')) != std::string::npos;) line.replace(at, 1, rec_.string());
+    notUndone.push_back(line);
+  }
+  EXPECT_EQ(report.notUndone, notUndone);
+  EXPECT_EQ(Files(), c.afterUndo);
+  EXPECT_EQ(Get(R(c.afterUndo.back())), c.afterUndo.back() == "b.wav" ? "take b" : "mp3 of b.wav");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Undo, UndoAfterTheRunCore,
+    testing::Values(
+        RunCase{"rename_run", false, false, {"X.wav", "Y.wav"}, {"a.wav", "b.wav"}, {}},
+        RunCase{"encode_run_keeping_the_recordings",
+                true,
+                false,
+                {"X.mp3", "Y.mp3", "a.wav", "b.wav"},
+                {"a.wav", "b.wav"},
+                {}},
+        RunCase{"encode_run_deleting_the_recordings",
+                true,
+                true,
+                {"X.mp3", "Y.mp3"},
+                {"X.mp3", "Y.mp3"},
+                {"%/a.wav は実行で削除されたため戻せません (%/X.mp3 は残しました)",
+                 "%/b.wav は実行で削除されたため戻せません (%/Y.mp3 は残しました)"}}),
+    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 // ---- the rows after an undo -----------------------------------------------------
 
