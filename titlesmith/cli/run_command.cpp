@@ -47,8 +47,8 @@ constexpr const char* kUsage =
     "                  The recordings must be files; \"--\" ends the options.\n"
     "                  One line per recording, old -> new or the failure's log line,\n"
     "                  then the summary. --dry-run prints the plan and touches\n"
-    "                  nothing; any other run leaves a journal that undo takes it\n"
-    "                  back with. Exit 0 all done, 1 wrong usage, 2 guide cannot be\n"
+    "                  nothing; every other run leaves a journal, so that undo\n"
+    "                  can take it back. Exit 0 all done, 1 wrong usage, 2 guide cannot be\n"
     "                  opened, 3 the load ended early, 4 some items failed.";
 
 struct RunOptions {

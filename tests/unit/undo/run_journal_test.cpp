@@ -10,26 +10,14 @@
 #include <sstream>
 
 #include "recordings/run_journal.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("ts_journal_" + std::to_string(std::random_device{}()));
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-std::string Get(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using TempDir = ts::test::TempFolder;
+std::string Get(const fs::path& p) { return ts::test::FileBytes(p); }
 
 std::vector<fs::path> Journals(const fs::path& folder) {
   std::vector<fs::path> out;

@@ -14,6 +14,7 @@
 #include "recordings/conversion_run.h"
 #include "recordings/run_journal.h"
 #include "recordings/undo.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 using ts::ActionState;
@@ -229,21 +230,8 @@ TEST(UndoActions, RenamesGoBackInTheReverseOfTheirOrder) {
 
 // ---- real files in a runs folder ----------------------------------------------
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("ts_undo_" + std::to_string(std::random_device{}()));
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-std::string Get(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using TempDir = ts::test::TempFolder;
+std::string Get(const fs::path& p) { return ts::test::FileBytes(p); }
 
 class UndoRealFiles : public testing::Test {
  protected:
