@@ -269,6 +269,7 @@ void LoadSettings(TForm1& form) {
     const int last = Form5->RadioGroup1->Count() - 1;
     Form5->RadioGroup1->SetItemIndex(std::clamp(ini.ReadInteger(kEncodeSettings, "Codec", 0), -1, last));
     Form5->CheckBox2->setChecked(ini.ReadBool(kEncodeSettings, "DelWav", false));
+    Form5->CheckBox3->setChecked(ini.ReadBool(kEncodeSettings, "ID3", false));
   }
 
   form.PastDateCount = std::clamp(ini.ReadInteger(kPdfSettings, "PastNum", 0), 0, kMaxPastDates);
@@ -324,6 +325,7 @@ std::optional<QString> SaveSettings(TForm1& form) {
     ini.WriteBool(kEncodeSettings, "Resample", Form5->CheckBox1->isChecked());
     ini.WriteInteger(kEncodeSettings, "Codec", Form5->RadioGroup1->ItemIndex());
     ini.WriteBool(kEncodeSettings, "DelWav", Form5->CheckBox2->isChecked());
+    ini.WriteBool(kEncodeSettings, "ID3", Form5->CheckBox3->isChecked());
   }
 
   ini.WriteInteger(kPdfSettings, "PastNum", form.PastDateCount);
