@@ -5,7 +5,7 @@
 
 namespace ts::cli {
 
-bool EncodeTrackWithCodec(const RunItem& item, const TrackEntry& entry, const NameRule& rule,
+Encoded EncodeTrackWithCodec(const RunItem& item, const TrackEntry& entry, const NameRule& rule,
                           const MpegLayer3WaveFormat& format, bool resample,
                           const std::function<void(const std::string&)>& message) {
   codec::EncodeJob job = codec::TrackJob(item.folder, entry, rule, format, resample);
@@ -13,7 +13,7 @@ bool EncodeTrackWithCodec(const RunItem& item, const TrackEntry& entry, const Na
   callbacks.message = message;
   const codec::EncodeResult result = codec::EncodeRecording(job, callbacks);
   if (!result.ok() && !result.detail.empty()) message(result.detail);
-  return result.ok();
+  return {result.ok(), result.readAll};
 }
 
 }  // namespace ts::cli

@@ -12,8 +12,9 @@
 
 namespace ts::cli {
 
-// True once the MP3 file is complete.
-bool EncodeTrackWithCodec(const RunItem& item, const TrackEntry& entry, const NameRule& rule,
+// ok once the MP3 file is complete; readAll when the encode read all of the
+// recording's audio.
+Encoded EncodeTrackWithCodec(const RunItem& item, const TrackEntry& entry, const NameRule& rule,
                           const MpegLayer3WaveFormat& format, bool resample,
                           const std::function<void(const std::string& utf8)>& message);
 

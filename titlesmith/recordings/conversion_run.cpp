@@ -79,13 +79,16 @@ ItemOutcome RenameItem(const RunItem& item) {
 
 ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEncoder& encoder) {
   ItemOutcome outcome;
+  Encoded encoded;
   if (settings.path == EncodePath::Codec) {
-    outcome.ok = encoder.EncodeCodec(item);
-    if (!outcome.ok) outcome.logLine = EncodeFailedLine(item);
+    encoded = encoder.EncodeCodec(item);
+    if (!encoded.ok) outcome.logLine = EncodeFailedLine(item);
   } else {
-    outcome.ok = encoder.EncodeLibrary(item);
+    encoded = encoder.EncodeLibrary(item);
   }
-  if (outcome.ok && settings.deleteSource) {
+  outcome.ok = encoded.ok;
+  // A recording that holds audio its encode did not read is kept.
+  if (encoded.ok && encoded.readAll && settings.deleteSource) {
     std::error_code ignored;  // a recording that cannot be deleted stays; the encode still counts
     std::filesystem::remove(item.source, ignored);
   }

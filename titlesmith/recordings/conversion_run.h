@@ -31,16 +31,21 @@ struct RunItem {
   std::string rowText;           // the row's text (Shift-JIS): the target name
 };
 
-// The encoders as the run uses them. Each returns true once its MP3 file is
-// complete.
+// What an encoder reports of one item.
+struct Encoded {
+  bool ok = false;       // the MP3 file is complete
+  bool readAll = false;  // and the encode read all of the audio the recording's file holds
+};
+
+// The encoders as the run uses them.
 class RunEncoder {
  public:
   virtual ~RunEncoder() = default;
   // The codec path: names its output itself from the track.
-  virtual bool EncodeCodec(const RunItem& item) = 0;
+  virtual Encoded EncodeCodec(const RunItem& item) = 0;
   // The library path: the output is the folder + the row's text with ".mp3".
   // It reports its own failures; the run writes no log line for them.
-  virtual bool EncodeLibrary(const RunItem& item) = 0;
+  virtual Encoded EncodeLibrary(const RunItem& item) = 0;
 };
 
 // The first checked row whose track has no recording, in list order.
@@ -77,7 +82,8 @@ struct ItemOutcome {
 // Renames one item, never replacing an existing file.
 ItemOutcome RenameItem(const RunItem& item);
 // Encodes one item by the chosen path; deletes the recording after a
-// success when asked (a failed delete is ignored).
+// success when asked and the encode read all of its audio (a failed delete
+// is ignored).
 ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEncoder& encoder);
 
 struct RunResult {

@@ -31,14 +31,15 @@ class ScriptedEncoder : public ts::RunEncoder {
  public:
   std::vector<bool> answers;  // in call order; true when it runs out
   std::vector<std::string> calls;
-  bool EncodeCodec(const ts::RunItem& item) override { return Answer("codec", item); }
-  bool EncodeLibrary(const ts::RunItem& item) override { return Answer("library", item); }
+  ts::Encoded EncodeCodec(const ts::RunItem& item) override { return Answer("codec", item); }
+  ts::Encoded EncodeLibrary(const ts::RunItem& item) override { return Answer("library", item); }
 
  private:
-  bool Answer(const std::string& path, const ts::RunItem& item) {
+  ts::Encoded Answer(const std::string& path, const ts::RunItem& item) {
     calls.push_back(path + " " + std::to_string(item.row) + " " + U(item.rowText));
     const std::size_t n = calls.size() - 1;
-    return n < answers.size() ? answers[n] : true;
+    const bool ok = n < answers.size() ? answers[n] : true;
+    return {ok, ok};
   }
 };
 
