@@ -82,12 +82,12 @@ std::string ParseRunArgs(const std::vector<std::string>& args, RunOptions& o) {
       o.rule.titleFirst = v == "title";
     } else if (a == "--separator") {
       if (!value()) return "--separator needs a text";
-      o.rule.separator = sjis::FromUtf8(v);
+      o.rule.separator = sjis::FromUtf8BestFit(v);
     } else if (a == "--no-space") {
       o.rule.separatorPad.clear();
     } else if (a == "--ext") {
       if (!value()) return "--ext needs a text";
-      o.rule.extension = sjis::FromUtf8(v);
+      o.rule.extension = sjis::FromUtf8BestFit(v);
       o.rule.autoExt = false;
     } else if (a == "--encode") {
       if (!value() || (v != "acm" && v != "library")) return "--encode takes \"acm\" or \"library\"";
@@ -153,12 +153,12 @@ class CliEncoder final : public RunEncoder {
              std::vector<std::string>& messages)
       : o_(o), table_(table), lame_(std::move(lame)), messages_(messages) {}
 
-  bool EncodeCodec(const RunItem& item) override {
+  Encoded EncodeCodec(const RunItem& item) override {
     return EncodeTrackWithCodec(item, table_.Entries[item.track], o_.rule, FormatFor(o_), o_.resample,
                                 [this](const std::string& m) { messages_.push_back(m); });
   }
 
-  bool EncodeLibrary(const RunItem& item) override {
+  Encoded EncodeLibrary(const RunItem& item) override {
     const TrackEntry& entry = table_.Entries[item.track];
     mp3lib::LibraryJob job;
     job.source = item.source;
@@ -169,13 +169,13 @@ class CliEncoder final : public RunEncoder {
     mp3lib::LibraryEncoder encoder(lame_);
     if (!encoder.Prepare(job)) {
       messages_.push_back("午後DLLを初期化できません (" + encoder.Error() + ")");
-      return false;
+      return {};
     }
     if (encoder.Run({}) != mp3lib::LibraryError::None) {
       messages_.push_back("エンコード中にエラーが発生しました。 (" + encoder.Error() + ")");
-      return false;
+      return {};
     }
-    return true;
+    return {true, encoder.ReadAll()};
   }
 
  private:
