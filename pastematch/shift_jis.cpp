@@ -73,7 +73,9 @@ std::size_t Utf8SequenceLength(std::string_view rest) {
 long CodePoint(std::string_view rest, std::size_t n) {
   static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
   static constexpr long kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (n < 2 || n > 4 || rest.size() < n) return -1;
+  const auto lead = static_cast<unsigned char>(rest[0]);
+  const std::size_t wanted = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (n != wanted || n < 2 || n > 4 || rest.size() < n) return -1;
   long cp = static_cast<unsigned char>(rest[0]) & kLeadBits[n];
   for (std::size_t i = 1; i < n; ++i) {
     const auto b = static_cast<unsigned char>(rest[i]);

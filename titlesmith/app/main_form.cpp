@@ -169,12 +169,12 @@ void TForm1::BuildControls() {
   // digits only; thinner margins and arrow show the whole channel number. The
   // opened list stays a plain list like the other drop-downs (a style sheet
   // would otherwise make it a menu as tall as the screen).
-  const QString thinMargins = QStringLiteral(
-      "QComboBox { padding: 0px 0px 0px 2px; combobox-popup: 0; } QComboBox::drop-down { width: 11px; }");
-  ComboBox1->setStyleSheet(thinMargins);
-  // The week box likewise: a remembered past week, "20011210", shows whole
-  // in the designer's width.
-  ComboBox5->setStyleSheet(thinMargins);
+  ComboBox1->setStyleSheet(QStringLiteral(
+      "QComboBox { padding: 0px 0px 0px 2px; combobox-popup: 0; } QComboBox::drop-down { width: 11px; }"));
+  // The week box likewise: a remembered past week, "20011210", needs a
+  // pixel or two more than the channel box leaves.
+  ComboBox5->setStyleSheet(QStringLiteral(
+      "QComboBox { padding: 0px 0px 0px 1px; combobox-popup: 0; } QComboBox::drop-down { width: 9px; }"));
   ComboBox1->setToolTip(QStringLiteral("チャンネル番号を選択してください（番組表があるもののみ）"));
   Label8 = MakeLabel(GroupBox1, QStringLiteral("を"), 154, 28);
   ComboBox2 = MakeList(GroupBox1, {}, 12, 51, 57, 20);

@@ -7,10 +7,12 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -529,13 +532,19 @@ class RecordingsWindowTest : public QObject {
   void theRowUnderThePointerAfterAScrollIsTheOneEdited() {
     QListWidget* list = Form1->CheckListBox1;
     QWidget* viewport = list->viewport();
+    // A list shorter than its rows, whatever the font's height.
+    const QSize designed = list->size();
+    list->resize(designed.width(), 80);
     list->scrollToTop();
     const QPoint at(20, RowCenterY(1));
     QCursor::setPos(viewport->mapToGlobal(at));
     QTRY_COMPARE(Form1->HoverRow, 1);
     QCOMPARE(Form1->N1->iconText(), QStringLiteral("変換元ファイルを指定"));
 
-    list->scrollToItem(list->item(10));
+    // As the wheel scrolls it, under the still pointer.
+    QScrollBar* bar = list->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
     const int shown = list->indexAt(at).row();
     QVERIFY2(shown > 1, "the list must have scrolled");
     QCOMPARE(Form1->HoverRow, shown);
@@ -545,7 +554,8 @@ class RecordingsWindowTest : public QObject {
     // HoverRow held before.
     Form1->HoverRow = 0;
     Form1->SetStatus(QStringLiteral("前"));
-    QTest::mouseClick(viewport, Qt::RightButton, {}, at);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &rightClick);
     QTRY_VERIFY(Form1->PopupMenu1->isVisible());
     Form1->PopupMenu1->hide();
     QCOMPARE(Form1->HoverRow, shown);
@@ -560,6 +570,7 @@ class RecordingsWindowTest : public QObject {
     QCOMPARE(list->item(shown)->text(), QStringLiteral("Typed.wav"));
     QCOMPARE(list->item(1)->text(), QStringLiteral("歌手B - 海へ.wav"));
     QCursor::setPos(viewport->mapToGlobal(QPoint(-50, -50)));
+    list->resize(designed);
   }
 
   void editDialogAsDesigned() {

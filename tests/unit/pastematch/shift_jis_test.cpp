@@ -34,9 +34,10 @@ TEST(ShiftJisTest, WhatCodePage932CannotHoldIsKeptAsItself) {
     EXPECT_EQ(pm::sjis::ToUtf8(c.sjis), c.utf8) << c.utf8;
   }
   // Bytes that are not UTF-8 (a stray byte, a sequence cut short, a
-  // surrogate, an overlong form) are still "?".
+  // surrogate, an overlong form) are still "?", one per byte that cannot
+  // begin a sequence.
   EXPECT_EQ(pm::sjis::FromUtf8("a\xFF" "b\xE3\x81"), "a?b?");
-  EXPECT_EQ(pm::sjis::FromUtf8("\xED\xA0\x80" "x\xC0\xAF"), "?x?");
+  EXPECT_EQ(pm::sjis::FromUtf8("\xED\xA0\x80" "x\xC0\xAF"), "?x??");
 }
 
 TEST(ShiftJisTest, AMarkWithoutItsDigitsIsNoCharacter) {
