@@ -223,22 +223,24 @@ class ThreadedEncoder : public ts::RunEncoder {
   std::vector<std::thread::id> threads;
   bool heldItemReleased = false;  // the held item went on because released() became true
 
-  bool EncodeCodec(const ts::RunItem& item, ts::ItemMessages& messages) override { return Work(item, messages); }
-  bool EncodeLibrary(const ts::RunItem& item, ts::ItemMessages& messages) override { return Work(item, messages); }
+  ts::Encoded EncodeCodec(const ts::RunItem& item, ts::ItemMessages& messages) override { return Work(item, messages); }
+  ts::Encoded EncodeLibrary(const ts::RunItem& item, ts::ItemMessages& messages) override {
+    return Work(item, messages);
+  }
   void Notify() {
     std::lock_guard lock(m);
     cv.notify_all();
   }
 
  private:
-  bool Work(const ts::RunItem& item, ts::ItemMessages&) {
+  ts::Encoded Work(const ts::RunItem& item, ts::ItemMessages&) {
     {
       std::unique_lock lock(m);
       threads.push_back(std::this_thread::get_id());
       if (item.row == holdRow) heldItemReleased = cv.wait_for(lock, std::chrono::seconds(10), released);
     }
     if (item.row == throwForRow) throw std::runtime_error("the encoder broke down");
-    return true;
+    return {true, true};
   }
 };
 
