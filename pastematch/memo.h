@@ -1,8 +1,9 @@
 #pragma once
 // The text boxes of the data window hold what a Shift-JIS text box would:
-// a paste goes through code page 932 on its way in (a character it cannot
-// hold becomes "?"), and the text is read and written as Shift-JIS bytes
-// with CR LF line breaks, the form it has on the clipboard.
+// a paste goes through code page 932 on its way in, and the text is read and
+// written as Shift-JIS bytes with CR LF line breaks, the form it has on the
+// clipboard. A character code page 932 cannot hold is kept as itself (see
+// sjis::FromUtf8), never turned into "?".
 #include <QPlainTextEdit>
 #include <string>
 #include <string_view>

@@ -68,19 +68,85 @@ std::size_t Utf8SequenceLength(std::string_view rest) {
   return i;
 }
 
+// The code point of the whole UTF-8 sequence of length n at the start of
+// rest; -1 when it is not one (cut short, overlong, a surrogate, too large).
+long CodePoint(std::string_view rest, std::size_t n) {
+  static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  static constexpr long kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  const auto lead = static_cast<unsigned char>(rest[0]);
+  const std::size_t wanted = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (n != wanted || n < 2 || n > 4 || rest.size() < n) return -1;
+  long cp = static_cast<unsigned char>(rest[0]) & kLeadBits[n];
+  for (std::size_t i = 1; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(rest[i]);
+    if ((b & 0xC0) != 0x80) return -1;
+    cp = cp << 6 | (b & 0x3F);
+  }
+  if (cp < kSmallest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+  return cp;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code point of a marked character at the start of rest, or -1.
+long MarkedCodePoint(std::string_view rest) {
+  if (rest.size() < kOtherCharacterLength || static_cast<unsigned char>(rest[0]) != kOtherCharacterMark) return -1;
+  long cp = 0;
+  for (std::size_t i = 1; i < kOtherCharacterLength; ++i) {
+    const int v = HexValue(rest[i]);
+    if (v < 0) return -1;
+    cp = cp << 4 | v;
+  }
+  return (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? -1 : cp;
+}
+
+void AppendUtf8(std::string& out, long cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | cp >> 6));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | cp >> 12));
+    out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | cp >> 18));
+    out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
 }  // namespace
 
 std::string FromUtf8(std::string_view utf8) {
   Converter conv("CP932", "UTF-8");
   return conv.Run(utf8, [](std::string& out, std::string_view rest) {
-    out.push_back('?');
-    return Utf8SequenceLength(rest);
+    const std::size_t n = Utf8SequenceLength(rest);
+    const long cp = CodePoint(rest, n);
+    if (cp < 0) {
+      out.push_back('?');
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out.push_back(static_cast<char>(kOtherCharacterMark));
+      for (int shift = 20; shift >= 0; shift -= 4) out.push_back(kHex[cp >> shift & 0xF]);
+    }
+    return n;
   });
 }
 
 std::string ToUtf8(std::string_view sjis) {
   Converter conv("UTF-8", "CP932");
   return conv.Run(sjis, [](std::string& out, std::string_view rest) {
+    if (const long cp = MarkedCodePoint(rest); cp >= 0) {
+      AppendUtf8(out, cp);
+      return kOtherCharacterLength;
+    }
     out.append("\xEF\xBF\xBD");
     // A lead byte takes its second byte with it only when that byte can
     // trail one, so a line break after a stray lead byte survives.

@@ -17,13 +17,22 @@ inline std::size_t CharLength(std::string_view text, std::size_t pos) {
   return (IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size()) ? 2 : 1;
 }
 
-// UTF-8 to code page 932. A character that code page 932 cannot hold (an
-// emoji, say) becomes "?", as it does on a Shift-JIS clipboard; so do bytes
-// that are not UTF-8. Throws std::runtime_error only when the system has no
-// CP932 converter at all.
+// The mark that begins a character code page 932 cannot hold: a byte no
+// Shift-JIS text uses, followed by the character's code point as six
+// upper-case hexadecimal digits. All seven bytes are one-byte characters
+// that no normalisation step looks for, so such a character goes through
+// the steps untouched and is compared as itself.
+inline constexpr unsigned char kOtherCharacterMark = 0xFD;
+inline constexpr std::size_t kOtherCharacterLength = 7;
+
+// UTF-8 to code page 932. A character that code page 932 cannot hold (é, an
+// emoji) is kept as itself, in the mark's form; bytes that are not UTF-8
+// become "?". Throws std::runtime_error only when the system has no CP932
+// converter at all.
 std::string FromUtf8(std::string_view utf8);
 
-// Code page 932 to UTF-8. Bytes that are not valid Shift-JIS become U+FFFD.
+// Code page 932 (with marked characters) to UTF-8. Bytes that are not valid
+// Shift-JIS become U+FFFD.
 std::string ToUtf8(std::string_view sjis);
 
 }  // namespace pm::sjis

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QUrl>
 
@@ -172,6 +173,10 @@ void TForm1::BuildControls() {
   // would otherwise make it a menu as tall as the screen).
   ComboBox1->setStyleSheet(QStringLiteral(
       "QComboBox { padding: 0px 0px 0px 2px; combobox-popup: 0; } QComboBox::drop-down { width: 11px; }"));
+  // The week box likewise: a remembered past week, "20011210", needs a
+  // pixel or two more than the channel box leaves.
+  ComboBox5->setStyleSheet(QStringLiteral(
+      "QComboBox { padding: 0px 0px 0px 1px; combobox-popup: 0; } QComboBox::drop-down { width: 9px; }"));
   ComboBox1->setToolTip(QStringLiteral("チャンネル番号を選択してください（番組表があるもののみ）"));
   Label8 = MakeLabel(GroupBox1, QStringLiteral("を"), 154, 28);
   ComboBox2 = MakeList(GroupBox1, {}, 12, 51, 57, 20);
@@ -245,8 +250,14 @@ void TForm1::ConnectHandlers() {
   ConnectGuarded(NMHTTP1, &ts::HttpClient::OnAuthenticationNeeded, this, &TForm1::NMHTTP1AuthenticationNeeded);
   ConnectGuarded(NMHTTP2, &ts::HttpClient::OnSuccess, this, &TForm1::NMHTTP2Success);
   ConnectGuarded(NMHTTP2, &ts::HttpClient::OnFailure, this, &TForm1::NMHTTP2Failure);
-  connect(CheckListBox1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { PopupMenu1->popup(CheckListBox1->viewport()->mapToGlobal(pos)); });
+  connect(CheckListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    // The menu belongs to the row under the pointer at the click, whatever
+    // scrolled under a still pointer since its last move.
+    ts::Guarded([&] { CheckListBox1MouseMove(pos.y()); });
+    PopupMenu1->popup(CheckListBox1->viewport()->mapToGlobal(pos));
+  });
+  connect(CheckListBox1->verticalScrollBar(), &QScrollBar::valueChanged, this,
+          [this] { ts::Guarded([this] { ts::FollowPointerOverList(*this); }); });
   Edit1->installEventFilter(this);
   CheckListBox1->viewport()->installEventFilter(this);
 }
@@ -419,6 +430,7 @@ QStringList& ts::StartLog() {
 void CreateForms() {
   // The dialogs are owned by the main window but are windows of their own.
   Form1 = Created(new TForm1);
+  ts::SetPromptOwner(Form1);
   Form2 = Created(new TForm2(Form1));
   Form3 = Created(new TForm3(Form1));
   Form4 = Created(new TForm4(Form1));

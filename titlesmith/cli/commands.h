@@ -40,6 +40,10 @@ bool ParseNumber(const std::string& text, T& into) {
   return ec == std::errc() && ptr == end;
 }
 
+// "--help" or "-h": the command prints its usage on standard output and
+// exits 0.
+inline bool IsHelpOption(const std::string& word) { return word == "--help" || word == "-h"; }
+
 // Adds a command; false when a command of that name is already registered
 // (the first one stays).
 bool RegisterCliCommand(CliCommand command);

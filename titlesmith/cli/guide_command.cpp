@@ -18,14 +18,32 @@ constexpr const char* kUsage =
     "                  \"performer\"}], \"hours\": [{\"start\", \"label\"}]}. A failing\n"
     "                  stream is reported on stderr and the reading goes on.\n"
     "                  Exit 0 read, 1 wrong usage, 2 guide cannot be opened,\n"
-    "                  3 the load ended early (no JSON then).";
+    "                  3 the load ended early (no JSON then). A guide whose name\n"
+    "                  begins with \"-\" follows \"--\"; --help prints this text.";
 
 int RunGuide(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1 || args[0].empty()) {
-    err << "usage: titlesmith-cli " << kUsage << '\n';
+  std::string path;
+  std::string problem;
+  bool optionsEnded = false;
+  for (const std::string& a : args) {
+    if (!optionsEnded && a == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && IsHelpOption(a)) {
+      out << "usage: titlesmith-cli " << kUsage << '\n';
+      return 0;
+    } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
+      problem = "unknown option " + a;
+    } else if (!path.empty() || a.empty()) {
+      problem = a.empty() ? "an empty guide name" : "one guide only";
+    } else {
+      path = a;
+    }
+  }
+  if (problem.empty() && path.empty()) problem = "no guide given";
+  if (!problem.empty()) {
+    err << "titlesmith-cli guide: " << problem << "\nusage: titlesmith-cli " << kUsage << '\n';
     return 1;
   }
-  const std::string& path = args[0];
   TrackTable table;
   GuideLoadResult result;
   if (const auto failed = ReadGuideForCommand(path, table, result, err)) return *failed;

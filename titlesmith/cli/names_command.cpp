@@ -21,25 +21,39 @@ constexpr const char* kUsage =
     "                  performer first, separator \"-\" with a space on each side,\n"
     "                  extension \".wav\". Exit 0 printed, 1 wrong usage (an hour the\n"
     "                  guide does not have, too), 2 guide cannot be opened,\n"
-    "                  3 the load ended early.";
+    "                  3 the load ended early. A guide whose name begins with\n"
+    "                  \"-\" follows \"--\"; --help prints this text.";
 
 struct NamesOptions {
   std::string guide;
   int hour = 1;
   NameRule rule;
+  bool help = false;
 };
 
 // Fills options from args; an empty text when they are fine, else what is wrong.
 std::string ParseNamesArgs(const std::vector<std::string>& args, NamesOptions& options) {
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (optionsEnded) {
+      if (!options.guide.empty()) return "one guide only";
+      if (a.empty()) return "an empty guide name";
+      options.guide = a;
+      continue;
+    }
     auto value = [&](std::string& into) {
       if (i + 1 >= args.size()) return false;
       into = args[++i];
       return true;
     };
     std::string v;
-    if (a == "--hour") {
+    if (a == "--") {
+      optionsEnded = true;
+    } else if (IsHelpOption(a)) {
+      options.help = true;
+      return std::string();
+    } else if (a == "--hour") {
       if (!value(v) || !ParseNumber(v, options.hour)) return "--hour needs a number";
     } else if (a == "--order") {
       if (!value(v) || (v != "performer" && v != "title"))
@@ -47,12 +61,12 @@ std::string ParseNamesArgs(const std::vector<std::string>& args, NamesOptions& o
       options.rule.titleFirst = v == "title";
     } else if (a == "--separator") {
       if (!value(v)) return "--separator needs a text";
-      options.rule.separator = sjis::FromUtf8(v);
+      options.rule.separator = sjis::FromUtf8BestFit(v);
     } else if (a == "--no-space") {
       options.rule.separatorPad.clear();
     } else if (a == "--ext") {
       if (!value(v)) return "--ext needs a text";
-      options.rule.extension = sjis::FromUtf8(v);
+      options.rule.extension = sjis::FromUtf8BestFit(v);
     } else if (a.size() > 1 && a[0] == '-') {
       return "unknown option " + a;
     } else if (options.guide.empty() && !a.empty()) {
@@ -71,6 +85,10 @@ int RunNames(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (!problem.empty()) {
     err << "titlesmith-cli names: " << problem << "\nusage: titlesmith-cli " << kUsage << '\n';
     return 1;
+  }
+  if (options.help) {
+    out << "usage: titlesmith-cli " << kUsage << '\n';
+    return 0;
   }
 
   TrackTable table;

@@ -100,12 +100,12 @@ std::string ParseRunArgs(const std::vector<std::string>& args, RunOptions& o) {
       o.rule.titleFirst = v == "title";
     } else if (a == "--separator") {
       if (!value()) return "--separator needs a text";
-      o.rule.separator = sjis::FromUtf8(v);
+      o.rule.separator = sjis::FromUtf8BestFit(v);
     } else if (a == "--no-space") {
       o.rule.separatorPad.clear();
     } else if (a == "--ext") {
       if (!value()) return "--ext needs a text";
-      o.rule.extension = sjis::FromUtf8(v);
+      o.rule.extension = sjis::FromUtf8BestFit(v);
       o.rule.autoExt = false;
     } else if (a == "--encode") {
       if (!value() || (v != "acm" && v != "library")) return "--encode takes \"acm\" or \"library\"";

@@ -45,9 +45,12 @@ bool HasTrack(const TForm1& form, int track) {
 }
 }  // namespace
 
-bool AcmEncode(TForm1& form, const std::filesystem::path& folder, int track) {
+bool AcmEncode(TForm1& form, const std::filesystem::path& folder, int track, bool* readAll) {
+  if (readAll) *readAll = false;
   if (!HasTrack(form, track)) return false;
-  return codec::EncodeRecording(AcmJobFromForm(form, folder, track), AcmCallbacks(form)).ok();
+  const codec::EncodeResult result = codec::EncodeRecording(AcmJobFromForm(form, folder, track), AcmCallbacks(form));
+  if (readAll) *readAll = result.readAll;
+  return result.ok();
 }
 
 bool AcmResample(TForm1& form, const WaveFormatEx& /*header: read again from the recording*/, std::uint32_t rate,

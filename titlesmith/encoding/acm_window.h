@@ -28,7 +28,9 @@ codec::EncodeJob AcmJobFromForm(const TForm1& form, const std::filesystem::path&
 // messages in a modal message box.
 codec::EncodeCallbacks AcmCallbacks(TForm1& form);
 
-bool AcmEncode(TForm1& form, const std::filesystem::path& folder, int track);
+// readAll (when given) tells whether the encode read all of the audio the
+// recording's file holds.
+bool AcmEncode(TForm1& form, const std::filesystem::path& folder, int track, bool* readAll = nullptr);
 bool AcmResample(TForm1& form, const WaveFormatEx& header, std::uint32_t rate, const std::filesystem::path& folder,
                  int track);
 bool CheckAcmResult(TForm1& form, unsigned code);

@@ -171,10 +171,12 @@ EncodeResult ConvertData(std::FILE* in, const riff::WaveInfo& info, std::string_
   EncodeResult result;
   const std::uint64_t total = info.dataAvailable;
   std::uint64_t left = total;
+  std::uint64_t read = 0;
   WalkBlocks(total, sourceSize, [&](int percent, std::uint32_t count) {
     if (withEvents && callbacks.progress) callbacks.progress(percent);
     left -= count;
     const std::size_t got = std::fread(source.data(), 1, count, in);
+    read += got;
     // A file that shrinks under us ends the recording where it ends.
     const bool last = left == 0 || got < count;
     header.cbSrcLength = static_cast<std::uint32_t>(got);
@@ -219,7 +221,10 @@ EncodeResult ConvertData(std::FILE* in, const riff::WaveInfo& info, std::string_
   guard.s = nullptr;
   code = acm::StreamClose(stream, 0);
   if (!CheckCodecResult(code, callbacks.message)) return Fail(EncodeStatus::CodecRefused, code);
-  return {};
+  // A file that shrank under us, or one that holds more than its "data"
+  // size says, was not read whole.
+  result.readAll = read == total && info.dataIsAll;
+  return result;
 }
 
 // An opened recording (or resampled ".tmp.wav") into the MP3 file of the
@@ -251,7 +256,7 @@ EncodeResult EncodeOpened(std::FILE* in, const riff::WaveInfo& info, const Encod
     writer.Abandon();
     return Fail(EncodeStatus::CannotWrite, 0, writer.Error());
   }
-  return {};
+  return result;
 }
 
 }  // namespace
@@ -303,7 +308,7 @@ EncodeResult ResampleRecording(const std::filesystem::path& recording, const std
   if (!result.ok()) return result;  // the writer removes what it wrote
   // Read back at once and deleted soon after: no need to wait for the disk.
   if (!writer.Commit(false)) return Fail(EncodeStatus::CannotWrite, 0, writer.Error());
-  return {};
+  return result;
 }
 
 EncodeResult ResampleAndEncode(const EncodeJob& job, std::uint32_t rate, const EncodeCallbacks& callbacks) {
@@ -326,7 +331,9 @@ EncodeResult ResampleAndEncode(const EncodeJob& job, std::uint32_t rate, const E
   riff::WaveInfo tmpInfo;
   EncodeResult reopened = OpenRecording(temporary, tmp, tmpInfo);
   if (!reopened.ok()) return Fail(EncodeStatus::CannotWrite, 0, reopened.detail);
-  return EncodeOpened(tmp.get(), tmpInfo, job, callbacks);
+  EncodeResult encoded = EncodeOpened(tmp.get(), tmpInfo, job, callbacks);
+  encoded.readAll = encoded.readAll && resampled.readAll;
+  return encoded;
 }
 
 }  // namespace ts::codec

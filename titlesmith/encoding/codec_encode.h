@@ -96,6 +96,9 @@ struct EncodeResult {
   EncodeStatus status = EncodeStatus::Ok;
   unsigned code = 0;        // the codec result behind CodecRefused
   std::string detail;       // for logs: the system's text or the reading's reason, may be empty
+  // Ok, and the encode read all of the audio the recording's file holds:
+  // only then may the recording be deleted.
+  bool readAll = false;
   bool ok() const { return status == EncodeStatus::Ok; }
 };
 

@@ -40,8 +40,10 @@ TGogoTea* MakeGogoTea1(TForm1& form) {
   return g;
 }
 
-bool LibraryEncodeOnForm(TForm1& form, const std::filesystem::path& folder, const std::string& rowText, int track) {
+bool LibraryEncodeOnForm(TForm1& form, const std::filesystem::path& folder, const std::string& rowText, int track,
+                         bool* readAll) {
   Current() = EncodeOutcome{};
+  if (readAll) *readAll = false;
   TGogoTea& g = *form.GogoTea1;
   try {
     const TrackEntry& entry = form.TrackTable.Entries.at(static_cast<std::size_t>(track));
@@ -64,7 +66,9 @@ bool LibraryEncodeOnForm(TForm1& form, const std::filesystem::path& folder, cons
     CurrentPrompts().Message(QStringLiteral("午後DLLを初期化できません"));
     return false;
   }
-  return !Current().errorFired && !Current().aborted;
+  const bool ok = !Current().errorFired && !Current().aborted;
+  if (readAll) *readAll = ok && g.ReadWholeSource();
+  return ok;
 }
 
 void ShowLibraryProgress(TForm1& form, int nowFrames, int allFrames) {

@@ -20,7 +20,10 @@ TGogoTea* MakeGogoTea1(TForm1& form);
 // the track's title and performer and the program text. Waits in an event
 // loop until the component has stopped. False after an error event, a stop,
 // or when the library cannot be used ("午後DLLを初期化できません" shown).
-bool LibraryEncodeOnForm(TForm1& form, const std::filesystem::path& folder, const std::string& rowText, int track);
+// readAll (when given) tells whether the encode read all of the audio the
+// recording's file holds.
+bool LibraryEncodeOnForm(TForm1& form, const std::filesystem::path& folder, const std::string& rowText, int track,
+                         bool* readAll = nullptr);
 
 // The handlers: "エンコード中(N%)", the error message, "完了".
 void ShowLibraryProgress(TForm1& form, int nowFrames, int allFrames);

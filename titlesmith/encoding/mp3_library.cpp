@@ -224,6 +224,7 @@ LibraryEncoder::~LibraryEncoder() = default;
 bool LibraryEncoder::Prepare(const LibraryJob& job) {
   state_.reset();
   stopped_ = false;
+  readAll_ = false;
   allFrames_ = 0;
   job_ = job;
   auto fail = [this](std::string why) {
@@ -281,6 +282,7 @@ bool LibraryEncoder::Prepare(const LibraryJob& job) {
   state->dataOffset = info.dataOffset;
   // A recording cut short is encoded as far as it goes.
   state->framesLeft = info.dataAvailable / fmt.nBlockAlign;
+  dataIsAll_ = info.dataIsAll;
   if (::fseeko(state->in, static_cast<off_t>(info.dataOffset), SEEK_SET) != 0)
     return fail("cannot read " + job.source.string());
 
@@ -408,6 +410,8 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
   if (!out.Commit(job_.info, infoFrame))
     return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string() + ": " + out.Error());
   report(allFrames_);
+  // Every frame was read (a short read fails above).
+  readAll_ = dataIsAll_;
   return LibraryError::None;
 }
 

@@ -128,6 +128,10 @@ class LibraryEncoder {
   LibraryError Run(const ProgressFn& progress, const std::atomic<bool>* stop = nullptr);
 
   bool Stopped() const { return stopped_; }
+  // After a normal end: the encode read all of the audio the recording's
+  // file holds (none is left beyond a "data" size written too early). Only
+  // then may the recording be deleted.
+  bool ReadAll() const { return readAll_; }
   const std::string& Error() const { return error_; }
   // The number of MPEG frames the encode reports as its whole (valid after
   // Prepare).
@@ -140,6 +144,8 @@ class LibraryEncoder {
   LibraryJob job_;
   int allFrames_ = 0;
   bool stopped_ = false;
+  bool dataIsAll_ = false;
+  bool readAll_ = false;
   std::string error_;
 };
 

@@ -56,6 +56,24 @@ std::uint32_t U32(const unsigned char* p) {
 
 bool Is(const unsigned char* p, std::string_view id) { return std::memcmp(p, id.data(), 4) == 0; }
 
+// True when the bytes from at to the end of the file are whole chunks (an id
+// of four printable characters and a size that fits in the file), or a few
+// zero bytes of padding, or nothing.
+bool OnlyChunksFrom(Source& in, std::uint64_t at, std::uint64_t length) {
+  unsigned char head[8];
+  while (at < length) {
+    const std::uint64_t left = length - at;
+    const std::size_t got = in.ReadAt(at, head, static_cast<std::size_t>(std::min<std::uint64_t>(8, left)));
+    if (got != std::min<std::uint64_t>(8, left)) return false;
+    if (left < 8) return std::all_of(head, head + got, [](unsigned char c) { return c == 0; });
+    if (!std::all_of(head, head + 4, [](unsigned char c) { return c >= 0x20 && c <= 0x7E; })) return false;
+    const std::uint64_t size = U32(head + 4);
+    if (size > left - 8) return false;
+    at += 8 + size + (size & 1u);  // the pad byte of the file's last chunk may be missing
+  }
+  return true;
+}
+
 WaveStatus Read(Source& in, WaveInfo& info) {
   info = WaveInfo{};
   const std::uint64_t length = in.Length();
@@ -79,7 +97,15 @@ WaveStatus Read(Source& in, WaveInfo& info) {
     if (Is(chunk, "data")) {
       info.dataOffset = at + 8;
       info.dataSize = size;
-      info.dataAvailable = std::min<std::uint64_t>(size, length - info.dataOffset);
+      const std::uint64_t held = length - info.dataOffset;
+      if (size == 0 || size > held) {
+        const std::uint64_t frame = std::max<std::uint64_t>(info.format.nBlockAlign, 1);
+        info.dataAvailable = held - held % frame;
+        info.dataIsAll = true;  // the bytes of a torn last frame are no audio
+      } else {
+        info.dataAvailable = size;
+        info.dataIsAll = OnlyChunksFrom(in, info.dataOffset + size + (size & 1u), length);
+      }
       return WaveStatus::Ok;
     }
     at += 8 + std::uint64_t{size} + (size & 1u);

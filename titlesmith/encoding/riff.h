@@ -37,7 +37,16 @@ struct WaveInfo {
   // Set once the "data" chunk was found:
   std::uint64_t dataOffset = 0;     // file offset of its first byte
   std::uint32_t dataSize = 0;       // the size the chunk declares
-  std::uint64_t dataAvailable = 0;  // of those, the bytes the file really holds
+  // The audio bytes to read from dataOffset. A recorder cut off before it
+  // could write the size leaves 0 there, or a size running past the end of
+  // the file, while the audio follows: then the audio runs to the end of the
+  // file, in whole sample frames. Otherwise the declared size.
+  std::uint64_t dataAvailable = 0;
+  // True when the file holds no audio beyond those bytes: after the "data"
+  // chunk come whole chunks to the end of the file, or nothing. False when
+  // unknown bytes follow a declared size (a size written early by a recorder
+  // that went on writing): the recording holds more than its size says.
+  bool dataIsAll = false;
 };
 
 // The largest "fmt " chunk taken: an 18-byte header with the longest

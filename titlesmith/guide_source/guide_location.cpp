@@ -58,6 +58,10 @@ bool MayFetchGuide(const GuideSettings& settings, const GuideWeek& week) {
   return !week.IsRememberedPast() || settings.PastDownload;
 }
 
+bool KeepsGuidesOnDisk(const GuideSettings& settings, const GuideWeek& week) {
+  return !week.IsPast() || settings.SaveLocal;
+}
+
 fs::path LocalGuidePath(const fs::path& folder, std::string_view channel) {
   std::string name(channel);
   name += ".pdf";

@@ -81,6 +81,12 @@ std::string GuideRemoteName(const GuideSettings& settings, const GuideWeek& week
 // not found).
 bool MayFetchGuide(const GuideSettings& settings, const GuideWeek& week);
 
+// Whether the week's guides are kept on disk. A past week's guide is not
+// while SaveLocal is off: it is fetched for each load into a temporary file
+// and removed once read, for one file of the past guide path would stand in
+// for every other week's guide.
+bool KeepsGuidesOnDisk(const GuideSettings& settings, const GuideWeek& week);
+
 // The local guide file of a channel: folder + channel + ".pdf", for every
 // week, whatever PdfName says.
 std::filesystem::path LocalGuidePath(const std::filesystem::path& folder, std::string_view channel);

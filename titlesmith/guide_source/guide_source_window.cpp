@@ -4,12 +4,15 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QPushButton>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/main_form.h"
@@ -39,6 +42,8 @@ const QString kGuideNotFound = QStringLiteral("PDFファイルが見つかりま
 // the wait it would take the download component from under the waiting load.
 bool g_loadWaiting = false;
 bool g_reloadAsked = false;
+// A guide the user dropped, for the next load to read as it is.
+fs::path g_droppedGuide;
 
 // The bulk download's plan, fixed when the button is clicked: a change of
 // week or guide path while the chain runs must not send the rest of the
@@ -107,13 +112,25 @@ bool FetchGuideAndWait(TForm1& form, const QString& address, const fs::path& tar
 }
 
 void LoadOnce(TForm1& form) {
+  const fs::path dropped = std::exchange(g_droppedGuide, fs::path());
   if (form.ComboBox1->currentIndex() < 0) return;  // no channel: nothing to load
   const QString channelText = form.ComboBox1->currentText();
   const std::string channel = ToSjis(channelText);
   form.Button9->setEnabled(true);
 
+  // The user's own file, whatever its age: never found out of date and
+  // never fetched over.
+  if (!dropped.empty()) {
+    ReadGuideIntoForm(form, dropped, channelText);
+    return;
+  }
+
   const GuideSettings settings = GuideSettingsFromForms(form);
   const GuideWeek week = GuideWeekFromForm(form);
+  // A past week's guide that is not kept is fetched for every load into a
+  // folder of our own and goes with it: a file of the past guide path would
+  // stand in for every other week's guide.
+  const bool kept = KeepsGuidesOnDisk(settings, week);
 
   // A guide of the current or last week from an earlier week is out of date.
   // It is not deleted first: the fresh guide replaces it only once it has
@@ -121,13 +138,14 @@ void LoadOnce(TForm1& form) {
   // load then ends without reading it.
   fs::path guide = FindLocalGuide(form.GuideFolder, channel);
   std::error_code ec;
-  const bool present = fs::exists(guide, ec);
+  const bool present = kept && fs::exists(guide, ec);
   bool stale = false;
   if (present) {
     const auto modified = fs::last_write_time(guide, ec);
     stale = !ec && GuideIsStale(LocalDayOf(modified), Today(), week);
   }
 
+  std::optional<QTemporaryDir> ours;
   if (!present || stale) {
     if (!MayFetchGuide(settings, week)) {
       form.SetStatus(kGuideNotFound);
@@ -138,8 +156,19 @@ void LoadOnce(TForm1& form) {
     form.GuideBaseUrl = GuideBaseUrl(settings, week);
     const std::string remoteName = GuideRemoteName(settings, week, channel);
     form.GuideFolder = WorkOutGuideFolder(settings, week, DefaultGuideFolder());
-    if (!fs::is_directory(form.GuideFolder, ec)) ForceFolder(form.GuideFolder);
-    guide = LocalGuidePath(form.GuideFolder, channel);
+    fs::path folder = form.GuideFolder;
+    if (!kept) {
+      ours.emplace(QDir::tempPath() + QStringLiteral("/titlesmith-guide-XXXXXX"));
+      if (!ours->isValid()) {
+        form.DownloadBusy = false;
+        SingleDownloadFailed(form, HttpCmd::CmdGET);
+        return;
+      }
+      folder = QStringToPath(ours->path()) / "";
+    } else if (!fs::is_directory(folder, ec)) {
+      ForceFolder(folder);
+    }
+    guide = LocalGuidePath(folder, channel);
     if (!FetchGuideAndWait(form, FromSjis(form.GuideBaseUrl + remoteName), guide)) return;
   }
 
@@ -219,6 +248,11 @@ void LoadChosenChannel(TForm1& form) {
       ShowHandlerError(std::current_exception());
     }
   } while (g_reloadAsked);
+}
+
+void LoadDroppedGuide(TForm1& form, const fs::path& guide) {
+  g_droppedGuide = guide;
+  LoadChosenChannel(form);
 }
 
 void SingleDownloadSucceeded(TForm1& form, HttpCmd cmd) {

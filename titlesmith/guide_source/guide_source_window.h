@@ -5,6 +5,7 @@
 // dialog and the button that opens the loaded guide. TForm1's handlers
 // delegate here; the rules themselves are in guide_location.h.
 #include <QString>
+#include <filesystem>
 #include <optional>
 
 #include "guide_source/guide_location.h"
@@ -37,6 +38,10 @@ std::optional<QString> BrowseForGuideFolder(const QString& start);
 
 // ComboBox1Change, the load of the chosen channel.
 void LoadChosenChannel(TForm1& form);
+// The load of a guide the user dropped for the chosen channel: the file is
+// read as it is (no freshness check, no fetch), after a load that is
+// waiting for its download.
+void LoadDroppedGuide(TForm1& form, const std::filesystem::path& guide);
 // NMHTTP2's events: the end of the single-guide download.
 void SingleDownloadSucceeded(TForm1& form, HttpCmd cmd);
 void SingleDownloadFailed(TForm1& form, HttpCmd cmd);

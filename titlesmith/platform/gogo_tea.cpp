@@ -149,6 +149,7 @@ void TGogoTea::StartEncode() {
   auto stop = std::make_shared<std::atomic<bool>>(false);
   stop_ = stop;
   encoding_ = true;
+  readAll_ = false;
   // Every report is posted to this object: the signals are raised on its
   // thread, in the order the worker made them, the finish last.
   worker_.reset(QThread::create([this, encoder, stop] {
@@ -158,8 +159,10 @@ void TGogoTea::StartEncode() {
         },
         stop.get());
     const bool stopped = encoder->Stopped();
+    const bool readAll = encoder->ReadAll();
     QMetaObject::invokeMethod(
-        this, [this, error, stopped] { Ended(static_cast<int>(error), stopped); }, Qt::QueuedConnection);
+        this, [this, error, stopped, readAll] { Ended(static_cast<int>(error), stopped, readAll); },
+        Qt::QueuedConnection);
   }));
   worker_->start(ToQt(priority_));
 }
@@ -181,13 +184,14 @@ void TGogoTea::Progressed(int now, int all) {
   if (encoding_) emit OnProgress(this, now, all);
 }
 
-void TGogoTea::Ended(int error, bool stopped) {
+void TGogoTea::Ended(int error, bool stopped, bool readAll) {
   if (!encoding_) return;
   if (worker_) {
     worker_->wait();
     worker_.reset();
   }
   encoding_ = false;
+  readAll_ = error == 0 && !stopped && readAll;
   if (error != 0) {
     emit OnError(this, error);
     emit OnFinish(this, true);

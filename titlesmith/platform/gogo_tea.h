@@ -81,6 +81,9 @@ class TGogoTea : public QObject {
   TThreadPriority Priority() const { return priority_; }
   void SetPriority(TThreadPriority priority);
   bool IsEncoding() const { return encoding_; }
+  // The last encode ended normally and read all of the audio its recording's
+  // file holds (see LibraryEncoder::ReadAll).
+  bool ReadWholeSource() const { return readAll_; }
 
   void AddRiffInfo(int size, const char* block);
   // The settings of one file at once, from a job built by the core
@@ -103,7 +106,7 @@ class TGogoTea : public QObject {
 
  private:
   void CheckIdle(const char* what) const;
-  void Ended(int error, bool stopped);
+  void Ended(int error, bool stopped, bool readAll = false);
   void Progressed(int now, int all);
 
   std::shared_ptr<const mp3lib::LameLibrary> library_;
@@ -113,6 +116,7 @@ class TGogoTea : public QObject {
   TThreadPriority priority_ = tpNormal;
   std::vector<riff::InfoItem> info_;
   bool encoding_ = false;
+  bool readAll_ = false;
   std::unique_ptr<QThread> worker_;
   std::shared_ptr<std::atomic<bool>> stop_;
 };

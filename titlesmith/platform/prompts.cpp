@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace ts {
@@ -20,9 +21,18 @@ QString CaptionOr(const QString& caption) {
   return title.isEmpty() ? QCoreApplication::applicationName() : title;
 }
 
-QWidget* Owner() { return QApplication::activeWindow(); }
+QPointer<QWidget> g_owner;
+
+QWidget* Owner() { return PromptOwner(); }
 
 }  // namespace
+
+void SetPromptOwner(QWidget* mainWindow) { g_owner = mainWindow; }
+
+QWidget* PromptOwner() {
+  if (QWidget* asking = QApplication::activeModalWidget()) return asking;
+  return g_owner ? g_owner.data() : QApplication::activeWindow();
+}
 
 Prompts& CurrentPrompts() { return g_current ? *g_current : g_qtPrompts; }
 

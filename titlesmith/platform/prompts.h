@@ -37,6 +37,15 @@ class Prompts {
 
 // The prompts the program uses now; never null once the application has started.
 Prompts& CurrentPrompts();
+
+// The window that owns every prompt no dialog asks (a prompt is centred on
+// its owner): the main window, whichever window is active at that moment
+// (often none, after a drop from another program). A modal dialog that is
+// open owns the prompts asked while it is. Not owned; forgotten when it is
+// destroyed.
+void SetPromptOwner(QWidget* mainWindow);
+// The owner the next prompt gets.
+QWidget* PromptOwner();
 // Installs p (not owned) and returns the one it replaces. nullptr restores the
 // real dialogs.
 Prompts* SetPrompts(Prompts* p);

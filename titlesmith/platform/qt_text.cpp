@@ -15,6 +15,11 @@ std::string ToSjis(const QString& text) {
                                              static_cast<std::size_t>(text.size())));
 }
 
+std::string TypedNameToSjis(const QString& text) {
+  return sjis::FromUtf16BestFit(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                    static_cast<std::size_t>(text.size())));
+}
+
 QString PathToQString(const std::filesystem::path& p) { return QString::fromStdString(PathToUtf8(p)); }
 
 std::filesystem::path QStringToPath(const QString& s) { return Utf8ToPath(s.toStdString()); }

@@ -10,6 +10,10 @@ namespace ts {
 
 QString FromSjis(std::string_view sjis);
 std::string ToSjis(const QString& text);
+// Text the user typed for a name (the edit dialog's name, the separator and
+// extension fields), with Windows' best fit for what code page 932 cannot
+// hold. Folder fields keep their characters whole and never come here.
+std::string TypedNameToSjis(const QString& text);
 
 QString PathToQString(const std::filesystem::path& p);
 std::filesystem::path QStringToPath(const QString& s);

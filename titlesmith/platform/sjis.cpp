@@ -115,7 +115,9 @@ std::u16string ToUtf16(std::string_view sjis) {
   return out;
 }
 
-std::string FromUtf16(std::u16string_view text) {
+namespace {
+
+std::string FromUtf16With(std::u16string_view text, bool bestFit) {
   std::string out;
   out.reserve(text.size() * 2);
   iconv_t cd = ThreadConverters().fromUtf16;
@@ -138,12 +140,19 @@ std::string FromUtf16(std::u16string_view text) {
     le.clear();
     if (units == 1 && cd != reinterpret_cast<iconv_t>(-1) && ConvertOne(cd, in, 2, le))
       out += le;
+    else if (const std::string_view fit = bestFit && units == 1 ? BestFit(u) : std::string_view(); !fit.empty())
+      out += fit;
     else
       out.push_back('?');  // what the ANSI functions put for a character code page 932 lacks
     i += units;
   }
   return out;
 }
+
+}  // namespace
+
+std::string FromUtf16(std::u16string_view text) { return FromUtf16With(text, false); }
+std::string FromUtf16BestFit(std::u16string_view text) { return FromUtf16With(text, true); }
 
 std::string ToUtf8(std::string_view sjis) {
   const std::u16string u = ToUtf16(sjis);
@@ -174,9 +183,11 @@ std::string ToUtf8(std::string_view sjis) {
   return out;
 }
 
-std::string FromUtf8(std::string_view utf8) {
-  // Decode UTF-8 to UTF-16 first; a malformed sequence becomes U+FFFD, which
-  // code page 932 cannot hold and so ends up as '?'.
+namespace {
+
+// A malformed sequence becomes U+FFFD, which code page 932 cannot hold and
+// so ends up as '?'.
+std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string u;
   u.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
@@ -210,7 +221,12 @@ std::string FromUtf8(std::string_view utf8) {
     }
     i += len;
   }
-  return FromUtf16(u);
+  return u;
 }
+
+}  // namespace
+
+std::string FromUtf8(std::string_view utf8) { return FromUtf16(Utf8ToUtf16(utf8)); }
+std::string FromUtf8BestFit(std::string_view utf8) { return FromUtf16BestFit(Utf8ToUtf16(utf8)); }
 
 }  // namespace ts::sjis

@@ -46,4 +46,15 @@ std::string ToUtf8(std::string_view sjis);
 std::string FromUtf16(std::u16string_view text);
 std::string FromUtf8(std::string_view utf8);
 
+// Text the user typed for a name (the edit dialog, the separator and
+// extension fields): a character code page 932 cannot hold is written by
+// Windows' best fit when it has one (é as e, « as ≪, ゔ as ヴ), else '?'.
+// Everything code page 932 holds converts as above.
+std::string FromUtf16BestFit(std::u16string_view text);
+std::string FromUtf8BestFit(std::string_view utf8);
+
+// Windows' best-fit bytes for a character code page 932 cannot hold; empty
+// when it has none.
+std::string_view BestFit(char32_t c);
+
 }  // namespace ts::sjis

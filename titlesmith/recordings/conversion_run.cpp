@@ -242,16 +242,19 @@ ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEnco
     outcome.logLine = item.refusal;  // not encoded: the recording stays
     return outcome;
   }
+  Encoded encoded;
   // item.target is the MP3 file (PlanRun): noted before the encoder writes it.
   const int written = NoteBefore(journal, item, JournalActionKind::Mp3, item.target);
   if (settings.path == EncodePath::Codec) {
-    outcome.ok = encoder.EncodeCodec(item, outcome.messages);
-    if (!outcome.ok) outcome.logLine = EncodeFailedLine(item);
+    encoded = encoder.EncodeCodec(item, outcome.messages);
+    if (!encoded.ok) outcome.logLine = EncodeFailedLine(item);
   } else {
-    outcome.ok = encoder.EncodeLibrary(item, outcome.messages);
+    encoded = encoder.EncodeLibrary(item, outcome.messages);
   }
+  outcome.ok = encoded.ok;
   NoteAfter(journal, written, outcome.ok);
-  if (outcome.ok && settings.deleteSource) {
+  // A recording that holds audio its encode did not read is kept.
+  if (encoded.ok && encoded.readAll && settings.deleteSource) {
     const int deleted = NoteBefore(journal, item, JournalActionKind::Delete, item.source);
     std::error_code ignored;  // a recording that cannot be deleted stays; the encode still counts
     NoteAfter(journal, deleted, std::filesystem::remove(item.source, ignored));

@@ -55,18 +55,23 @@ struct RunItem {
 // prints each line to standard error with the recording's name.
 using ItemMessages = std::vector<std::string>;
 
-// The encoders as the run uses them. Each returns true once its MP3 file is
-// complete. With several workers they are called from several threads at
-// once, each call with its own item.
+// What an encoder reports of one item.
+struct Encoded {
+  bool ok = false;       // the MP3 file is complete
+  bool readAll = false;  // and the encode read all of the audio the recording's file holds
+};
+
+// The encoders as the run uses them. With several workers they are called
+// from several threads at once, each call with its own item.
 class RunEncoder {
  public:
   virtual ~RunEncoder() = default;
   // The codec path: names its output itself from the track (item.target).
-  virtual bool EncodeCodec(const RunItem& item, ItemMessages& messages) = 0;
+  virtual Encoded EncodeCodec(const RunItem& item, ItemMessages& messages) = 0;
   // The library path: the output is the folder + the row's text with ".mp3"
   // (item.target). It reports its own failures; the run writes no log line
   // for them.
-  virtual bool EncodeLibrary(const RunItem& item, ItemMessages& messages) = 0;
+  virtual Encoded EncodeLibrary(const RunItem& item, ItemMessages& messages) = 0;
 };
 
 // The first checked row whose track has no recording, in list order.
@@ -112,8 +117,9 @@ struct ItemOutcome {
 // Renames one item, never replacing an existing file.
 ItemOutcome RenameItem(const RunItem& item, RunJournal* journal = nullptr);
 // Encodes one item by the chosen path (unless it was refused); deletes the
-// recording after a success when asked (a failed delete is ignored). Each
-// action is noted in journal (when given) before and after it.
+// recording after a success when asked and the encode read all of its audio
+// (a failed delete is ignored). Each action is noted in journal (when given)
+// before and after it.
 ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEncoder& encoder,
                        RunJournal* journal = nullptr);
 

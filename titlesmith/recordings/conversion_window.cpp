@@ -11,6 +11,8 @@
 
 #include "app/errlog.h"
 #include "app/main_form.h"
+#include "encoding/acm_window.h"
+#include "encoding/library_window.h"
 #include "encoding/option.h"
 #include "platform/gogo_tea.h"
 #include "platform/prompts.h"
@@ -66,13 +68,17 @@ class WindowEncoder final : public RunEncoder {
  public:
   explicit WindowEncoder(TForm1& form) : form_(form) {}
   // Both encoders show their own message boxes: nothing goes to messages.
-  bool EncodeCodec(const RunItem& item, ItemMessages&) override {
+  Encoded EncodeCodec(const RunItem& item, ItemMessages&) override {
     BusyScope busy(form_, item);
-    return form_.AcmEncode(item.folder, item.track);
+    Encoded e;
+    e.ok = AcmEncode(form_, item.folder, item.track, &e.readAll);
+    return e;
   }
-  bool EncodeLibrary(const RunItem& item, ItemMessages&) override {
+  Encoded EncodeLibrary(const RunItem& item, ItemMessages&) override {
     BusyScope busy(form_, item);
-    return form_.LibraryEncode(item.folder, item.rowText, item.track);
+    Encoded e;
+    e.ok = LibraryEncodeOnForm(form_, item.folder, item.rowText, item.track, &e.readAll);
+    return e;
   }
 
  private:

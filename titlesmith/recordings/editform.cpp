@@ -1,8 +1,24 @@
 #include "recordings/editform.h"
 
+#include <QDir>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+// The first local file of a drop, in native form; empty when there is none.
+QString DroppedFile(const QMimeData* mime) {
+  if (!mime || !mime->hasUrls()) return QString();
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile()) return QDir::toNativeSeparators(url.toLocalFile());
+  return QString();
+}
+
+}  // namespace
 
 TForm2::TForm2(QWidget* parent) : TDialogForm(QStringLiteral("ファイル名の編集"), 417, 137, parent) {
   // Each label sits above its field, sized to its text so that it does not
@@ -24,4 +40,31 @@ TForm2::TForm2(QWidget* parent) : TDialogForm(QStringLiteral("ファイル名の
   Button2->setGeometry(334, 104, 75, 25);
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  Edit1->installEventFilter(this);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Edit1) {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* e = static_cast<QDragMoveEvent*>(event);
+        if (DroppedFile(e->mimeData()).isEmpty()) break;  // text: the field's own handling
+        e->acceptProposedAction();
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(event);
+        const QString file = DroppedFile(e->mimeData());
+        if (file.isEmpty()) break;
+        Edit1->setText(file);
+        Edit1->setFocus();
+        e->acceptProposedAction();
+        return true;
+      }
+      default:
+        break;
+    }
+  }
+  return TDialogForm::eventFilter(watched, event);
 }

@@ -17,4 +17,9 @@ class TForm2 : public TDialogForm {
   QLineEdit* Edit2;
   QPushButton* Button1;
   QPushButton* Button2;
+
+ protected:
+  // A file dropped on Edit1 gives its path as this system writes it, in
+  // place of the field's text, not the file:/// address a file manager sends.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -33,9 +33,9 @@ void CheckListRows::Add(std::string text, bool checked) {
 NameRule NameRuleFromForm(const TForm1& form) {
   NameRule rule;
   rule.titleFirst = NameRule::TitleFirstForOrderIndex(form.ComboBox3->currentIndex());
-  rule.separator = ToSjis(form.Edit2->text());
+  rule.separator = TypedNameToSjis(form.Edit2->text());
   rule.separatorPad = ToSjis(form.SeparatorPad);
-  rule.extension = ToSjis(form.Edit3->text());
+  rule.extension = TypedNameToSjis(form.Edit3->text());
   rule.autoExt = form.CheckBox3->isChecked();
   return rule;
 }

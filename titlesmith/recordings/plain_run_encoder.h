@@ -22,8 +22,8 @@ class PlainRunEncoder final : public RunEncoder {
   PlainRunEncoder(const TrackTable& table, const NameRule& rule, const MpegLayer3WaveFormat& format, bool resample,
                   std::shared_ptr<const mp3lib::LameLibrary> lame, Mp3Form form = Mp3Form::RiffRmp3);
 
-  bool EncodeCodec(const RunItem& item, ItemMessages& messages) override;
-  bool EncodeLibrary(const RunItem& item, ItemMessages& messages) override;
+  Encoded EncodeCodec(const RunItem& item, ItemMessages& messages) override;
+  Encoded EncodeLibrary(const RunItem& item, ItemMessages& messages) override;
 
  private:
   const TrackTable& table_;

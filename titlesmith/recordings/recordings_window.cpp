@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "app/main_form.h"
+#include "guide_source/guide_source_window.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
 #include "platform/shell.h"
@@ -73,9 +74,14 @@ void DropFilesOnForm(TForm1& form, const QStringList& paths) {
     if (plan.channelIndex >= 0) form.ComboBox1->setCurrentIndex(plan.channelIndex);
     // The guide folder follows the new guide path before the load looks for
     // the guide, so the load reads the PDF that was dropped, not a guide of
-    // the same channel in the folder used before (nor fetches one over it).
+    // the same channel in the folder used before. A guide naming its
+    // channel is the user's own file: read as it is, however old, never
+    // fetched over.
     form.Edit1Exit();
-    form.ComboBox1Change();
+    if (plan.channelIndex >= 0)
+      LoadDroppedGuide(form, plan.guidePdf);
+    else
+      form.ComboBox1Change();
     return;
   }
   CheckListRows rows(form.CheckListBox1);
@@ -143,6 +149,13 @@ void ShowRowHint(TForm1& form, int y) {
   QToolTip::showText(QCursor::pos(), PlainHint(hint), list.viewport());
 }
 
+void FollowPointerOverList(TForm1& form) {
+  QWidget* viewport = form.CheckListBox1->viewport();
+  const QPoint at = viewport->mapFromGlobal(QCursor::pos());
+  if (!viewport->underMouse() || !viewport->rect().contains(at)) return;
+  ShowRowHint(form, at.y());
+}
+
 void EditHoverRow(TForm1& form) {
   const int row = form.HoverRow;
   const int t = TrackOfExistingRow(form, row);
@@ -156,7 +169,7 @@ void EditHoverRow(TForm1& form) {
   if (TrackOfExistingRow(form, row) != t) return;
   form.TrackTable.Entries[t].SourcePath = QStringToPath(Form2->Edit1->text());
   CheckListRows rows(form.CheckListBox1);
-  rows.SetText(row, ToSjis(Form2->Edit2->text()));
+  rows.SetText(row, TypedNameToSjis(Form2->Edit2->text()));
 }
 
 void OpenSelectedRecording(TForm1& form) {

@@ -39,6 +39,10 @@ int RowAtY(const QListWidget& list, int y);
 // hint shown at once, and the heading of the track's hour in the status bar.
 void ShowRowHint(TForm1& form, int y);
 
+// The list scrolled: with the pointer still over it, the hint, HoverRow and
+// the status follow the row that is now under the pointer.
+void FollowPointerOverList(TForm1& form);
+
 // The menu item: the edit dialog for HoverRow's recording and name.
 void EditHoverRow(TForm1& form);
 

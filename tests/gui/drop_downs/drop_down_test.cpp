@@ -3,6 +3,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include "app/main_form.h"
@@ -48,6 +51,36 @@ class DropDownTest : public QObject {
     const QList<QComboBox*> all = AllDropDowns();
     for (QComboBox* c : {Form1->ComboBox1, Form1->ComboBox2, Form1->ComboBox3, Form1->ComboBox4, Form1->ComboBox5})
       QVERIFY(all.contains(c));
+  }
+
+  // Closed, the week box shows a remembered past week whole, and the channel
+  // box a channel number, at the places and sizes the window was designed with.
+  void theClosedBoxShowsItsItemWhole_data() {
+    QTest::addColumn<QComboBox*>("combo");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("place");
+    QTest::newRow("ComboBox5, a past week") << Form1->ComboBox5 << "20241028" << QRect(12, 24, 73, 20);
+    QTest::newRow("ComboBox1, a channel") << Form1->ComboBox1 << "475" << QRect(106, 24, 42, 20);
+  }
+  void theClosedBoxShowsItsItemWhole() {
+    QFETCH(QComboBox*, combo);
+    QFETCH(QString, text);
+    QFETCH(QRect, place);
+    const int before = combo->currentIndex();
+    combo->setCurrentIndex(combo->findText(text));
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = false;
+    option.frame = combo->hasFrame();
+    option.currentText = combo->currentText();
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    QVERIFY2(field.width() >= combo->fontMetrics().horizontalAdvance(text),
+             qPrintable(QStringLiteral("%1 of %2 pixels").arg(field.width()).arg(combo->fontMetrics().horizontalAdvance(text))));
+    QCOMPARE(combo->geometry(), place);
+    // Nothing else of the group moved.
+    QCOMPARE(Form1->Label4->pos(), QPoint(90, 28));
+    QCOMPARE(Form1->ComboBox1->geometry(), QRect(106, 24, 42, 20));
+    combo->setCurrentIndex(before);
   }
 
   void theOpenedListShowsEveryItemWhole_data() {

@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -374,7 +375,91 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(Form1->StatusText(), QStringLiteral("401チャンネルを読み込みました"));
   }
 
+  // A guide the user dropped (last week's, kept by the user) is read as it
+  // is whichever week is chosen: not deleted as out of date, not fetched over.
+  void aDroppedGuideIsReadAsItIs_data() {
+    QTest::addColumn<QString>("week");  // "0", "1" or a past week's date
+    QTest::addColumn<bool>("saveLocal");
+    QTest::newRow("current week") << "0" << true;
+    QTest::newRow("last week") << "1" << true;
+    QTest::newRow("a past week not kept") << "20011126" << false;
+  }
+  void aDroppedGuideIsReadAsItIs() {
+    QFETCH(QString, week);
+    QFETCH(bool, saveLocal);
+    Form6->CheckBox2->setChecked(saveLocal);
+    if (week.size() == 1) Form1->ComboBox5->setCurrentIndex(week.toInt());
+    else SelectRememberedWeek(week);
+    Form1->Edit1Exit();
+    const QString kept = root_ + kSep + "kept" + kSep + "409.pdf";
+    PutGuide(kept, Guide("取っておいた曲"), QDateTime(QDate(2001, 12, 4), QTime(21, 0)));
+    for (const QString& base : {"/weekly/proglist/", "/weekly/proglist2/", "/hack/kirivoxpdf/20011126/20011126_"})
+      server_->ServeOk(base + QString("409.pdf"), Guide("サーバーの曲"));
+    QVERIFY(Form1->ComboBox1->findText("409") >= 0);
+    ts::ScopedPrompts prompts;
+
+    Form1->HandleDroppedFiles({kept});
+
+    QVERIFY(prompts->shown.empty());
+    QCOMPARE(RequestPaths(*server_), QStringList());
+    QCOMPARE(ReadAll(kept), Guide("取っておいた曲"));
+    QCOMPARE(Form1->ComboBox1->currentText(), QStringLiteral("409"));
+    QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("取っておいた曲"));
+    QCOMPARE(Form1->StatusText(), QStringLiteral("409チャンネルを読み込みました"));
+  }
+
   // ---- past weeks -------------------------------------------------------------
+
+  // With SaveLocal off no past guide is kept: each load of a past week
+  // fetches that week's guide, and no week ever reads another's. The past
+  // path is the current week's folder, as with the default settings both are
+  // the program folder, and then empty: never the working folder.
+  void aPastWeekNotKeptIsFetchedForEachLoad_data() {
+    QTest::addColumn<bool>("emptyPastPath");
+    QTest::newRow("past path is the guide folder") << false;
+    QTest::newRow("empty past path") << true;
+  }
+  void aPastWeekNotKeptIsFetchedForEachLoad() {
+    QFETCH(bool, emptyPastPath);
+    Form6->CheckBox2->setChecked(false);
+    Form6->Edit5->setText(emptyPastPath ? QString() : Guides());
+    const QString working = root_ + kSep + "working";
+    QVERIFY(QDir().mkpath(working));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(working);
+    const QString week1 = "/hack/kirivoxpdf/20011203/20011203_401.pdf";
+    const QString week2 = "/hack/kirivoxpdf/20011126/20011126_401.pdf";
+    server_->ServeOk(week1, Guide("三日の週の曲"));
+    server_->ServeOk(week2, Guide("二十六日の週の曲"));
+    LoadLocalGuide("401", "今週の曲");
+    ts::ScopedPrompts prompts;
+
+    struct Step {
+      QString week;  // "0" or a past week's date
+      QString title;
+      QStringList requests;
+    };
+    const Step steps[] = {
+        {"20011203", "三日の週の曲", {week1}},
+        {"20011126", "二十六日の週の曲", {week1, week2}},
+        {"20011203", "三日の週の曲", {week1, week2, week1}},
+        {"0", "今週の曲", {week1, week2, week1}},
+    };
+    for (const Step& step : steps) {
+      if (step.week == "0") Form1->ComboBox5->setCurrentIndex(0);
+      else SelectRememberedWeek(step.week);
+      Form1->ComboBox5Change();
+      QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf(step.title));
+      QCOMPARE(RequestPaths(*server_), step.requests);
+      QCOMPARE(Form1->StatusText(), QStringLiteral("401チャンネルを読み込みました"));
+    }
+    QDir::setCurrent(before);
+    QVERIFY(prompts->shown.empty());
+    QCOMPARE(FilesIn(Guides()), QStringList{"401.pdf"});
+    QCOMPARE(ReadAll(Guides() + "401.pdf"), Guide("今週の曲"));
+    QCOMPARE(FilesIn(working), QStringList());
+    QCOMPARE(FilesIn(ts::PathToQString(ts::ProgramFolder())).filter(".pdf"), QStringList());
+  }
 
   void pastWeekFromTheDateDialog_data() {
     QTest::addColumn<bool>("saveLocal");
@@ -417,7 +502,8 @@ class GuideSourceWindowTest : public QObject {
     const QString folder = root_ + kSep + "past" + kSep + (saveLocal ? QStringLiteral("20011203") + kSep : QString());
     QCOMPARE(ts::PathToQString(Form1->GuideFolder), folder);
     QCOMPARE(RequestPaths(*server_), QStringList{remote});
-    QCOMPARE(FilesIn(folder), QStringList{"401.pdf"});
+    // A past guide is kept only in its week's own folder.
+    QCOMPARE(FilesIn(folder), saveLocal ? QStringList{"401.pdf"} : QStringList());
     QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("昔の曲"));
   }
 
@@ -523,6 +609,55 @@ class GuideSourceWindowTest : public QObject {
     if (wait != "refused") QCOMPARE(RequestPaths(*server_), QStringList{"/weekly/proglist/401.pdf"});
     QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("落とした曲"));
     QCOMPARE(Form1->StatusText(), QStringLiteral("402チャンネルを読み込みました"));
+  }
+
+  // ---- who owns a prompt -------------------------------------------------------
+
+  // The real boxes, asked while another program's window is the active one
+  // (as after a drop from a file manager): every box is owned by the main
+  // window, so it is centred on it.
+  void promptsAreOwnedByTheMainWindow() {
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another program"));
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QList<QWidget*> owners;
+    QStringList titles;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box || !box->isVisible()) return;
+      owners << box->parentWidget();
+      titles << box->windowTitle();
+      if (auto* input = qobject_cast<QInputDialog*>(box)) {
+        input->setTextValue(QStringLiteral("someone"));
+        input->accept();
+      } else if (auto* dialog = qobject_cast<QDialog*>(box)) {
+        dialog->accept();
+      }
+    });
+    answer.start(20);
+
+    Form1->NMHTTP1AuthenticationNeeded();
+    QCOMPARE(titles.size(), 3);  // the two input boxes and the message after them
+    QCOMPARE(titles.mid(0, 2), QStringList({"Authentication required", "Authentication required"}));
+
+    // A guide naming no channel, dropped from another program: the channel's
+    // guide cannot be fetched, and the failure is said over the main window.
+    server_->ServeNotFound("/weekly/proglist/401.pdf");
+    SelectChannel("401");
+    const QString dropped = root_ + kSep + "dropped" + kSep + "guide.pdf";
+    PutGuide(dropped, Guide("手元の曲"));
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    Form1->HandleDroppedFiles({dropped});
+    answer.stop();
+
+    QCOMPARE(owners.size(), 4);
+    for (QWidget* owner : owners) QCOMPARE(owner, static_cast<QWidget*>(Form1));
+    QCOMPARE(Form1->NMHTTP1->HeaderInfo.UserId, QStringLiteral("someone"));
   }
 
   // ---- the bulk download ------------------------------------------------------

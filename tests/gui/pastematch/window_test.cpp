@@ -129,9 +129,12 @@ class PastematchWindowTest : public QObject {
     // A line break is CR LF, two bytes, whatever the clipboard's own form.
     QTest::newRow("LF and CR LF alike") << false << false << "a\nb" << "a\r\nb" << kSame;
     QTest::newRow("line break counts two bytes") << false << false << "a\nb" << "abcd" << kDifferent;
-    // What Shift-JIS cannot hold is "?" before the steps run.
-    QTest::newRow("emoji is a question mark") << false << false << "a😀" << "a?" << kSame;
-    QTest::newRow("emoji converted like ?") << false << true << "a😀" << "a？" << kSame;
+    // What Shift-JIS cannot hold is compared as itself, never as "?".
+    QTest::newRow("é against è") << true << true << "café" << "cafè" << kDifferent;
+    QTest::newRow("one emoji against another") << true << true << "😀" << "😃" << kDifferent;
+    QTest::newRow("emoji is no question mark") << false << false << "a😀" << "a?" << kLength;
+    QTest::newRow("emoji is no converted question mark") << false << true << "a😀" << "a？" << kLength;
+    QTest::newRow("same accents, steps around them") << true << true << "Beyoncé && Jay" << "Beyoncé&Jay" << kSame;
   }
   void pairs() {
     QFETCH(bool, removeSpaces);
@@ -146,13 +149,13 @@ class PastematchWindowTest : public QObject {
   }
 
   void normalisedTextIsWrittenBack() {
-    Paste(QStringLiteral("表\\ a/b\r\n&&😀"));
-    QCOMPARE(form2->Memo1->toPlainText(), QStringLiteral("表￥a／b&？"));
-    // With both options off the box keeps the paste, line breaks and all,
-    // but still as Shift-JIS can hold it.
+    Paste(QStringLiteral("表\\ a/b\r\n&&😀é"));
+    QCOMPARE(form2->Memo1->toPlainText(), QStringLiteral("表￥a／b&😀é"));
+    // With both options off the box keeps the paste, line breaks and all;
+    // what Shift-JIS cannot hold stays itself.
     SetOptions(false, false);
     Paste(QStringLiteral("x y\nz😀"));
-    QCOMPARE(form2->Memo2->toPlainText(), QStringLiteral("x y\nz?"));
+    QCOMPARE(form2->Memo2->toPlainText(), QStringLiteral("x y\nz😀"));
   }
 
   void twoEmptyPastesAreSame() {

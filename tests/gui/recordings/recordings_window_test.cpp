@@ -7,13 +7,21 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -518,6 +526,53 @@ class RecordingsWindowTest : public QObject {
     QCOMPARE(Form1->StatusText(), status.isEmpty() ? QStringLiteral("前") : status);
   }
 
+  // The list scrolls under a pointer that does not move (the wheel, the
+  // keys): the hint follows, and a right-click edits the row under the
+  // pointer at the click.
+  void theRowUnderThePointerAfterAScrollIsTheOneEdited() {
+    QListWidget* list = Form1->CheckListBox1;
+    QWidget* viewport = list->viewport();
+    // A list shorter than its rows, whatever the font's height.
+    const QSize designed = list->size();
+    list->resize(designed.width(), 80);
+    list->scrollToTop();
+    const QPoint at(20, RowCenterY(1));
+    QCursor::setPos(viewport->mapToGlobal(at));
+    QTRY_COMPARE(Form1->HoverRow, 1);
+    QCOMPARE(Form1->N1->iconText(), QStringLiteral("変換元ファイルを指定"));
+
+    // As the wheel scrolls it, under the still pointer.
+    QScrollBar* bar = list->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    const int shown = list->indexAt(at).row();
+    QVERIFY2(shown > 1, "the list must have scrolled");
+    QCOMPARE(Form1->HoverRow, shown);
+    QCOMPARE(list->toolTip(), list->item(shown)->text());
+
+    // A right-click takes the row under the pointer at that moment, whatever
+    // HoverRow held before.
+    Form1->HoverRow = 0;
+    Form1->SetStatus(QStringLiteral("前"));
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &rightClick);
+    QTRY_VERIFY(Form1->PopupMenu1->isVisible());
+    Form1->PopupMenu1->hide();
+    QCOMPARE(Form1->HoverRow, shown);
+    QCOMPARE(Form1->StatusText(), shown >= 5 ? QStringLiteral("3時 ロック") : QStringLiteral("2時 ジャズ"));
+
+    ts::ScopedPrompts prompts;
+    QStringList seen;
+    const QString before = list->item(shown)->text();
+    prompts->modalAnswers.push_back(EditAnswer(&seen, "", "Typed.wav", true));
+    Form1->N1->trigger();
+    QCOMPARE(seen, QStringList({"", before}));
+    QCOMPARE(list->item(shown)->text(), QStringLiteral("Typed.wav"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral("歌手B - 海へ.wav"));
+    QCursor::setPos(viewport->mapToGlobal(QPoint(-50, -50)));
+    list->resize(designed);
+  }
+
   void editDialogAsDesigned() {
     QCOMPARE(Form2->windowTitle(), QStringLiteral("ファイル名の編集"));
     QCOMPARE(Form2->Label1->text(), QStringLiteral("変換元"));
@@ -559,6 +614,54 @@ class RecordingsWindowTest : public QObject {
     ChooseHour(1);
     QCOMPARE(ts::test::ListTexts().value(9), QStringLiteral("歌手B - 海へ.wav"));
     QCOMPARE(ts::PathToQString(Form1->TrackTable.Entries[1].SourcePath), edited);
+  }
+
+  // A name typed by the user loses no letter that Windows writes by best fit;
+  // the recording's path in the dialog keeps its characters whole.
+  void typedNamesTakeWindowsBestFit() {
+    ts::ScopedPrompts prompts;
+    QStringList seen;
+    const QString source = QDir::toNativeSeparators(rec_ + "/café.wav");
+    prompts->modalAnswers.push_back(EditAnswer(&seen, source, "Beyoncé «Live» ゔ.wav", true));
+    MoveOverList(RowCenterY(0));
+    Form1->N1Click();
+    QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("Beyonce ≪Live≫ ヴ.wav"));
+    QCOMPARE(ts::PathToQString(Form1->TrackTable.Entries[0].SourcePath), source);
+
+    // The separator and extension fields; 〜 keeps the form it has today.
+    Form1->CheckBox3->setChecked(false);
+    Form1->Edit2->setText(QStringLiteral("·〜"));
+    Form1->Edit3->setText(QStringLiteral(".wäv"));
+    ChooseHour(0);
+    QCOMPARE(ts::test::ListTexts().value(1), QStringLiteral("歌手B ・～ 海へ.wav"));
+  }
+
+  // A file manager hands over the file's address and its file:/// text; the
+  // source field takes the path as this system writes it. Text stays text.
+  void aFileDroppedOnTheSourceFieldGivesItsPath() {
+    const QString file = Rec("落とした 録音#1.wav");
+    auto drop = [](QWidget* target, QMimeData* mime) {
+      const QPoint at(10, 10);
+      QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &enter);
+      QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &move);
+      QDropEvent dropped(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &dropped);
+      return dropped.isAccepted();
+    };
+    Form2->Edit1->setText(QStringLiteral("/old/take.wav"));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(file)});
+    files.setText(QUrl::fromLocalFile(file).toString());
+    QVERIFY(drop(Form2->Edit1, &files));
+    QCOMPARE(Form2->Edit1->text(), file);
+
+    QMimeData text;
+    text.setText(QStringLiteral("abc"));
+    Form2->Edit1->setText(QString());
+    drop(Form2->Edit1, &text);
+    QCOMPARE(Form2->Edit1->text(), QStringLiteral("abc"));
   }
 
   void cancellingTheEditChangesNothing() {

@@ -50,14 +50,15 @@ class ScriptedEncoder : public ts::RunEncoder {
  public:
   std::vector<bool> answers;  // in call order; true when it runs out
   std::vector<std::string> calls;
-  bool EncodeCodec(const ts::RunItem& item, ts::ItemMessages&) override { return Answer("codec", item); }
-  bool EncodeLibrary(const ts::RunItem& item, ts::ItemMessages&) override { return Answer("library", item); }
+  ts::Encoded EncodeCodec(const ts::RunItem& item, ts::ItemMessages&) override { return Answer("codec", item); }
+  ts::Encoded EncodeLibrary(const ts::RunItem& item, ts::ItemMessages&) override { return Answer("library", item); }
 
  private:
-  bool Answer(const std::string& path, const ts::RunItem& item) {
+  ts::Encoded Answer(const std::string& path, const ts::RunItem& item) {
     calls.push_back(path + " " + std::to_string(item.row) + " " + U(item.rowText));
     const std::size_t n = calls.size() - 1;
-    return n < answers.size() ? answers[n] : true;
+    const bool ok = n < answers.size() ? answers[n] : true;
+    return {ok, ok};
   }
 };
 
@@ -224,22 +225,24 @@ class ThreadedEncoder : public ts::RunEncoder {
   std::vector<std::thread::id> threads;
   bool heldItemReleased = false;  // the held item went on because released() became true
 
-  bool EncodeCodec(const ts::RunItem& item, ts::ItemMessages& messages) override { return Work(item, messages); }
-  bool EncodeLibrary(const ts::RunItem& item, ts::ItemMessages& messages) override { return Work(item, messages); }
+  ts::Encoded EncodeCodec(const ts::RunItem& item, ts::ItemMessages& messages) override { return Work(item, messages); }
+  ts::Encoded EncodeLibrary(const ts::RunItem& item, ts::ItemMessages& messages) override {
+    return Work(item, messages);
+  }
   void Notify() {
     std::lock_guard lock(m);
     cv.notify_all();
   }
 
  private:
-  bool Work(const ts::RunItem& item, ts::ItemMessages&) {
+  ts::Encoded Work(const ts::RunItem& item, ts::ItemMessages&) {
     {
       std::unique_lock lock(m);
       threads.push_back(std::this_thread::get_id());
       if (item.row == holdRow || (holdAllButFirst && item.row != 0)) heldItemReleased = cv.wait_for(lock, std::chrono::seconds(10), released);
     }
     if (item.row == throwForRow) throw std::runtime_error("the encoder broke down");
-    return true;
+    return {true, true};
   }
 };
 

@@ -103,11 +103,28 @@ TEST(WaveInfo, StructureCases) {
     ts::riff::WaveStatus status;
     std::uint32_t dataSize;
     std::uint64_t available;
+    bool isAll = false;  // nothing but whole chunks after the data
   };
+  // Fmt16's frames are 4 bytes.
   const Case cases[] = {
       {"pcm, data after an odd LIST", Wave(Fmt16() + "LIST" + U32(3) + "abc" + '\0' + "data" + U32(4) + "wxyz"),
-       ts::riff::WaveStatus::Ok, 4, 4},
-      {"data longer than the file", Wave(Fmt16() + "data" + U32(1000) + "wxyz"), ts::riff::WaveStatus::Ok, 1000, 4},
+       ts::riff::WaveStatus::Ok, 4, 4, true},
+      {"data followed by a LIST", Wave(Fmt16() + "data" + U32(4) + "wxyz" + "LIST" + U32(4) + "INFO"),
+       ts::riff::WaveStatus::Ok, 4, 4, true},
+      {"odd data whose pad byte the file lacks", Wave(Fmt16() + "data" + U32(3) + "wxy"), ts::riff::WaveStatus::Ok, 3,
+       3, true},
+      {"data longer than the file: to its end", Wave(Fmt16() + "data" + U32(1000) + "wxyz"), ts::riff::WaveStatus::Ok,
+       1000, 4, true},
+      {"size 0 from a recorder cut off: to the end in whole frames", Wave(Fmt16() + "data" + U32(0) + "abcdefghij"),
+       ts::riff::WaveStatus::Ok, 0, 8, true},
+      {"size past the end, torn last frame dropped", Wave(Fmt16() + "data" + U32(0xFFFFFFFFu) + "abcdefg"),
+       ts::riff::WaveStatus::Ok, 0xFFFFFFFFu, 4, true},
+      {"an empty data chunk at the end", Wave(Fmt16() + "data" + U32(0)), ts::riff::WaveStatus::Ok, 0, 0, true},
+      {"a size written early, more audio after it",
+       Wave(Fmt16() + "data" + U32(4) + "wxyz" + std::string("\x01\x80\x02\x81\x03\x82\x04\x83\x05\x84", 10)),
+       ts::riff::WaveStatus::Ok, 4, 4, false},
+      {"a chunk after the data that runs past the end", Wave(Fmt16() + "data" + U32(4) + "wxyz" + "LIST" + U32(40)),
+       ts::riff::WaveStatus::Ok, 4, 4, false},
       {"no data", Wave(Fmt16() + "LIST" + U32(2) + "ab"), ts::riff::WaveStatus::NoData, 0, 0},
       {"fmt not first", Wave("junk" + U32(0) + Fmt16()), ts::riff::WaveStatus::NoFmtFirst, 0, 0},
       {"not wave", "RIFF" + U32(4) + "AVI ", ts::riff::WaveStatus::NotRiffWave, 0, 0},
@@ -121,6 +138,7 @@ TEST(WaveInfo, StructureCases) {
     EXPECT_EQ(ts::riff::ReadWaveInfo(std::string_view(c.bytes), info), c.status) << c.name;
     EXPECT_EQ(info.dataSize, c.dataSize) << c.name;
     EXPECT_EQ(info.dataAvailable, c.available) << c.name;
+    EXPECT_EQ(info.dataIsAll, c.isAll) << c.name;
   }
 }
 

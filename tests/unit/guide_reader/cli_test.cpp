@@ -124,6 +124,37 @@ TEST_F(CliTest, GuideWithoutReadPermission) {
   EXPECT_NE(r.err.find("': no permission to read it"), std::string::npos) << r.err;
 }
 
+// --help prints the command's usage; "--" ends the options, so a guide whose
+// name begins with "-" can be given.
+TEST_F(CliTest, GuideHelpAndTheEndOfOptions) {
+  Guide(g::WriteGuidePdf(g::PagesFromHours({{"1", {{"Title", "Singer"}}}}, g::GuideLayout::Positional, 1, "end")),
+        "-x.pdf");
+  const std::string in = "cd " + test::ShellQuote(dir.string()) + " && " + test::ShellQuote(TITLESMITH_CLI);
+  struct Case {
+    const char* name;
+    std::string arguments;
+    int exitCode;
+    std::string outPart;  // empty: nothing on standard output
+    std::string errPart;
+  };
+  const Case cases[] = {
+      {"--help", " guide --help", 0, "usage: titlesmith-cli guide GUIDE.pdf", ""},
+      {"-h", " guide -h", 0, "--help prints this text", ""},
+      {"a guide after --", " guide -- -x.pdf", 0, "{\"title\": \"Title\", \"performer\": \"Singer\"}", ""},
+      {"--help after -- is a guide's name", " guide -- --help", 2, "", "cannot open the guide '--help'"},
+      {"a dash name before --", " guide -x.pdf", 1, "", "unknown option -x.pdf"},
+      {"two guides after --", " guide -- -x.pdf -x.pdf", 1, "", "one guide only"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = test::RunShellCommand(in + c.arguments);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+    if (c.outPart.empty()) EXPECT_EQ(r.out, "") << c.name;
+    else EXPECT_NE(r.out.find(c.outPart), std::string::npos) << c.name << ": " << r.out;
+    if (c.errPart.empty()) EXPECT_EQ(r.err, "") << c.name;
+    else EXPECT_NE(r.err.find(c.errPart), std::string::npos) << c.name << ": " << r.err;
+  }
+}
+
 TEST_F(CliTest, HelpListsTheCommands) {
   RunResult r = Run("--help");
   EXPECT_EQ(r.exitCode, 0);

@@ -18,11 +18,32 @@ TEST(ShiftJisTest, JapaneseAndAsciiToCodePage932) {
   EXPECT_EQ(pm::sjis::FromUtf8(""), "");
 }
 
-TEST(ShiftJisTest, WhatCodePage932CannotHoldBecomesQuestionMark) {
-  EXPECT_EQ(pm::sjis::FromUtf8("a\xF0\x9F\x98\x80" "b"), "a?b");         // an emoji, one "?" per character
-  EXPECT_EQ(pm::sjis::FromUtf8("\xC3\xA9\xE2\x82\xAC"), "??");             // é €
-  EXPECT_EQ(pm::sjis::FromUtf8("a\xFF" "b\xE3\x81"), "a?b?");              // not UTF-8; cut short at the end
-  EXPECT_EQ(pm::sjis::FromUtf8("\xF0\x9F\x98\x80表"), "?\x95\x5C");        // conversion goes on after a "?"
+TEST(ShiftJisTest, WhatCodePage932CannotHoldIsKeptAsItself) {
+  struct Case {
+    const char* utf8;
+    std::string sjis;
+  };
+  const Case cases[] = {
+      {"a\xF0\x9F\x98\x80" "b", "a\xFD" "01F600b"},            // an emoji
+      {"\xC3\xA9\xC3\xA8", "\xFD" "0000E9\xFD" "0000E8"},       // é è: two different characters
+      {"\xF0\x9F\x98\x80表", "\xFD" "01F600\x95\x5C"},         // conversion goes on after it
+      {"\xF4\x8F\xBF\xBF", "\xFD" "10FFFF"},                   // the last code point
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pm::sjis::FromUtf8(c.utf8), c.sjis) << c.utf8;
+    EXPECT_EQ(pm::sjis::ToUtf8(c.sjis), c.utf8) << c.utf8;
+  }
+  // Bytes that are not UTF-8 (a stray byte, a sequence cut short, a
+  // surrogate, an overlong form) are still "?", one per byte that cannot
+  // begin a sequence.
+  EXPECT_EQ(pm::sjis::FromUtf8("a\xFF" "b\xE3\x81"), "a?b?");
+  EXPECT_EQ(pm::sjis::FromUtf8("\xED\xA0\x80" "x\xC0\xAF"), "?x??");
+}
+
+TEST(ShiftJisTest, AMarkWithoutItsDigitsIsNoCharacter) {
+  EXPECT_EQ(pm::sjis::ToUtf8("\xFD" "01F60"), "\xEF\xBF\xBD" "01F60");    // cut short
+  EXPECT_EQ(pm::sjis::ToUtf8("\xFD" "01f600"), "\xEF\xBF\xBD" "01f600");  // not upper-case digits
+  EXPECT_EQ(pm::sjis::ToUtf8("\xFD" "110000"), "\xEF\xBF\xBD" "110000");  // beyond Unicode
 }
 
 TEST(ShiftJisTest, BackToUtf8) {

@@ -130,6 +130,28 @@ TEST(SjisConversion, UnrepresentableCharactersBecomeQuestionMarks) {
   EXPECT_EQ(FromUtf8("\xE3\x81"), "?");
 }
 
+TEST(SjisConversion, TypedNamesTakeWindowsBestFit) {
+  struct Case {
+    const char* typed;
+    std::string sjis;
+  };
+  const Case cases[] = {
+      {"Beyoncé", "Beyonce"},
+      {"ÄÖÜß", "AOUs"},
+      {"©®²", "cR2"},
+      {"«ゔ»", "\x81\xe1\x83\x94\x81\xe2"},  // ≪ヴ≫
+      {"〜—−", "\x81\x60\x81\x5c\x81\x7c"},     // kept as glibc maps them: ～―－
+      {"表ソ", "\x95\x5c\x83\x5c"},               // what code page 932 holds, as ever
+      {"a😀한b", "a??b"},                            // no best fit: "?"
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FromUtf8BestFit(c.typed), c.sjis) << c.typed;
+  }
+  EXPECT_EQ(FromUtf16BestFit(u"Beyoncé«\U0001F600"), "Beyonce\x81\xe1?");
+  // Text that is not a typed name keeps "?" for them.
+  EXPECT_EQ(FromUtf8("Beyoncé"), "Beyonc?");
+}
+
 TEST(SjisConversion, Utf16MatchesUtf8) {
   EXPECT_EQ(ToUtf16("\x95\x5c" "A"), u"表A");
   EXPECT_EQ(FromUtf16(u"表A"), "\x95\x5c" "A");

@@ -114,6 +114,35 @@ TEST_F(NamesCommand, WrongUsageExitsWithOne) {
   }
 }
 
+TEST_F(NamesCommand, HelpAndTheEndOfOptions) {
+  const CliRun help = RunCli({"names", "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("usage: titlesmith-cli names GUIDE.pdf", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(RunCli({"names", "-h", guide_.string()}).out, help.out);
+
+  // A guide named "-x.pdf", given after "--"; options may come before it.
+  const std::filesystem::path dashed = dir_ / "-x.pdf";
+  std::filesystem::copy_file(guide_, dashed);
+  const std::string shell = "cd " + ts::test::ShellQuote(dir_.string()) + " && " + ts::test::ShellQuote(TITLESMITH_CLI);
+  const CliRun named = ts::test::RunShellCommand(shell + " names --hour 3 --ext .mp3 -- -x.pdf");
+  EXPECT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_EQ(named.out.substr(0, 24), "P4 - T4.mp3\nP5 - T5.mp3\n");
+  const CliRun before = ts::test::RunShellCommand(shell + " names -x.pdf");
+  EXPECT_EQ(before.exitCode, 1);
+  EXPECT_NE(before.err.find("unknown option -x.pdf"), std::string::npos) << before.err;
+  const CliRun two = ts::test::RunShellCommand(shell + " names -- -x.pdf 401.pdf");
+  EXPECT_EQ(two.exitCode, 1);
+  EXPECT_NE(two.err.find("one guide only"), std::string::npos) << two.err;
+}
+
+TEST_F(NamesCommand, TypedSeparatorAndExtensionTakeWindowsBestFit) {
+  // é, « and ゔ have no code page 932 form of their own; 〜 has one here.
+  const CliRun run = RunCli({"names", "--hour", "2", "--separator", "«é〜»", "--ext", ".ゔ", guide_.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Band ≪e～≫ Song： Two.ヴ");
+}
+
 TEST_F(NamesCommand, AMissingGuideCannotBeOpened) {
   const CliRun run = RunCli({"names", (dir_ / "402.pdf").string()});
   EXPECT_EQ(run.exitCode, 2);

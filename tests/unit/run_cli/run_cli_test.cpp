@@ -245,6 +245,44 @@ TEST_F(RunCommand, WrongUsageTouchesNothing) {
   EXPECT_EQ(Files(), before);
 }
 
+// A recorder cut off before it wrote the "data" size leaves 0 there, or a
+// size past the end of the file, while the audio follows; one that wrote the
+// size early and went on recording leaves more audio than the size says.
+TEST_F(RunCommand, AnUnfinishedRecordingIsEncodedWholeAndKeptWhenAudioWasLeftUnread) {
+  struct Case {
+    const char* name;
+    std::int64_t declared;  // the "data" size written
+    double mp3Seconds;      // the audio the MP3 holds
+    bool recordingKept;
+  };
+  const std::uint32_t bytesPerSecond = 44100 * 4;
+  const Case cases[] = {
+      {"size 0", 0, 1.0, false},
+      {"size past the end", 0x7FFFFFF0, 1.0, false},
+      {"size written early", bytesPerSecond / 4, 0.25, true},
+  };
+  for (const char* path : {"acm", "library"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(path) + ": " + c.name);
+      ts::test::WavSpec spec;
+      spec.seconds = 1.0;
+      spec.declaredDataSize = c.declared;
+      ASSERT_TRUE(ts::test::WriteWav(rec_ / "take.wav", spec));
+      const auto r = Run({"--hour", "1", "--encode", path, "--delete-source", Rec("take.wav")});
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(fs::exists(rec_ / "take.wav"), c.recordingKept);
+      const ts::test::Rmp3File file = ts::test::ReadRmp3(Get(rec_ / "歌手A - 夜空.mp3"));
+      ASSERT_TRUE(file.wellFormed) << file.problem;
+      const ts::test::Decoded decoded = ts::test::DecodeWithMpg123(file.data, dir_);
+      ASSERT_TRUE(decoded.ok) << decoded.problem;
+      EXPECT_NEAR(decoded.seconds, c.mp3Seconds, 0.1);
+      EXPECT_GT(decoded.ToneShare(440.0), 0.5);
+      fs::remove(rec_ / "take.wav");
+      fs::remove(rec_ / "歌手A - 夜空.mp3");
+    }
+  }
+}
+
 TEST_F(RunCommand, AutoRefusesAFirstRecordingThatCannotBeRead) {
   MakeRecordings({"rec001.wav", "rec002.wav"});
   fs::permissions(rec_ / "rec001.wav", fs::perms::none);
