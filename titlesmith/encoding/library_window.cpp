@@ -3,7 +3,7 @@
 #include <QEventLoop>
 
 #include "app/main_form.h"
-#include "app/version_text.h"
+#include "version_text.h"
 #include "encoding/acm_window.h"
 #include "encoding/riff.h"
 #include "platform/gogo_tea.h"
@@ -13,20 +13,6 @@
 #include "recordings/file_names.h"
 
 namespace ts {
-
-namespace {
-
-// What the handlers saw of the encode that LibraryEncode waits for.
-struct EncodeOutcome {
-  bool errorFired = false;
-  bool aborted = false;
-};
-EncodeOutcome& Current() {
-  static EncodeOutcome outcome;
-  return outcome;
-}
-
-}  // namespace
 
 TGogoTea* MakeGogoTea1(TForm1& form) {
   auto* g = new TGogoTea(&form);
@@ -43,7 +29,7 @@ TGogoTea* MakeGogoTea1(TForm1& form) {
 }
 
 bool LibraryEncodeOnForm(TForm1& form, const std::filesystem::path& folder, const std::string& rowText, int track) {
-  Current() = EncodeOutcome{};
+  form.LibraryWatch = LibraryEncodeWatch{};
   TGogoTea& g = *form.GogoTea1;
   try {
     const TrackEntry& entry = form.TrackTable.Entries.at(static_cast<std::size_t>(track));
@@ -73,7 +59,7 @@ bool LibraryEncodeOnForm(TForm1& form, const std::filesystem::path& folder, cons
     CurrentPrompts().Message(QStringLiteral("午後DLLを初期化できません"));
     return false;
   }
-  return !Current().errorFired && !Current().aborted;
+  return !form.LibraryWatch.errorFired && !form.LibraryWatch.aborted;
 }
 
 void ShowLibraryProgress(TForm1& form, int nowFrames, int allFrames) {
@@ -81,13 +67,13 @@ void ShowLibraryProgress(TForm1& form, int nowFrames, int allFrames) {
   form.SetStatus(EncodingStatusText(static_cast<int>(static_cast<long long>(nowFrames) * 100 / allFrames)));
 }
 
-void ReportLibraryError(TForm1&, int) {
-  Current().errorFired = true;
+void ReportLibraryError(TForm1& form, int) {
+  form.LibraryWatch.errorFired = true;
   CurrentPrompts().Message(QStringLiteral("エンコード中にエラーが発生しました。"));
 }
 
 void ReportLibraryFinish(TForm1& form, bool aborted) {
-  Current().aborted = Current().aborted || aborted;
+  form.LibraryWatch.aborted = form.LibraryWatch.aborted || aborted;
   form.SetStatus(QStringLiteral("完了"));
 }
 

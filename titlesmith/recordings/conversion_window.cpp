@@ -11,7 +11,6 @@
 
 #include "app/errlog.h"
 #include "app/main_form.h"
-#include "encoding/option.h"
 #include "platform/gogo_tea.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
@@ -87,10 +86,7 @@ void RunConversionOnForm(TForm1& form) {
     return;
   }
 
-  RunSettings settings;
-  settings.encode = form.CheckBox1->isChecked();
-  settings.path = Form5->RadioGroup1->ItemIndex() == 1 ? EncodePath::Library : EncodePath::Codec;
-  settings.deleteSource = Form5->CheckBox2->isChecked();
+  const RunSettings settings = form.RunSettingsNow();
 
   WindowEncoder encoder(form);
   // A close of the main window while an item encodes stops that encode (the
