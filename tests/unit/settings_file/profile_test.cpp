@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerCase{"hex_32_bit_pattern", "0xFFFFFFFF", -1},
                       IntegerCase{"hex_beyond_32_bits", "0x100000000", 7},
                       IntegerCase{"hex_with_sign", "-0x10", 7}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(ProfileFileTest, BooleansAreIntegersAndAnyNumberButZeroIsTrue) {
   Put("[S]\nzero=0\none=1\nminus=-1\nhex=0x2\nword=yes\n");
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"second_byte_is_not_a_letter", "[S]\r\n\x83\x61=1\r\n", "S", "\x83\x41", "<default>"},
         ReadCase{"missing_section", "[Other]\r\nSeparator=1\r\n", "Settings", "Separator", "<default>"},
         ReadCase{"empty_file", "", "Settings", "Separator", "<default>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(ProfileFileTest, MissingFileGivesTheDefaults) {
   const ProfileFile ini(folder_ / "none.ini");
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"line_break_in_a_value_ends_it", "<none>", "S", "K", "one\r\n[Injected]\r\nX=1", "[S]\r\nK=one\r\n"},
         WriteCase{"shift_jis_value_as_bytes", "<none>", "Settings", "PdfPath", "/\x89\xB9\x8A\x79/\x95\x5C/",
                   "[Settings]\r\nPdfPath=/\x89\xB9\x8A\x79/\x95\x5C/\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(ProfileFileTest, HandEditedFileKeepsEveryOtherByteThroughASave) {
   const std::string edited =
