@@ -364,7 +364,7 @@ class GuideSourceWindowTest : public QObject {
     Form1->Edit1Exit();
     const QString guide = ts::PathToQString(Form1->GuideFolder) + "401.pdf";
     PutGuide(guide, Guide("手元の曲"), modified);
-    for (const QString& base : {"/weekly/proglist/", "/weekly/proglist2/"}) server_->ServeOk(base + QString("401.pdf"), Guide("新しい曲"));
+    for (const QString base : {"/weekly/proglist/", "/weekly/proglist2/"}) server_->ServeOk(base + QString("401.pdf"), Guide("新しい曲"));
     server_->ServeOk("/hack/kirivoxpdf/20011203/20011203_401.pdf", Guide("新しい曲"));
     ts::ScopedPrompts prompts;
 

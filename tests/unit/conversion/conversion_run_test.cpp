@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, 0, 0, 1},
                    false},
         EncodeCase{"library_all_well_deletes_recordings", ts::EncodePath::Library, true, {}, {}, {0, 0, 0, 0}, true}),
-    [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EncodeCase>& tc) { return std::string(tc.param.name); });
 
 TEST(ConversionRun, RenamesInTheRecordingsFolderAndLogsARefusal) {
   Fixture f;
