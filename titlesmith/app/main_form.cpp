@@ -384,7 +384,8 @@ void TForm1::Button3Click() {
     const ts::WindowBusy::Scope running(Busy, ts::WindowBusy::Work::Run);
     ts::RunConversionOnForm(*this);
   }
-  if (Busy.TakeAskedLoad()) ComboBox1Change();
+  // A window closed during the run is ending: nothing more is loaded.
+  if (Busy.TakeAskedLoad() && !CloseRequested) ComboBox1Change();
 }
 void TForm1::Button4Click() { ts::StartBulkDownload(*this, GuideSettingsNow()); }
 void TForm1::Button5Click() { ts::ClearRecordingList(*this); }
