@@ -59,7 +59,9 @@ TEST(CodecManager, OpensWhatItConvertsAndRefusesTheRest) {
     acm::Stream s = nullptr;
     EXPECT_EQ(acm::StreamOpen(&s, c.src, c.dst, acm::kOpenNonRealtime), c.expected);
     EXPECT_EQ(s != nullptr, c.expected == acm::kNoError);
-    if (s) EXPECT_EQ(acm::StreamClose(s, 0), acm::kNoError);
+    if (s) {
+      EXPECT_EQ(acm::StreamClose(s, 0), acm::kNoError);
+    }
   }
   acm::Stream s = nullptr;
   EXPECT_EQ(acm::StreamOpen(&s, Bytes(Pcm(2, 44100, 16)), Bytes(mp3), 0x8000), acm::kInvalidFlag);

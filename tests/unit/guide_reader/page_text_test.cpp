@@ -251,7 +251,9 @@ TEST(ParseFloatOperand, Cases) {
   for (const Case& c : cases) {
     float v = -1;
     EXPECT_EQ(ParseFloatOperand(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_FLOAT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_FLOAT_EQ(v, c.value) << c.text;
+    }
   }
 }
 
