@@ -158,7 +158,7 @@ TEST(CodecManager, EndFlagGivesOutWhatTheConvertersHold) {
 }
 
 TEST(CodecManager, ResamplingKeepsEveryWidth) {
-  for (std::uint16_t bits : {8, 16, 24}) {
+  for (const std::uint16_t bits : std::initializer_list<std::uint16_t>{8, 16, 24}) {
     SCOPED_TRACE(bits);
     test::WavSpec spec;
     spec.channels = 1;
