@@ -353,6 +353,7 @@ ts::RunSettings TForm1::RunSettingsNow() const {
   s.encode = CheckBox1->isChecked();
   s.path = Form5 != nullptr && Form5->EncodesWithLibrary() ? ts::EncodePath::Library : ts::EncodePath::Codec;
   s.deleteSource = Form5 != nullptr && Form5->DeletesRecordingAfterEncode();
+  s.rule = ts::NameRuleFromForm(*this);
   return s;
 }
 
@@ -379,10 +380,10 @@ void TForm1::Button3Click() {
   // The table must not change under a run: no run starts while a load
   // waits for its guide (the button is off then), and a load asked for
   // during the run runs once it has ended.
-  if (Busy.IsBusy()) return;
+  if (Busy.IsBusy() || Form3 == nullptr) return;
   {
     const ts::WindowBusy::Scope running(Busy, ts::WindowBusy::Work::Run);
-    ts::RunConversionOnForm(*this);
+    ts::RunConversionOnForm(*this, *Form3);
   }
   // A window closed during the run is ending: nothing more is loaded.
   if (Busy.TakeAskedLoad() && !CloseRequested) ComboBox1Change();

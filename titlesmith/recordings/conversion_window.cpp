@@ -62,11 +62,12 @@ class BusyScope {
 class WindowEncoder final : public RunEncoder {
  public:
   explicit WindowEncoder(TForm1& form) : form_(form) {}
-  bool EncodeCodec(const RunItem& item) override {
+  // Both encoders show their own message boxes: nothing goes to messages.
+  bool EncodeCodec(const RunItem& item, ItemMessages&) override {
     BusyScope busy(form_, item);
     return form_.AcmEncode(item.folder, item.track);
   }
-  bool EncodeLibrary(const RunItem& item) override {
+  bool EncodeLibrary(const RunItem& item, ItemMessages&) override {
     BusyScope busy(form_, item);
     return form_.LibraryEncode(item.folder, item.rowText, item.track);
   }
@@ -77,8 +78,8 @@ class WindowEncoder final : public RunEncoder {
 
 }  // namespace
 
-void RunConversionOnForm(TForm1& form) {
-  Form3->Clear();
+void RunConversionOnForm(TForm1& form, TForm3& errorLog) {
+  errorLog.Clear();
   const CheckListRows rows(form.CheckListBox1);
   const int hour = ChosenHour(form);
   if (const auto missing = FirstCheckedRowWithoutRecording(form.TrackTable, hour, rows)) {
@@ -89,16 +90,25 @@ void RunConversionOnForm(TForm1& form) {
   const RunSettings settings = form.RunSettingsNow();
 
   WindowEncoder encoder(form);
+  RunCallbacks callbacks;
   // A close of the main window while an item encodes stops that encode (the
   // window does it) and takes no further item.
+  callbacks.shouldStop = [&form] { return form.CloseRequested; };
+  // What an item said beyond its own message boxes (an error that escaped
+  // its encoder) is shown once it is done.
+  callbacks.itemDone = [](const RunItem&, const ItemOutcome& outcome) {
+    for (const std::string& m : outcome.messages) CurrentPrompts().Message(QString::fromStdString(m));
+  };
+  // One worker: the encoders wait on the window's own thread, processing its
+  // events.
   const RunResult result =
-      RunConversion(form.TrackTable, hour, rows, settings, encoder, [&form] { return form.CloseRequested; });
+      RunConversion(form.TrackTable, hour, rows, settings, encoder, RunExecutor::OneWorker(), callbacks);
   // A close during an encode ends the program: no summary, no log window.
   if (form.CloseRequested) return;
 
-  for (const std::string& line : result.log) Form3->AppendLine(FromSjis(line));
-  form.SetStatus(result.ok ? QStringLiteral("完了") : QStringLiteral("エラーがありました"));
-  Form3->ShowLog();
+  for (const std::string& line : result.log) errorLog.AppendLine(QString::fromStdString(line));
+  form.SetStatus(result.ok ? QStringLiteral("完了") : QString::fromStdString(RunFailedText()));
+  errorLog.ShowLog();
 }
 
 }  // namespace ts
