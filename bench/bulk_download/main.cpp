@@ -85,7 +85,7 @@ double CurlOnce(ts::test::LoopbackHttpServer& server, const QStringList& channel
   clock.start();
   curl.start("curl", args);
   wait.exec();
-  const double ms = clock.nsecsElapsed() / 1e6;
+  const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   ok = curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0 && Verify(folder, channels);
   if (!ok) std::fprintf(stderr, "curl: %s\n", curl.readAllStandardError().constData());
   return ms;
