@@ -357,6 +357,8 @@ ts::RunSettings TForm1::RunSettingsNow() const {
   return s;
 }
 
+ts::Mp3Form TForm1::ChosenFileForm() const { return ts::ChosenMp3Form(Form5); }
+
 void TForm1::SetStatus(const QString& text) { StatusBar1->showMessage(text); }
 
 QString TForm1::StatusText() const { return StatusBar1->currentMessage(); }

@@ -11,6 +11,7 @@
 
 #include "app/window_busy.h"
 #include "encoding/library_window.h"
+#include "encoding/mp3_file.h"
 #include "encoding/output_format.h"
 #include "guide_reader/track_table.h"
 #include "guide_source/bulk_download.h"
@@ -123,6 +124,8 @@ class TForm1 : public QMainWindow {
   // encode check box with the encode settings dialog's switches).
   ts::GuideSettings GuideSettingsNow() const;
   ts::RunSettings RunSettingsNow() const;
+  // The file form both encoders write (RIFF "RMP3" or plain MP3 with ID3v2).
+  ts::Mp3Form ChosenFileForm() const;
 
   // The status bar's one line of text.
   void SetStatus(const QString& text);

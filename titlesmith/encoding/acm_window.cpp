@@ -15,7 +15,7 @@ QString EncodingStatusText(int percent) {
 
 codec::EncodeJob AcmJobFromForm(const TForm1& form, const std::filesystem::path& folder, int track, bool resample) {
   return codec::TrackJob(folder, form.TrackTable.Entries.at(static_cast<std::size_t>(track)), NameRuleFromForm(form),
-                         form.OutputFormat, resample);
+                         form.OutputFormat, resample, form.ChosenFileForm());
 }
 
 codec::EncodeCallbacks AcmCallbacks(TForm1& form) {

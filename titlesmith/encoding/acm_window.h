@@ -19,7 +19,8 @@ QString EncodingStatusText(int percent);
 
 // The job for the track as the controls hold it now: the recording, the
 // destination composed from the track's stored fields in folder, the output
-// format and the tags; resample is the encode settings' switch.
+// format, the tags and the file form (TForm1::ChosenFileForm); resample is
+// the encode settings' switch.
 codec::EncodeJob AcmJobFromForm(const TForm1& form, const std::filesystem::path& folder, int track, bool resample);
 
 // The callbacks of an encode from the main window: the status bar and its

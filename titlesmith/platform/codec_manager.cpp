@@ -119,6 +119,8 @@ class Converter {
     return n;
   }
   bool HasOutput() const { return outPos_ < out_.size(); }
+  // The "Info" frame once the stream has ended (empty when it has none).
+  virtual std::vector<std::uint8_t> InfoFrame() { return {}; }
   bool prepared = false;
 
  protected:
@@ -146,7 +148,7 @@ namespace {
 
 class LameConverter final : public Converter {
  public:
-  LameConverter(const WaveFormatEx& src, std::uint16_t outChannels, unsigned kbps)
+  LameConverter(const WaveFormatEx& src, std::uint16_t outChannels, unsigned kbps, bool infoFrame)
       : Converter(src.nBlockAlign), src_(src) {
     lame_ = lame_init();
     if (!lame_) return;
@@ -159,8 +161,9 @@ class LameConverter final : public Converter {
     lame_set_mode(lame_, outChannels == 1 ? MONO : JOINT_STEREO);
     lame_set_VBR(lame_, vbr_off);
     lame_set_brate(lame_, static_cast<int>(kbps));
-    // The stream goes into a RIFF chunk as it comes: no tag frame to seek back to.
-    lame_set_bWriteVbrTag(lame_, 0);
+    // A stream that goes into a RIFF chunk as it comes has no tag frame to
+    // seek back to; a plain MP3 file gets the "Info" frame over its first one.
+    lame_set_bWriteVbrTag(lame_, infoFrame ? 1 : 0);
     if (lame_init_params(lame_) < 0) {
       lame_close(lame_);
       lame_ = nullptr;
@@ -170,6 +173,13 @@ class LameConverter final : public Converter {
     if (lame_) lame_close(lame_);
   }
   bool ok() const { return lame_ != nullptr; }
+
+  std::vector<std::uint8_t> InfoFrame() override {
+    std::vector<std::uint8_t> frame(2880);  // more than the largest MPEG Layer-3 frame
+    const std::size_t n = lame_get_lametag_frame(lame_, frame.data(), frame.size());
+    frame.resize(n <= frame.size() ? n : 0);  // a larger n is the size it wanted, nothing copied
+    return frame;
+  }
 
   std::uint64_t OutputBound(std::uint64_t srcBytes) const override {
     const std::uint64_t frames = srcBytes / src_.nBlockAlign + 1;
@@ -324,7 +334,7 @@ bool IsLive(Stream s) {
 unsigned StreamOpen(Stream* stream, std::string_view srcFormat, std::string_view dstFormat, std::uint32_t flags) {
   if (!stream) return kInvalidParam;
   *stream = nullptr;
-  if (flags & ~kOpenNonRealtime) return kInvalidFlag;
+  if (flags & ~(kOpenNonRealtime | kOpenInfoFrame)) return kInvalidFlag;
   if (!(flags & kOpenNonRealtime)) return kNotPossible;  // nothing here keeps up in real time on request
   if (srcFormat.size() < 16 || dstFormat.size() < 16) return kInvalidParam;
   const WaveFormatEx src = WaveFormatFromBytes(srcFormat);
@@ -338,7 +348,7 @@ unsigned StreamOpen(Stream* stream, std::string_view srcFormat, std::string_view
       if (!IsMp3Rate(dst.nSamplesPerSec) || dst.nSamplesPerSec != src.nSamplesPerSec) return kNotPossible;
       const unsigned kbps = NearestMp3BitRate(dst.nSamplesPerSec,
                                               static_cast<unsigned>(std::uint64_t{dst.nAvgBytesPerSec} * 8 / 1000));
-      auto lame = std::make_unique<LameConverter>(src, dst.nChannels, kbps);
+      auto lame = std::make_unique<LameConverter>(src, dst.nChannels, kbps, (flags & kOpenInfoFrame) != 0);
       if (!lame->ok()) return kNotPossible;
       converter = std::move(lame);
     } else if (dst.wFormatTag == kWaveFormatPcm) {
@@ -416,6 +426,17 @@ unsigned StreamClose(Stream stream, std::uint32_t flags) {
     if (!stream || Live().erase(stream) == 0) return kInvalidHandle;
   }
   delete stream;
+  return kNoError;
+}
+
+unsigned StreamInfoFrame(Stream stream, std::vector<std::uint8_t>* frame) {
+  if (!IsLive(stream)) return kInvalidHandle;
+  if (!frame) return kInvalidParam;
+  try {
+    *frame = stream->InfoFrame();
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
+  }
   return kNoError;
 }
 
