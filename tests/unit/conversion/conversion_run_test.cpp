@@ -317,7 +317,7 @@ TEST(ConversionRun, AStopOnSeveralWorkersReportsWhatWasDoneInRowOrderWithoutTheS
     return true;
   };
 
-  const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{true, ts::EncodePath::Codec, true},
+  const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{true, ts::EncodePath::Codec, true, {}},
                                                  encoder, ts::RunExecutor::Workers(2), callbacks);
 
   EXPECT_TRUE(result.stopped);
