@@ -16,6 +16,7 @@
 #include "platform/path_text.h"
 #include "platform/sjis.h"
 #include "recordings/conversion_run.h"
+#include "recordings/run_journal.h"
 #include "recordings/file_names.h"
 #include "recordings/plain_run_encoder.h"
 #include "recordings/recording_list.h"
@@ -48,7 +49,8 @@ constexpr const char* kUsage =
     "                  The recordings must be files; \"--\" ends the options.\n"
     "                  One line per recording, old -> new or the failure's log line,\n"
     "                  then the summary. --dry-run prints the plan and touches\n"
-    "                  nothing. Exit 0 all done, 1 wrong usage, 2 guide cannot be\n"
+    "                  nothing; every other run leaves a journal, so that undo\n"
+    "                  can take it back. Exit 0 all done, 1 wrong usage, 2 guide cannot be\n"
     "                  opened, 3 the load ended early, 4 some items failed.";
 
 struct RunOptions {
@@ -241,7 +243,10 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
                           o.id3 ? Mp3Form::Id3Mp3 : Mp3Form::RiffRmp3);
   const unsigned jobs = o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
 
+  // The journal lets titlesmith-cli undo (or the window) take the run back.
+  RunJournalFile journal(RunsFolder(), "titlesmith-cli");
   RunCallbacks callbacks;
+  callbacks.journal = &journal;
   callbacks.itemDone = [&](const RunItem& item, const ItemOutcome& outcome) {
     out << ItemReportLine(item, outcome) << '\n';
     // With several jobs the messages of different recordings follow each
@@ -251,6 +256,10 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out.flush();
   };
   const RunResult result = RunConversion(items, settings, encoder, RunExecutor::Workers(jobs), callbacks);
+  journal.Finish();
+  if (!journal.Problem().empty())
+    err << "titlesmith-cli run: the run's journal cannot be written (" << journal.Problem()
+        << "); this run cannot be undone\n";
   out << (result.ok ? RunSucceededLine() : RunFailedText()) << '\n';
   return result.ok ? 0 : 4;
 }

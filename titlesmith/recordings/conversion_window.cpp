@@ -16,6 +16,8 @@
 #include "platform/qt_text.h"
 #include "recordings/conversion_run.h"
 #include "recordings/list_rows.h"
+#include "recordings/run_journal.h"
+#include "recordings/undo_window.h"
 
 namespace ts {
 
@@ -89,8 +91,13 @@ void RunConversionOnForm(TForm1& form, TForm3& errorLog) {
 
   const RunSettings settings = form.RunSettingsNow();
 
+  // The undo menu item stays off while the run lasts; the journal lets
+  // the run be undone (a run that cannot write it goes on all the same).
+  const UndoMenuOffDuringRun undoOff(form);
+  RunJournalFile journal(RunsFolder(), "window");
   WindowEncoder encoder(form);
   RunCallbacks callbacks;
+  callbacks.journal = &journal;
   // A close of the main window while an item encodes stops that encode (the
   // window does it) and takes no further item.
   callbacks.shouldStop = [&form] { return form.CloseRequested; };
@@ -103,10 +110,14 @@ void RunConversionOnForm(TForm1& form, TForm3& errorLog) {
   // events.
   const RunResult result =
       RunConversion(form.TrackTable, hour, rows, settings, encoder, RunExecutor::OneWorker(), callbacks);
+  journal.Finish();
   // A close during an encode ends the program: no summary, no log window.
   if (form.CloseRequested) return;
 
   for (const std::string& line : result.log) errorLog.AppendLine(QString::fromStdString(line));
+  if (!journal.Problem().empty())
+    errorLog.AppendLine(QStringLiteral("この実行は元に戻せません (記録を書けません: ") +
+                        QString::fromStdString(journal.Problem()) + QStringLiteral(")"));
   form.SetStatus(result.ok ? QStringLiteral("完了") : QString::fromStdString(RunFailedText()));
   errorLog.ShowLog();
 }
