@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "guide_reader/guide_load.h"
 #include "guide_reader/guide_window.h"
+#include "guide_source/guide_home.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
@@ -121,7 +122,7 @@ void LoadOnce(TForm1& form) {
     form.SetStatus(QStringLiteral("PDFファイルのダウンロード中"));
     form.GuideBaseUrl = GuideBaseUrl(settings, week);
     const std::string remoteName = GuideRemoteName(settings, week, channel);
-    form.GuideFolder = WorkOutGuideFolder(settings, week, ProgramFolder());
+    form.GuideFolder = WorkOutGuideFolder(settings, week, DefaultGuideFolder());
     if (!fs::is_directory(form.GuideFolder, ec)) ForceFolder(form.GuideFolder);
     guide = LocalGuidePath(form.GuideFolder, channel);
     if (!FetchGuideAndWait(form, FromSjis(form.GuideBaseUrl + remoteName), guide)) return;
@@ -144,10 +145,11 @@ void PlanBulkDownload(TForm1& form, const GuideSettings& settings) {
   bulk.settings = settings;
   bulk.week = GuideWeekFromForm(form);
   form.GuideBaseUrl = GuideBaseUrl(bulk.settings, bulk.week);
-  form.GuideFolder = WorkOutGuideFolder(bulk.settings, bulk.week, ProgramFolder());
+  form.GuideFolder = WorkOutGuideFolder(bulk.settings, bulk.week, DefaultGuideFolder());
   bulk.folder = form.GuideFolder;
   bulk.base = form.GuideBaseUrl;
   std::error_code ec;
+  MakeDataFolderFor(bulk.folder);
   if (!fs::exists(bulk.folder, ec)) fs::create_directory(bulk.folder, ec);
 }
 
@@ -167,7 +169,7 @@ GuideWeek GuideWeekFromForm(const TForm1& form) {
 }
 
 void WorkOutGuideFolderOnForm(TForm1& form) {
-  form.GuideFolder = WorkOutGuideFolder(form.GuideSettingsNow(), GuideWeekFromForm(form), ProgramFolder());
+  form.GuideFolder = WorkOutGuideFolder(form.GuideSettingsNow(), GuideWeekFromForm(form), DefaultGuideFolder());
 }
 
 QString DefaultPastPath() { return PathToQString(ProgramFolder()) + QStringLiteral("past") + Separator(); }

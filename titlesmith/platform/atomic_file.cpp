@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,9 +13,49 @@ namespace ts {
 namespace {
 // Large writes: the encoders hand over a few kilobytes at a time.
 constexpr std::size_t kBufferSize = 1 << 20;
+
+// The file a chain of symbolic links ends at (a link to a link, a relative
+// target read from the link's own folder). A path that is no link comes back
+// as it is; so does a chain that loops or runs too long, and the write then
+// fails or replaces the name as it would without links.
+std::filesystem::path FollowLinks(std::filesystem::path path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec)) return path;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    if (ec) return path;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path;
+}
+
 }  // namespace
 
-AtomicFile::AtomicFile(std::filesystem::path destination) : destination_(std::move(destination)) {}
+AtomicFile::AtomicFile(std::filesystem::path destination) : destination_(FollowLinks(std::move(destination))) {}
+
+// An existing destination the writer has no right to write (by its bits,
+// its access list or a read-only mount) is not replaced, although the
+// rename into its folder would succeed.
+bool AtomicFile::MayReplace() {
+  struct stat st;
+  if (::stat(destination_.c_str(), &st) != 0) return true;  // a new file
+  if (::faccessat(AT_FDCWD, destination_.c_str(), W_OK, AT_EACCESS) == 0) return true;
+  return Fail();
+}
+
+// The new file takes the place of the old one: same permission bits, same
+// owner and group where the system allows it (a user may give a file to one
+// of their own groups; only the superuser may give it to another user).
+void AtomicFile::KeepOwnerAndMode(int fd) const {
+  struct stat st;
+  if (::stat(destination_.c_str(), &st) != 0) return;
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+      // The group stays the writer's; the bits below still apply.
+    }
+  }
+  ::fchmod(fd, st.st_mode & 07777);
+}
 
 AtomicFile::~AtomicFile() { Abandon(); }
 
@@ -26,6 +67,7 @@ bool AtomicFile::Fail() {
 bool AtomicFile::Open() {
   Abandon();
   committed_ = false;
+  if (!MayReplace()) return false;
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -44,6 +86,7 @@ bool AtomicFile::Open() {
       if (errno == EEXIST) continue;
       return Fail();
     }
+    KeepOwnerAndMode(fd);
     file_ = ::fdopen(fd, "wb");
     if (!file_) {
       const int saved = errno;

@@ -4,6 +4,13 @@
 // destination only once it is complete. Until then an existing file of that
 // name stays as it was; a file abandoned half-way is removed. Plain C++ on
 // stdio, no Qt.
+//
+// A destination that is a symbolic link is not replaced by a plain file: the
+// file the link points to is the one written (the temporary lies beside
+// it). An existing file keeps its permission bits, and its owner and group
+// where the system lets the writer set them; a file the writer may not
+// write is left alone (Open fails) even when its folder could take a new
+// one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -39,7 +46,9 @@ class AtomicFile {
 
  private:
   bool Fail();
-  std::filesystem::path destination_;
+  bool MayReplace();
+  void KeepOwnerAndMode(int fd) const;
+  std::filesystem::path destination_;  // where links lead: the file that is replaced
   std::filesystem::path temporary_;
   std::FILE* file_ = nullptr;
   std::uint64_t size_ = 0;
