@@ -4,15 +4,22 @@
 # make test-asan - the whole suite built with AddressSanitizer and
 #              UndefinedBehaviorSanitizer in build-asan, run through ctest
 # make screenshots - the pictures of docs/images from the real programs
+# make test-tsan - the tests of the threads (titlesmith-cli run --jobs, the
+#              encoder component's worker, the HTTP client) built with
+#              ThreadSanitizer in build-tsan, run through ctest
 # make fuzz  - every fuzzer of fuzz/ for FUZZ_SECONDS each (default 60), with
 #              inputs up to 1 MB; built with clang in build-fuzz
+#
+# Warnings fail the build when CI is set to true (as CI services set it), or
+# with WERROR=ON.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 # ccache (installed by scripts/install-deps) keeps rebuilds of several work
 # trees short; the build works the same without it.
 LAUNCHER = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 
-.PHONY: all deps configure build run run-pastematch test deb test-asan fuzz sample-guide screenshots clean
+.PHONY: all deps configure build run run-pastematch test deb test-asan test-tsan fuzz sample-guide screenshots clean
 
 all: build
 
@@ -20,7 +27,8 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTITLESMITH_WARNINGS_AS_ERRORS=$(WERROR) \
+	  $(LAUNCHER) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -66,6 +74,22 @@ test-asan: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The tests whose code runs on more than one thread: titlesmith-cli run and
+# its workers, the run core, the encoder component's worker, the HTTP client.
+# A data race fails the test that caused it.
+TSAN_BUILD ?= build-tsan
+TSAN = -fsanitize=thread -fno-omit-frame-pointer
+TSAN_TESTS = ^run_cli\.|^conversion\.|^gogo_tea_tests$$|^http_client_test$$
+test-tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	  -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS="$(TSAN)" -DCMAKE_C_FLAGS="$(TSAN)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN)" -DCMAKE_SHARED_LINKER_FLAGS="$(TSAN)" >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target titlesmith-cli run_cli_tests conversion_unit_tests \
+	  gogo_tea_tests http_client_test
+	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen \
+	  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp" \
+	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
 # Each fuzzer keeps its corpus in $(FUZZ_BUILD)/corpus/NAME; seeds in
 # fuzz/corpus/NAME (when there) and the guide seeds are read as well. A crash
 # leaves its input in fuzz-artifacts/.
@@ -94,4 +118,4 @@ fuzz: deps
 	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed"; exit 1; fi; echo "fuzz: every fuzzer ran clean"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

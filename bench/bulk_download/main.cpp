@@ -1,6 +1,6 @@
 // The bulk download's cost: 69 guides of 50 KB fetched one after the other
-// from a server on 127.0.0.1 through the HTTP component, chained from its
-// success event the way the download button chains them, next to curl
+// from a server on 127.0.0.1 through the HTTP component, one Get after the
+// other in a loop the way the download button fetches them, next to curl
 // fetching the same 69 addresses one after the other in one run, into a new
 // folder and into one that holds last week's guides. Prints the median of
 // several rounds of each and ends with "ratio: R" (ours / curl's, the worse
@@ -52,28 +52,21 @@ bool Verify(const QString& folder, const QStringList& channels) {
   return true;
 }
 
-// One round through the component: the next request starts from the success
-// event of the previous one, after a Disconnect, as the bulk download does.
+// One round through the component: one Get after the other, each after the
+// previous one has returned, as the bulk download does.
 double OursOnce(ts::test::LoopbackHttpServer& server, const QStringList& channels, const QString& folder,
                 bool& ok) {
   ts::HttpClient http;
-  int index = 0;
-  bool failed = false;
-  auto fetch = [&] {
-    http.Body = QDir(folder).filePath(channels[index] + ".pdf");
-    http.Get(server.Url("/weekly/proglist/" + channels[index] + ".pdf"));
-  };
-  QObject::connect(&http, &ts::HttpClient::OnSuccess, [&](ts::HttpCmd) {
-    if (++index >= channels.size()) return;
-    http.Disconnect();
-    fetch();
-  });
-  QObject::connect(&http, &ts::HttpClient::OnFailure, [&](ts::HttpCmd) { failed = true; });
+  qsizetype fetched = 0;
   QElapsedTimer clock;
   clock.start();
-  fetch();
-  const double ms = clock.nsecsElapsed() / 1e6;
-  ok = !failed && index == channels.size() && Verify(folder, channels);
+  for (const QString& c : channels) {
+    http.Body = QDir(folder).filePath(c + ".pdf");
+    if (http.Get(server.Url("/weekly/proglist/" + c + ".pdf")) != ts::HttpOutcome::Success) break;
+    ++fetched;
+  }
+  const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  ok = fetched == channels.size() && Verify(folder, channels);
   return ms;
 }
 
@@ -92,7 +85,7 @@ double CurlOnce(ts::test::LoopbackHttpServer& server, const QStringList& channel
   clock.start();
   curl.start("curl", args);
   wait.exec();
-  const double ms = clock.nsecsElapsed() / 1e6;
+  const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   ok = curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0 && Verify(folder, channels);
   if (!ok) std::fprintf(stderr, "curl: %s\n", curl.readAllStandardError().constData());
   return ms;

@@ -58,10 +58,10 @@ struct GuidePage {
   StreamDamage damage = StreamDamage::None;
   // The stream dictionary instead of the usual one; "{length}" stands for the
   // length entry's value ("734" or "12 0 R"), e.g. "<< /N 3 /Length {length} /Filter /FlateDecode >>".
-  std::string dictionary;
+  std::string dictionary{};
   int lengthDelta = 0;      // added to the length written (the data stays as it is)
   std::size_t padding = 0;  // bytes written after the compressed data (counted by the length)
-  std::string content;      // when not empty: this content instead of the one the items make
+  std::string content{};    // when not empty: this content instead of the one the items make
 };
 
 struct GuidePdfOptions {

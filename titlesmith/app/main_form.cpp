@@ -41,6 +41,7 @@
 #include "platform/http.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
+#include "recordings/conversion_run.h"
 #include "recordings/conversion_window.h"
 #include "recordings/editform.h"
 #include "recordings/list_rows.h"
@@ -354,6 +355,25 @@ void TForm1::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
 }
 
+ts::GuideSettings TForm1::GuideSettingsNow() const {
+  ts::GuideSettings s;
+  if (Form6 != nullptr) s = Form6->Settings();
+  else s.PastPath = ts::QStringToPath(ts::DefaultPastPath());
+  s.PdfPath = ts::QStringToPath(Edit1->text());
+  return s;
+}
+
+ts::RunSettings TForm1::RunSettingsNow() const {
+  ts::RunSettings s;
+  s.encode = CheckBox1->isChecked();
+  s.path = Form5 != nullptr && Form5->EncodesWithLibrary() ? ts::EncodePath::Library : ts::EncodePath::Codec;
+  s.deleteSource = Form5 != nullptr && Form5->DeletesRecordingAfterEncode();
+  s.rule = ts::NameRuleFromForm(*this);
+  return s;
+}
+
+ts::Mp3Form TForm1::ChosenFileForm() const { return ts::ChosenMp3Form(Form5); }
+
 void TForm1::SetStatus(const QString& text) { StatusBar1->showMessage(text); }
 
 QString TForm1::StatusText() const { return StatusBar1->currentMessage(); }
@@ -373,8 +393,19 @@ void TForm1::HandleDroppedFiles(const QStringList& paths) { ts::DropFilesOnForm(
 
 void TForm1::Button1Click() { ts::BrowseGuidePath(*this); }
 void TForm1::Button2Click() { ts::CheckAllRows(*this, true); }
-void TForm1::Button3Click() { ts::RunConversionOnForm(*this); }
-void TForm1::Button4Click() { ts::StartBulkDownload(*this); }
+void TForm1::Button3Click() {
+  // The table must not change under a run: no run starts while a load
+  // waits for its guide (the button is off then), and a load asked for
+  // during the run runs once it has ended.
+  if (Busy.IsBusy() || Form3 == nullptr) return;
+  {
+    const ts::WindowBusy::Scope running(Busy, ts::WindowBusy::Work::Run);
+    ts::RunConversionOnForm(*this, *Form3);
+  }
+  // A window closed during the run is ending: nothing more is loaded.
+  if (Busy.TakeAskedLoad() && !CloseRequested) ComboBox1Change();
+}
+void TForm1::Button4Click() { ts::StartBulkDownload(*this, GuideSettingsNow()); }
 void TForm1::Button5Click() { ts::ClearRecordingList(*this); }
 void TForm1::Button6Click() { ts::CheckAllRows(*this, false); }
 void TForm1::Button7Click() { ts::CopyTrackListToClipboard(*this); }
@@ -383,28 +414,40 @@ void TForm1::Button9Click() { ts::OpenLoadedGuide(*this); }
 void TForm1::ComboBox1Change() { ts::LoadChosenChannel(*this); }
 void TForm1::ComboBox2Change() { ts::ChangeHourOnForm(*this); }
 void TForm1::ComboBox3Change() { ts::RefillRecordingList(*this); }
-void TForm1::ComboBox5Change() { ts::ChooseGuideWeek(*this); }
+void TForm1::ComboBox5Change() {
+  ts::ChooseGuideWeek(*this, []() -> std::optional<QString> {
+    if (Form7 == nullptr) return std::nullopt;
+    return Form7->AskPastWeek();
+  });
+}
 void TForm1::CheckBox2Click() { ts::FollowNoSpaceOption(*this); }
 void TForm1::Edit1Exit() { ts::FollowGuidePath(*this); }
 void TForm1::CheckListBox1DblClick() { ts::OpenSelectedRecording(*this); }
 void TForm1::CheckListBox1MouseMove(int y) { ts::ShowRowHint(*this, y); }
 void TForm1::N1Click() { ts::EditHoverRow(*this); }
 void TForm1::O1Click() { ts::ShowEncodeSettings(*this, *Form5); }
-bool TForm1::AcmEncode(const std::filesystem::path& folder, int track) { return ts::AcmEncode(*this, folder, track); }
+bool TForm1::AcmEncode(const std::filesystem::path& folder, int track, bool* readAll) {
+  return ts::AcmEncode(*this, folder, track, Form5 != nullptr && Form5->ResamplesOtherRates(), readAll);
+}
 bool TForm1::AcmResample(const ts::WaveFormatEx& header, std::uint32_t rate, const std::filesystem::path& folder,
                          int track) {
-  return ts::AcmResample(*this, header, rate, folder, track);
+  return ts::AcmResample(*this, header, rate, folder, track, Form5 != nullptr && Form5->ResamplesOtherRates());
 }
 bool TForm1::CheckAcmResult(unsigned code) { return ts::CheckAcmResult(*this, code); }
-void TForm1::About1Click() { ts::ShowAboutBox(*this); }
 void TForm1::U1Click() { ts::UndoLastRunOnForm(*this); }
-void TForm1::NMHTTP1Success(ts::HttpCmd cmd) { ts::BulkDownloadSucceeded(*this, cmd); }
+void TForm1::About1Click() {
+  if (Form4 == nullptr) return;
+  ts::ShowAboutBox(*this, *Form4, Form6 != nullptr && Form6->ChecksForNewerVersion());
+}
+// The bulk download's loop goes on to the next channel when Get returns.
+void TForm1::NMHTTP1Success(ts::HttpCmd) {}
 void TForm1::NMHTTP1Failure(ts::HttpCmd cmd) { ts::BulkDownloadFailed(*this, cmd); }
 void TForm1::NMHTTP1AuthenticationNeeded() { ts::AskBulkDownloadCredentials(*this); }
 void TForm1::NMHTTP2Success(ts::HttpCmd cmd) { ts::SingleDownloadSucceeded(*this, cmd); }
 void TForm1::NMHTTP2Failure(ts::HttpCmd cmd) { ts::SingleDownloadFailed(*this, cmd); }
-bool TForm1::LibraryEncode(const std::filesystem::path& folder, const std::string& rowText, int track) {
-  return ts::LibraryEncodeOnForm(*this, folder, rowText, track);
+bool TForm1::LibraryEncode(const std::filesystem::path& folder, const std::string& rowText, int track,
+                           bool* readAll) {
+  return ts::LibraryEncodeOnForm(*this, folder, rowText, track, readAll);
 }
 void TForm1::GogoTea1Progress(QObject*, int nowFrames, int AllFrames) {
   ts::ShowLibraryProgress(*this, nowFrames, AllFrames);

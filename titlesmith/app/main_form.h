@@ -9,8 +9,13 @@
 #include <filesystem>
 #include <string>
 
+#include "app/window_busy.h"
+#include "encoding/library_window.h"
+#include "encoding/mp3_file.h"
 #include "encoding/output_format.h"
 #include "guide_reader/track_table.h"
+#include "guide_source/bulk_download.h"
+#include "guide_source/guide_location.h"
 
 class QAction;
 class QCheckBox;
@@ -28,6 +33,7 @@ namespace ts {
 class HttpClient;
 enum class HttpCmd;
 class TGogoTea;
+struct RunSettings;
 }
 
 class TForm1 : public QMainWindow {
@@ -87,9 +93,15 @@ class TForm1 : public QMainWindow {
   ts::TrackTable TrackTable;
   std::filesystem::path GuideFolder;  // folder the guides are looked for in; ends with the separator
   std::string GuideBaseUrl;           // address the single-guide download fetches from
-  bool DownloadBusy = false;
+  std::filesystem::path DroppedGuide;  // a guide the user dropped, for the next load to read as it is
   bool CloseRequested = false;  // the window was asked to close (and is ending); an encode stops
-  int BulkIndex = 0;  // the channel (item of ComboBox1) the bulk download fetches; 0 outside it
+  // What the window is busy with (a load waiting for its guide, a run) and
+  // the load asked for meanwhile.
+  ts::WindowBusy Busy;
+  // A load waits for its guide's download.
+  bool DownloadBusy() const { return Busy.Current() == ts::WindowBusy::Work::GuideWait; }
+  ts::BulkDownload Bulk;               // the bulk download's plan and channel (Bulk.Index)
+  ts::LibraryEncodeWatch LibraryWatch;  // the library encode under way, as its events report it
   QString SeparatorPad = QStringLiteral(" ");
   int PastDateCount = 0;
   int HoverRow = 0;  // the list row last found under the mouse pointer
@@ -98,7 +110,7 @@ class TForm1 : public QMainWindow {
 
   // The codec path (encoding/acm_window): the track's recording to an MP3
   // file in folder, named after the track. True once the file is complete.
-  bool AcmEncode(const std::filesystem::path& folder, int track);
+  bool AcmEncode(const std::filesystem::path& folder, int track, bool* readAll = nullptr);
   // The recording resampled to rate into its ".tmp.wav", then encoded.
   bool AcmResample(const ts::WaveFormatEx& header, std::uint32_t rate, const std::filesystem::path& folder,
                    int track);
@@ -106,7 +118,17 @@ class TForm1 : public QMainWindow {
   bool CheckAcmResult(unsigned code);
   // The library path (encoding/library_window): the track's recording to
   // folder + row text with ".mp3". True when no error event came.
-  bool LibraryEncode(const std::filesystem::path& folder, const std::string& rowText, int track);
+  bool LibraryEncode(const std::filesystem::path& folder, const std::string& rowText, int track,
+                     bool* readAll = nullptr);
+
+  // The dialogs' settings read into values, at the moment they are needed:
+  // the guide path with the guide settings dialog's fields (their form
+  // texts while the dialog does not exist), and how the run converts (the
+  // encode check box with the encode settings dialog's switches).
+  ts::GuideSettings GuideSettingsNow() const;
+  ts::RunSettings RunSettingsNow() const;
+  // The file form both encoders write (RIFF "RMP3" or plain MP3 with ID3v2).
+  ts::Mp3Form ChosenFileForm() const;
 
   // The status bar's one line of text.
   void SetStatus(const QString& text);

@@ -20,7 +20,7 @@
 #include "app/main_form.h"
 #include "app/startup.h"
 #include "app/version.h"
-#include "app/version_text.h"
+#include "version_text.h"
 #include "encoding/option.h"
 #include "encoding/output_format.h"
 #include "guide_source/guide_location.h"

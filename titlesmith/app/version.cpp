@@ -1,6 +1,5 @@
 #include "app/version.h"
 
-#include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -8,9 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/main_form.h"
-#include "app/version_text.h"
-#include "guide_source/pdf_conf.h"
+#include "version_text.h"
 #include "platform/guard.h"
 #include "platform/http.h"
 #include "platform/prompts.h"
@@ -96,15 +93,12 @@ void TForm4::done(int result) {
 
 void TForm4::FormShow() {
   if (!isVisible()) return;  // closed before the check could start
-  if (Form6 == nullptr || !Form6->CheckBox1->isChecked()) return;
+  if (!CheckForNewerVersion) return;
   if (NMHTTP1->Connected()) NMHTTP1->Disconnect();
-  try {
-    // The transfer runs while the box's events are handled; closing the box
-    // ends it (hideEvent).
-    NMHTTP1->Get(VersionAddress);
-  } catch (const ts::HttpConnectionError&) {
-    // No connection to the version server: the box just shows what it shows.
-  }
+  // The transfer runs while the box's events are handled; closing the box
+  // ends it (hideEvent). Without a connection to the version server the box
+  // just shows what it shows.
+  NMHTTP1->Get(VersionAddress);
 }
 
 void TForm4::NMHTTP1Success(ts::HttpCmd cmd) {
@@ -123,10 +117,10 @@ void TForm4::Label7Click() { ts::ShellOpen(Label7->text(), this); }
 
 namespace ts {
 
-void ShowAboutBox(QWidget& mainWindow) {
-  if (Form4 == nullptr) return;
-  Form4->PromptPosition = mainWindow.pos() + QPoint(120, 150);
-  CurrentPrompts().ShowModal(Form4);
+void ShowAboutBox(QWidget& mainWindow, TForm4& box, bool checkForNewerVersion) {
+  box.PromptPosition = mainWindow.pos() + QPoint(120, 150);
+  box.CheckForNewerVersion = checkForNewerVersion;
+  CurrentPrompts().ShowModal(&box);
 }
 
 }  // namespace ts

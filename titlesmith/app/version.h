@@ -39,6 +39,9 @@ class TForm4 : public TDialogForm {
   // Where a newer-version prompt is placed; set by the main window's menu
   // each time the box is opened from it.
   QPoint PromptPosition;
+  // Whether showing the box asks for the latest version (the guide settings'
+  // automatic download of past guides); set by the main window's menu.
+  bool CheckForNewerVersion = false;
   // The address the version check asks (tests point it at their own server).
   QString VersionAddress = ts::kVersionAddress;
 
@@ -58,6 +61,7 @@ class TForm4 : public TDialogForm {
 
 namespace ts {
 // The main window's "バージョン情報(&A)": the prompt goes to the main window's
-// left + 120, top + 150; then the box is shown modally.
-void ShowAboutBox(QWidget& mainWindow);
+// left + 120, top + 150; then the box is shown modally, asking for the latest
+// version when checkForNewerVersion is on.
+void ShowAboutBox(QWidget& mainWindow, TForm4& box, bool checkForNewerVersion);
 }  // namespace ts

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/version_text.h"
+#include "version_text.h"
 #include "cli/commands.h"
 
 namespace {

@@ -1,11 +1,9 @@
 #include "encoding/acm_window.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QStatusBar>
 
 #include "app/main_form.h"
-#include "encoding/option.h"
 #include "platform/prompts.h"
 #include "recordings/list_rows.h"
 
@@ -15,9 +13,9 @@ QString EncodingStatusText(int percent) {
   return QStringLiteral("エンコード中(") + QString::number(percent) + QStringLiteral("%)");
 }
 
-codec::EncodeJob AcmJobFromForm(const TForm1& form, const std::filesystem::path& folder, int track) {
+codec::EncodeJob AcmJobFromForm(const TForm1& form, const std::filesystem::path& folder, int track, bool resample) {
   return codec::TrackJob(folder, form.TrackTable.Entries.at(static_cast<std::size_t>(track)), NameRuleFromForm(form),
-                         form.OutputFormat, Form5 != nullptr && Form5->CheckBox1->isChecked(), ChosenMp3Form(Form5));
+                         form.OutputFormat, resample, form.ChosenFileForm());
 }
 
 codec::EncodeCallbacks AcmCallbacks(TForm1& form) {
@@ -45,18 +43,19 @@ bool HasTrack(const TForm1& form, int track) {
 }
 }  // namespace
 
-bool AcmEncode(TForm1& form, const std::filesystem::path& folder, int track, bool* readAll) {
+bool AcmEncode(TForm1& form, const std::filesystem::path& folder, int track, bool resample, bool* readAll) {
   if (readAll) *readAll = false;
   if (!HasTrack(form, track)) return false;
-  const codec::EncodeResult result = codec::EncodeRecording(AcmJobFromForm(form, folder, track), AcmCallbacks(form));
+  const codec::EncodeResult result =
+      codec::EncodeRecording(AcmJobFromForm(form, folder, track, resample), AcmCallbacks(form));
   if (readAll) *readAll = result.readAll;
   return result.ok();
 }
 
 bool AcmResample(TForm1& form, const WaveFormatEx& /*header: read again from the recording*/, std::uint32_t rate,
-                 const std::filesystem::path& folder, int track) {
+                 const std::filesystem::path& folder, int track, bool resample) {
   if (!HasTrack(form, track)) return false;
-  return codec::ResampleAndEncode(AcmJobFromForm(form, folder, track), rate, AcmCallbacks(form)).ok();
+  return codec::ResampleAndEncode(AcmJobFromForm(form, folder, track, resample), rate, AcmCallbacks(form)).ok();
 }
 
 bool CheckAcmResult(TForm1& form, unsigned code) { return codec::CheckCodecResult(code, AcmCallbacks(form).message); }

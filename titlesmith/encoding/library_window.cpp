@@ -12,20 +12,6 @@
 
 namespace ts {
 
-namespace {
-
-// What the handlers saw of the encode that LibraryEncode waits for.
-struct EncodeOutcome {
-  bool errorFired = false;
-  bool aborted = false;
-};
-EncodeOutcome& Current() {
-  static EncodeOutcome outcome;
-  return outcome;
-}
-
-}  // namespace
-
 TGogoTea* MakeGogoTea1(TForm1& form) {
   auto* g = new TGogoTea(&form);
   g->setObjectName(QStringLiteral("GogoTea1"));
@@ -42,12 +28,12 @@ TGogoTea* MakeGogoTea1(TForm1& form) {
 
 bool LibraryEncodeOnForm(TForm1& form, const std::filesystem::path& folder, const std::string& rowText, int track,
                          bool* readAll) {
-  Current() = EncodeOutcome{};
+  form.LibraryWatch = LibraryEncodeWatch{};
   if (readAll) *readAll = false;
   TGogoTea& g = *form.GogoTea1;
   try {
     const TrackEntry& entry = form.TrackTable.Entries.at(static_cast<std::size_t>(track));
-    g.SetFileJob(mp3lib::LibraryJobFor(folder, rowText, entry, form.OutputFormat, ChosenMp3Form(Form5)));
+    g.SetFileJob(mp3lib::LibraryJobFor(folder, rowText, entry, form.OutputFormat, form.ChosenFileForm()));
     g.StartEncode();
     // The events arrive in this loop; the processor rests between them.
     while (g.IsEncoding()) {
@@ -66,7 +52,7 @@ bool LibraryEncodeOnForm(TForm1& form, const std::filesystem::path& folder, cons
     CurrentPrompts().Message(QStringLiteral("午後DLLを初期化できません"));
     return false;
   }
-  const bool ok = !Current().errorFired && !Current().aborted;
+  const bool ok = !form.LibraryWatch.errorFired && !form.LibraryWatch.aborted;
   if (readAll) *readAll = ok && g.ReadWholeSource();
   return ok;
 }
@@ -76,13 +62,13 @@ void ShowLibraryProgress(TForm1& form, int nowFrames, int allFrames) {
   form.SetStatus(EncodingStatusText(static_cast<int>(static_cast<long long>(nowFrames) * 100 / allFrames)));
 }
 
-void ReportLibraryError(TForm1&, int) {
-  Current().errorFired = true;
+void ReportLibraryError(TForm1& form, int) {
+  form.LibraryWatch.errorFired = true;
   CurrentPrompts().Message(QStringLiteral("エンコード中にエラーが発生しました。"));
 }
 
 void ReportLibraryFinish(TForm1& form, bool aborted) {
-  Current().aborted = Current().aborted || aborted;
+  form.LibraryWatch.aborted = form.LibraryWatch.aborted || aborted;
   form.SetStatus(QStringLiteral("完了"));
 }
 

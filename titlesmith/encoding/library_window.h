@@ -12,6 +12,13 @@ namespace ts {
 
 class TGogoTea;
 
+// What the component's handlers saw of the encode LibraryEncode waits for;
+// the main window owns one.
+struct LibraryEncodeWatch {
+  bool errorFired = false;
+  bool aborted = false;
+};
+
 // The main window's encoder component, set up once: idle priority, progress
 // every 100 frames, joint stereo, its events on the window's handlers.
 TGogoTea* MakeGogoTea1(TForm1& form);

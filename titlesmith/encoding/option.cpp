@@ -77,6 +77,10 @@ void TForm5::Button1Click() {
   Panel1->setText(QString::fromStdString(ts::DescribeOutputFormat(Form1->OutputFormat)));
 }
 
+bool TForm5::ResamplesOtherRates() const { return CheckBox1->isChecked(); }
+bool TForm5::EncodesWithLibrary() const { return RadioGroup1->ItemIndex() == 1; }
+bool TForm5::DeletesRecordingAfterEncode() const { return CheckBox2->isChecked(); }
+
 namespace ts {
 
 void ShowEncodeSettings(TForm1& form, TForm5& dialog) {

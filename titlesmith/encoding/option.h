@@ -49,6 +49,14 @@ class TForm5 : public TDialogForm {
   // "変更": the format chooser on the main window's OutputFormat; a chosen
   // format takes effect at once and the panel shows it.
   void Button1Click();
+
+  // The three switches as the run and the encoders take them.
+  // PCM recordings at another sample rate are resampled first (codec path).
+  bool ResamplesOtherRates() const;
+  // The MP3 library encodes ("午後DLLを利用"), not the codec layer.
+  bool EncodesWithLibrary() const;
+  // The recording is deleted after an encode that succeeded.
+  bool DeletesRecordingAfterEncode() const;
 };
 
 class TForm1;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/version_text.h"
+#include "version_text.h"
 
 namespace ts::riff {
 

@@ -1,12 +1,9 @@
 #include "guide_source/guide_source_window.h"
 
 #include <QComboBox>
-#include <QDateEdit>
-#include <QDialog>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QLineEdit>
-#include <QCheckBox>
 #include <QPushButton>
 #include <chrono>
 #include <filesystem>
@@ -20,10 +17,7 @@
 #include "guide_reader/guide_load.h"
 #include "guide_reader/guide_window.h"
 #include "guide_source/guide_home.h"
-#include "guide_source/past.h"
-#include "guide_source/pdf_conf.h"
 #include "platform/clock.h"
-#include "platform/guard.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
 #include "platform/shell.h"
@@ -37,25 +31,6 @@ const QString kDownloadFailed = QStringLiteral("PDFのダウンロードに失�
 const QString kDownloadDone = QStringLiteral("ダウンロードが完了しました");
 const QString kGuideNotFound = QStringLiteral("PDFファイルが見つかりません。");
 
-// A load is waiting for its download. A load asked for meanwhile (a guide
-// dropped on the window) runs once the waiting one has ended: run inside
-// the wait it would take the download component from under the waiting load.
-bool g_loadWaiting = false;
-bool g_reloadAsked = false;
-// A guide the user dropped, for the next load to read as it is.
-fs::path g_droppedGuide;
-
-// The bulk download's plan, fixed when the button is clicked: a change of
-// week or guide path while the chain runs must not send the rest of the
-// guides into another week's folder.
-struct BulkPlan {
-  GuideSettings settings;
-  GuideWeek week;
-  fs::path folder;
-  std::string base;
-};
-BulkPlan g_bulk;
-
 QString Separator() { return QString(QDir::separator()); }
 
 LocalDay Today() {
@@ -65,13 +40,17 @@ LocalDay Today() {
                                               std::chrono::day{static_cast<unsigned>(d.day())}}};
 }
 
-// While a load waits for its guide, the controls that would start another
-// load or download are off; they come back as they were however the wait
-// ends (also when the connection itself fails and the error escapes).
+// No server could be reached: the reason, naming the server, as an error.
+void ShowNoConnection(const HttpClient& http) {
+  CurrentPrompts().Message(http.ErrorText(), QString(), Prompts::Icon::Error);
+}
+
+// While a load waits for its guide, the window is busy with the wait and
+// the controls that would start another load, download or run are off; they
+// come back as they were however the wait ends.
 class LoadWait {
  public:
-  explicit LoadWait(TForm1& form) : form_(form) {
-    g_loadWaiting = true;
+  explicit LoadWait(TForm1& form) : form_(form), busy_(form.Busy, WindowBusy::Work::GuideWait) {
     for (QWidget* w : Controls()) {
       states_.push_back(w->isEnabled());
       w->setEnabled(false);
@@ -80,17 +59,16 @@ class LoadWait {
   ~LoadWait() {
     const std::vector<QWidget*> controls = Controls();
     for (std::size_t i = 0; i < controls.size(); ++i) controls[i]->setEnabled(states_[i]);
-    form_.DownloadBusy = false;
-    g_loadWaiting = false;
   }
   LoadWait(const LoadWait&) = delete;
   LoadWait& operator=(const LoadWait&) = delete;
 
  private:
   std::vector<QWidget*> Controls() const {
-    return {form_.ComboBox1, form_.ComboBox5, form_.Button4, form_.Button8};
+    return {form_.ComboBox1, form_.ComboBox5, form_.Button4, form_.Button8, form_.Button3};
   }
   TForm1& form_;
+  WindowBusy::Scope busy_;
   std::vector<bool> states_;
 };
 
@@ -101,18 +79,23 @@ bool FetchGuideAndWait(TForm1& form, const QString& address, const fs::path& tar
   LoadWait wait(form);
   if (form.NMHTTP2->Connected()) form.NMHTTP2->Disconnect();
   form.NMHTTP2->Body = PathToQString(target);
-  try {
-    return form.NMHTTP2->Get(address) == HttpOutcome::Success;
-  } catch (const HttpConnectionError&) {
-    // The guard shows the error; the status must not go on saying that the
-    // guide is being downloaded.
-    form.SetStatus(kDownloadFailed);
-    throw;
+  switch (form.NMHTTP2->Get(address)) {
+    case HttpOutcome::Success:
+      return true;
+    case HttpOutcome::NoConnection:
+      // The status must not go on saying that the guide is being downloaded.
+      form.SetStatus(kDownloadFailed);
+      ShowNoConnection(*form.NMHTTP2);
+      return false;
+    case HttpOutcome::Failure:  // NMHTTP2Failure has reported it
+    case HttpOutcome::Aborted:  // the program is closing
+      return false;
   }
+  return false;
 }
 
 void LoadOnce(TForm1& form) {
-  const fs::path dropped = std::exchange(g_droppedGuide, fs::path());
+  const fs::path dropped = std::exchange(form.DroppedGuide, fs::path());
   if (form.ComboBox1->currentIndex() < 0) return;  // no channel: nothing to load
   const QString channelText = form.ComboBox1->currentText();
   const std::string channel = ToSjis(channelText);
@@ -125,7 +108,7 @@ void LoadOnce(TForm1& form) {
     return;
   }
 
-  const GuideSettings settings = GuideSettingsFromForms(form);
+  const GuideSettings settings = form.GuideSettingsNow();
   const GuideWeek week = GuideWeekFromForm(form);
   // A past week's guide that is not kept is fetched for every load into a
   // folder of our own and goes with it: a file of the past guide path would
@@ -151,7 +134,6 @@ void LoadOnce(TForm1& form) {
       form.SetStatus(kGuideNotFound);
       return;
     }
-    form.DownloadBusy = true;
     form.SetStatus(QStringLiteral("PDFファイルのダウンロード中"));
     form.GuideBaseUrl = GuideBaseUrl(settings, week);
     const std::string remoteName = GuideRemoteName(settings, week, channel);
@@ -160,7 +142,6 @@ void LoadOnce(TForm1& form) {
     if (!kept) {
       ours.emplace(QDir::tempPath() + QStringLiteral("/titlesmith-guide-XXXXXX"));
       if (!ours->isValid()) {
-        form.DownloadBusy = false;
         SingleDownloadFailed(form, HttpCmd::CmdGET);
         return;
       }
@@ -177,46 +158,43 @@ void LoadOnce(TForm1& form) {
   ReadGuideIntoForm(form, guide, channelText);
 }
 
-void FetchBulkItem(TForm1& form) {
-  const QString channelText = form.ComboBox1->itemText(form.BulkIndex);
+// Fixes the bulk download's folder and address for the week and settings
+// of the click, and makes the folder (one level only: its parent must
+// exist; when it cannot be made, the first guide cannot be stored and the
+// download stops with the failure).
+void PlanBulkDownload(TForm1& form, const GuideSettings& settings) {
+  BulkDownload& bulk = form.Bulk;
+  bulk.Index = 0;
+  // Every week fetches from its own base into its own folder; a past week
+  // names its guides by the PdfName pattern, as the load does.
+  bulk.settings = settings;
+  bulk.week = GuideWeekFromForm(form);
+  form.GuideBaseUrl = GuideBaseUrl(bulk.settings, bulk.week);
+  form.GuideFolder = WorkOutGuideFolder(bulk.settings, bulk.week, DefaultGuideFolder());
+  bulk.folder = form.GuideFolder;
+  bulk.base = form.GuideBaseUrl;
+  std::error_code ec;
+  MakeDataFolderFor(bulk.folder);
+  if (!fs::exists(bulk.folder, ec)) fs::create_directory(bulk.folder, ec);
+}
+
+HttpOutcome FetchBulkItem(TForm1& form) {
+  const BulkDownload& bulk = form.Bulk;
+  const QString channelText = form.ComboBox1->itemText(bulk.Index);
   const std::string channel = ToSjis(channelText);
   form.SetStatus(channelText + QStringLiteral(".pdf の取得中..."));
-  form.NMHTTP1->Body = PathToQString(LocalGuidePath(g_bulk.folder, channel));
-  const QString address = FromSjis(g_bulk.base + GuideRemoteName(g_bulk.settings, g_bulk.week, channel));
-  try {
-    form.NMHTTP1->Get(address);
-  } catch (const HttpConnectionError&) {
-    // The error is shown by the guard; the chain has ended.
-    form.BulkIndex = 0;
-    throw;
-  }
+  form.NMHTTP1->Body = PathToQString(LocalGuidePath(bulk.folder, channel));
+  return form.NMHTTP1->Get(FromSjis(bulk.base + GuideRemoteName(bulk.settings, bulk.week, channel)));
 }
 
 }  // namespace
-
-GuideSettings GuideSettingsFromForms(const TForm1& form) {
-  GuideSettings s;
-  s.PdfPath = QStringToPath(form.Edit1->text());
-  if (Form6) {
-    s.NowBase = ToSjis(Form6->Edit1->text());
-    s.LastBase = ToSjis(Form6->Edit2->text());
-    s.PastDownload = Form6->CheckBox1->isChecked();
-    s.PastBase = ToSjis(Form6->Edit3->text());
-    s.PdfName = ToSjis(Form6->Edit4->text());
-    s.SaveLocal = Form6->CheckBox2->isChecked();
-    s.PastPath = QStringToPath(Form6->Edit5->text());
-  } else {
-    s.PastPath = QStringToPath(DefaultPastPath());
-  }
-  return s;
-}
 
 GuideWeek GuideWeekFromForm(const TForm1& form) {
   return GuideWeek{form.ComboBox5->currentIndex(), ToSjis(form.ComboBox5->currentText())};
 }
 
 void WorkOutGuideFolderOnForm(TForm1& form) {
-  form.GuideFolder = WorkOutGuideFolder(GuideSettingsFromForms(form), GuideWeekFromForm(form), DefaultGuideFolder());
+  form.GuideFolder = WorkOutGuideFolder(form.GuideSettingsNow(), GuideWeekFromForm(form), DefaultGuideFolder());
 }
 
 QString DefaultPastPath() { return PathToQString(ProgramFolder()) + QStringLiteral("past") + Separator(); }
@@ -232,37 +210,27 @@ std::optional<QString> BrowseForGuideFolder(const QString& start) {
 // ---- the load and its download ------------------------------------------------
 
 void LoadChosenChannel(TForm1& form) {
-  if (g_loadWaiting) {
-    g_reloadAsked = true;
+  if (form.Busy.IsBusy()) {
+    form.Busy.AskLoad();
     return;
   }
+  form.Busy.TakeAskedLoad();  // this load is the one asked for
   do {
-    g_reloadAsked = false;
-    try {
-      LoadOnce(form);
-    } catch (...) {
-      // The waiting load failed (the server could not be reached). A load
-      // asked for meanwhile still runs: the error is shown first, as the
-      // guard would show it, and no longer escapes.
-      if (!g_reloadAsked) throw;
-      ShowHandlerError(std::current_exception());
-    }
-  } while (g_reloadAsked);
+    LoadOnce(form);
+  } while (form.Busy.TakeAskedLoad());
 }
 
 void LoadDroppedGuide(TForm1& form, const fs::path& guide) {
-  g_droppedGuide = guide;
+  form.DroppedGuide = guide;
   LoadChosenChannel(form);
 }
 
 void SingleDownloadSucceeded(TForm1& form, HttpCmd cmd) {
   if (cmd != HttpCmd::CmdGET) return;
-  form.DownloadBusy = false;
   form.SetStatus(kDownloadDone);
 }
 
 void SingleDownloadFailed(TForm1& form, HttpCmd) {
-  form.DownloadBusy = false;
   // However the download failed (an error answer or no connection), the
   // status no longer says that the guide is being downloaded.
   form.SetStatus(kDownloadFailed);
@@ -271,43 +239,58 @@ void SingleDownloadFailed(TForm1& form, HttpCmd) {
 
 // ---- the bulk download ----------------------------------------------------------
 
-void StartBulkDownload(TForm1& form) {
-  form.BulkIndex = 0;
+void StartBulkDownload(TForm1& form, const GuideSettings& settings) {
+  BulkDownload& bulk = form.Bulk;
   if (form.ComboBox1->count() == 0) return;
-  // Every week fetches from its own base into its own folder; a past week
-  // names its guides by the PdfName pattern, as the load does.
-  g_bulk.settings = GuideSettingsFromForms(form);
-  g_bulk.week = GuideWeekFromForm(form);
-  form.GuideBaseUrl = GuideBaseUrl(g_bulk.settings, g_bulk.week);
-  form.GuideFolder = WorkOutGuideFolder(g_bulk.settings, g_bulk.week, DefaultGuideFolder());
-  g_bulk.folder = form.GuideFolder;
-  g_bulk.base = form.GuideBaseUrl;
-
-  // One folder only: its parent must exist. When it cannot be made, the
-  // first guide cannot be stored and the chain stops with the failure.
-  std::error_code ec;
-  MakeDataFolderFor(g_bulk.folder);
-  if (!fs::exists(g_bulk.folder, ec)) fs::create_directory(g_bulk.folder, ec);
-
-  if (form.NMHTTP1->Connected()) form.NMHTTP1->Disconnect();
-  FetchBulkItem(form);
-}
-
-void BulkDownloadSucceeded(TForm1& form, HttpCmd cmd) {
-  if (cmd != HttpCmd::CmdGET) return;
-  ++form.BulkIndex;
-  if (form.BulkIndex < form.ComboBox1->count()) {
+  if (bulk.running) {
+    // Clicked again while the loop below fetches: the fetch under way ends
+    // and the loop starts over with this click's plan.
+    PlanBulkDownload(form, settings);
+    bulk.restartAsked = true;
     form.NMHTTP1->Disconnect();
-    FetchBulkItem(form);
     return;
   }
-  form.SetStatus(kDownloadDone);
-  form.BulkIndex = 0;
+
+  // One Get after the other, each returning before the next starts: the
+  // window's events run inside one Get at a time, never inside a chain of
+  // them.
+  struct Running {
+    BulkDownload& state;
+    explicit Running(BulkDownload& b) : state(b) { state.running = true; }
+    ~Running() { state.running = state.restartAsked = false; }
+  } running(bulk);
+  PlanBulkDownload(form, settings);
+  if (form.NMHTTP1->Connected()) form.NMHTTP1->Disconnect();
+  HttpOutcome outcome = HttpOutcome::Success;
+  while (bulk.Index < form.ComboBox1->count()) {
+    outcome = FetchBulkItem(form);
+    if (outcome == HttpOutcome::Aborted && std::exchange(bulk.restartAsked, false)) continue;  // planned anew
+    if (outcome != HttpOutcome::Success) break;
+    ++bulk.Index;
+  }
+
+  switch (outcome) {
+    case HttpOutcome::Success:
+      form.SetStatus(kDownloadDone);
+      break;
+    case HttpOutcome::Failure:  // NMHTTP1Failure has shown it
+      break;
+    case HttpOutcome::NoConnection:
+      ShowNoConnection(*form.NMHTTP1);
+      form.SetStatus(kDownloadFailed);
+      break;
+    case HttpOutcome::Aborted:  // the program is closing
+      break;
+  }
+  bulk.Index = 0;
 }
 
 void BulkDownloadFailed(TForm1& form, HttpCmd) {
   CurrentPrompts().Message(kDownloadFailed);
-  form.BulkIndex = 0;
+  form.Bulk.Index = 0;
+  // Once the message is closed the status no longer names the guide that
+  // was being fetched.
+  form.SetStatus(kDownloadFailed);
 }
 
 void AskBulkDownloadCredentials(TForm1& form) {
@@ -323,9 +306,10 @@ void AskBulkDownloadCredentials(TForm1& form) {
 
 // ---- week, guide path, open -----------------------------------------------------
 
-void ChooseGuideWeek(TForm1& form) {
+void ChooseGuideWeek(TForm1& form, const std::function<std::optional<QString>()>& askPastWeek) {
   if (form.ComboBox5->currentIndex() == 2) {
-    if (CurrentPrompts().ShowModal(Form7) != QDialog::Accepted) {
+    const std::optional<QString> monday = askPastWeek();
+    if (!monday) {
       // Back to the current week without a reload. The folder follows the
       // week shown: left at a past week's folder, the next load would take
       // a past guide for this week's (or throw a past guide away as stale).
@@ -333,7 +317,7 @@ void ChooseGuideWeek(TForm1& form) {
       WorkOutGuideFolderOnForm(form);
       return;
     }
-    form.ComboBox5->addItem(Form7->DateTimePicker1->date().toString(QStringLiteral("yyyyMMdd")));
+    form.ComboBox5->addItem(*monday);
     form.ComboBox5->setCurrentIndex(form.ComboBox5->count() - 1);
     ++form.PastDateCount;
   }

@@ -6,8 +6,10 @@
 // delegate here; the rules themselves are in guide_location.h.
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
+#include "guide_source/bulk_download.h"
 #include "guide_source/guide_location.h"
 #include "platform/http.h"
 
@@ -19,13 +21,10 @@ namespace ts {
 // marks are part of it.
 inline const QString kGuideFolderChooserTitle = QStringLiteral("\"番組表のパスを選択してください\"");
 
-// The guide settings as the controls hold them now: the main window's guide
-// path and the settings dialog's fields (their form texts when the dialog
-// does not exist).
-GuideSettings GuideSettingsFromForms(const TForm1& form);
 // The week chosen in the main window's ComboBox5.
 GuideWeek GuideWeekFromForm(const TForm1& form);
-// form.GuideFolder for the chosen week and the settings as they are now.
+// form.GuideFolder for the chosen week and the settings as they are now
+// (TForm1::GuideSettingsNow).
 void WorkOutGuideFolderOnForm(TForm1& form);
 
 // The form text of the folder of past guides: "past" below the program's
@@ -36,7 +35,9 @@ QString DefaultPastPath();
 // form, ending with the separator; nullopt when the user cancelled.
 std::optional<QString> BrowseForGuideFolder(const QString& start);
 
-// ComboBox1Change, the load of the chosen channel.
+// ComboBox1Change, the load of the chosen channel. While the window is busy
+// (a load waits for its guide, a run converts) the load is kept and runs
+// once the window is free again.
 void LoadChosenChannel(TForm1& form);
 // The load of a guide the user dropped for the chosen channel: the file is
 // read as it is (no freshness check, no fetch), after a load that is
@@ -46,14 +47,20 @@ void LoadDroppedGuide(TForm1& form, const std::filesystem::path& guide);
 void SingleDownloadSucceeded(TForm1& form, HttpCmd cmd);
 void SingleDownloadFailed(TForm1& form, HttpCmd cmd);
 
-// Button4Click and NMHTTP1's events: the bulk download of every channel.
-void StartBulkDownload(TForm1& form);
-void BulkDownloadSucceeded(TForm1& form, HttpCmd cmd);
+// Button4Click and NMHTTP1's events: the bulk download of every channel
+// with the guide settings given, one Get after the other in one loop. A
+// click while it runs starts it over at the first channel in that loop.
+void StartBulkDownload(TForm1& form, const GuideSettings& settings);
+// A failed guide ends the bulk download ("PDFのダウンロードに失敗しました").
+// A guide that arrived needs nothing of the event: the loop goes on when
+// its Get returns.
 void BulkDownloadFailed(TForm1& form, HttpCmd cmd);
 void AskBulkDownloadCredentials(TForm1& form);
 
-// ComboBox5Change: the week choice (the date dialog for "過去").
-void ChooseGuideWeek(TForm1& form);
+// ComboBox5Change: the week choice. For "過去", askPastWeek asks for the
+// week (the date dialog) and gives its Monday as "yyyymmdd", or nullopt
+// when the user cancelled.
+void ChooseGuideWeek(TForm1& form, const std::function<std::optional<QString>()>& askPastWeek);
 // Edit1Exit: the guide path ends with the separator; the folder follows it.
 void FollowGuidePath(TForm1& form);
 // Button1Click: browse for the guide path.

@@ -90,3 +90,8 @@ void TForm7::done(int result) {
   if (result == QDialog::Accepted && RefuseIfNotMonday()) return;
   TDialogForm::done(result);
 }
+
+std::optional<QString> TForm7::AskPastWeek() {
+  if (ts::CurrentPrompts().ShowModal(this) != QDialog::Accepted) return std::nullopt;
+  return DateTimePicker1->date().toString(QStringLiteral("yyyyMMdd"));
+}

@@ -2,6 +2,8 @@
 // The past-guide date dialog: the user picks the Monday of the week whose
 // guide shall be fetched.
 #include <QDate>
+#include <QString>
+#include <optional>
 
 #include "app/form_base.h"
 
@@ -29,6 +31,10 @@ class TForm7 : public TDialogForm {
   // The drop-down calendar closed: a Monday is remembered, any other day is
   // refused and the remembered Monday comes back.
   void DateTimePicker1CloseUp();
+
+  // Shows the dialog modally: the chosen Monday as "yyyymmdd" (for example
+  // 20011203) when it ends with OK, nullopt otherwise.
+  std::optional<QString> AskPastWeek();
 
   // The form date of the picker, 6 December 2001.
   static QDate FormDate() { return QDate(2001, 12, 6); }

@@ -72,3 +72,17 @@ TForm6::TForm6(QWidget* parent) : TDialogForm(QStringLiteral("PDF設定"), 402, 
 void TForm6::Button1Click() {
   if (const auto folder = ts::BrowseForGuideFolder(Edit5->text())) Edit5->setText(*folder);
 }
+
+ts::GuideSettings TForm6::Settings() const {
+  ts::GuideSettings s;
+  s.NowBase = ts::ToSjis(Edit1->text());
+  s.LastBase = ts::ToSjis(Edit2->text());
+  s.PastDownload = CheckBox1->isChecked();
+  s.PastBase = ts::ToSjis(Edit3->text());
+  s.PdfName = ts::ToSjis(Edit4->text());
+  s.SaveLocal = CheckBox2->isChecked();
+  s.PastPath = ts::QStringToPath(Edit5->text());
+  return s;
+}
+
+bool TForm6::ChecksForNewerVersion() const { return CheckBox1->isChecked(); }

@@ -3,6 +3,7 @@
 // guides are fetched from and where past guides are kept; they are read
 // wherever the settings are needed, so the dialog's result does not matter.
 #include "app/form_base.h"
+#include "guide_source/guide_location.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -33,4 +34,11 @@ class TForm6 : public TDialogForm {
   QPushButton* Button3;  // "キャンセル"
 
   void Button1Click();
+
+  // The six guide settings as the controls hold them now (PdfPath, the main
+  // window's guide path, is left empty).
+  ts::GuideSettings Settings() const;
+  // Whether the about box asks for the latest version: the same switch as
+  // the automatic download of past guides.
+  bool ChecksForNewerVersion() const;
 };

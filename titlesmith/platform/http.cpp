@@ -95,9 +95,11 @@ HttpOutcome HttpClient::Get(const QString& address) {
 
   const QUrl url(address.trimmed(), QUrl::TolerantMode);
   if (!url.isValid() || !IsWebScheme(url) || url.host().isEmpty()) {
-    throw HttpConnectionError(
-        QStringLiteral("このアドレスからは取得できません: %1").arg(Shown(url).isEmpty() ? address : Shown(url))
-            .toStdString());
+    statusCode_ = 0;
+    finalAddress_ = url.adjusted(QUrl::RemoveUserInfo);
+    received_.clear();
+    errorText_ = QStringLiteral("このアドレスからは取得できません: %1").arg(Shown(url).isEmpty() ? address : Shown(url));
+    return HttpOutcome::NoConnection;
   }
 
   Transfer t;
@@ -205,7 +207,7 @@ HttpOutcome HttpClient::Get(const QString& address) {
   if (t.failure.isEmpty()) {
     connect(&t.stallTimer, &QTimer::timeout, this, [&t, this] {
       if (t.end != Transfer::End::Running) return;
-      t.failure = QStringLiteral("no data for %1 seconds").arg(stallTimeout_.count() / 1000.0);
+      t.failure = QStringLiteral("no data for %1 seconds").arg(static_cast<double>(stallTimeout_.count()) / 1000.0);
       if (t.reply) t.reply->abort();  // finished() follows and ends the loop
     });
     current_ = &t;
@@ -236,10 +238,8 @@ HttpOutcome HttpClient::Get(const QString& address) {
   errorText_.clear();
 
   if (!t.connectionError.isEmpty()) {
-    errorText_ = t.connectionError;
-    throw HttpConnectionError(QStringLiteral("サーバーに接続できませんでした: %1\n%2")
-                                  .arg(t.url.host(), t.connectionError)
-                                  .toStdString());
+    errorText_ = QStringLiteral("サーバーに接続できませんでした: %1\n%2").arg(t.url.host(), t.connectionError);
+    return HttpOutcome::NoConnection;  // a file not moved into place is removed with t
   }
 
   if (t.success) {

@@ -21,7 +21,9 @@
 //    (ReceivedBody).
 //  - An error of the connection itself (host not found, connection refused,
 //    TLS handshake refused, an address that is not http or https) ends the
-//    operation: Get throws HttpConnectionError, and no event is reported.
+//    operation: Get returns NoConnection, no event is reported, and
+//    ErrorText says which server could not be reached and why (a text for
+//    the user, without credentials).
 //  - HeaderInfo's UserId and Password are sent as Basic credentials with
 //    every later request while one of them is set. They live only in this
 //    object: never logged, shown or stored, and not sent on to another
@@ -36,7 +38,6 @@
 #include <QString>
 #include <QUrl>
 #include <chrono>
-#include <stdexcept>
 
 class QNetworkAccessManager;
 
@@ -45,14 +46,10 @@ namespace ts {
 // The kind of request an event reports; only GET is used.
 enum class HttpCmd { CmdGET };
 
-// What Get came to (the events say the same).
-enum class HttpOutcome { Success, Failure, Aborted };
-
-// Raised by Get when no connection to the server could be made.
-class HttpConnectionError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// What Get came to. Success and Failure are also reported by the events;
+// Aborted (Disconnect, a later Get, the application quitting) and
+// NoConnection (no server could be reached) are not.
+enum class HttpOutcome { Success, Failure, Aborted, NoConnection };
 
 struct HttpHeaderInfo {
   QString UserId;
@@ -72,7 +69,7 @@ class HttpClient : public QObject {
   // Credentials sent with every later request while one of them is set.
   HttpHeaderInfo HeaderInfo;
 
-  // Fetches the address; see the contract above. Throws HttpConnectionError.
+  // Fetches the address; see the contract above.
   HttpOutcome Get(const QString& address);
   // Ends the running transfer, if any.
   void Disconnect();
@@ -82,7 +79,7 @@ class HttpClient : public QObject {
   // About the last transfer that ended (not one that was aborted):
   int StatusCode() const { return statusCode_; }           // 0 when no answer came
   const QByteArray& ReceivedBody() const { return received_; }  // InputFileMode off
-  const QString& ErrorText() const { return errorText_; }   // why it failed; empty on success
+  const QString& ErrorText() const { return errorText_; }   // why it failed or could not connect; empty on success
   const QUrl& FinalAddress() const { return finalAddress_; }  // after redirections, without credentials
 
   // No byte for this long fails the transfer.

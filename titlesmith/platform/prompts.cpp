@@ -25,6 +25,16 @@ QPointer<QWidget> g_owner;
 
 QWidget* Owner() { return PromptOwner(); }
 
+// The next scripted answer, or a cancel when none is left. The answer is
+// moved out whole, so no half-built optional is ever copied.
+std::optional<QString> TakeFront(std::deque<std::optional<QString>>& answers) {
+  std::optional<QString> answer;
+  if (answers.empty()) return answer;
+  answer.swap(answers.front());
+  answers.pop_front();
+  return answer;
+}
+
 }  // namespace
 
 void SetPromptOwner(QWidget* mainWindow) { g_owner = mainWindow; }
@@ -123,18 +133,12 @@ bool ScriptedPrompts::ConfirmAt(const QString& text, const QString& caption, QPo
 std::optional<QString> ScriptedPrompts::Input(const QString& caption, const QString& label, const QString&,
                                               bool masked) {
   shown.push_back({masked ? QStringLiteral("input-masked") : QStringLiteral("input"), CaptionOr(caption), label});
-  if (inputAnswers.empty()) return std::nullopt;
-  auto answer = inputAnswers.front();
-  inputAnswers.pop_front();
-  return answer;
+  return TakeFront(inputAnswers);
 }
 
 std::optional<QString> ScriptedPrompts::ChooseFolder(const QString& title, const QString&) {
   shown.push_back({QStringLiteral("folder"), title, QString()});
-  if (folderAnswers.empty()) return std::nullopt;
-  auto answer = folderAnswers.front();
-  folderAnswers.pop_front();
-  return answer;
+  return TakeFront(folderAnswers);
 }
 
 int ScriptedPrompts::ShowModal(QWidget* dialog) {

@@ -11,9 +11,6 @@
 
 #include "app/errlog.h"
 #include "app/main_form.h"
-#include "encoding/acm_window.h"
-#include "encoding/library_window.h"
-#include "encoding/option.h"
 #include "platform/gogo_tea.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
@@ -71,13 +68,13 @@ class WindowEncoder final : public RunEncoder {
   Encoded EncodeCodec(const RunItem& item, ItemMessages&) override {
     BusyScope busy(form_, item);
     Encoded e;
-    e.ok = AcmEncode(form_, item.folder, item.track, &e.readAll);
+    e.ok = form_.AcmEncode(item.folder, item.track, &e.readAll);
     return e;
   }
   Encoded EncodeLibrary(const RunItem& item, ItemMessages&) override {
     BusyScope busy(form_, item);
     Encoded e;
-    e.ok = LibraryEncodeOnForm(form_, item.folder, item.rowText, item.track, &e.readAll);
+    e.ok = form_.LibraryEncode(item.folder, item.rowText, item.track, &e.readAll);
     return e;
   }
 
@@ -87,8 +84,8 @@ class WindowEncoder final : public RunEncoder {
 
 }  // namespace
 
-void RunConversionOnForm(TForm1& form) {
-  Form3->Clear();
+void RunConversionOnForm(TForm1& form, TForm3& errorLog) {
+  errorLog.Clear();
   const CheckListRows rows(form.CheckListBox1);
   const int hour = ChosenHour(form);
   if (const auto missing = FirstCheckedRowWithoutRecording(form.TrackTable, hour, rows)) {
@@ -96,11 +93,7 @@ void RunConversionOnForm(TForm1& form) {
     return;
   }
 
-  RunSettings settings;
-  settings.encode = form.CheckBox1->isChecked();
-  settings.path = Form5->RadioGroup1->ItemIndex() == 1 ? EncodePath::Library : EncodePath::Codec;
-  settings.deleteSource = Form5->CheckBox2->isChecked();
-  settings.rule = NameRuleFromForm(form);
+  const RunSettings settings = form.RunSettingsNow();
 
   // The undo menu item stays off while the run lasts; the journal lets
   // the run be undone (a run that cannot write it goes on all the same).
@@ -125,12 +118,12 @@ void RunConversionOnForm(TForm1& form) {
   // A close during an encode ends the program: no summary, no log window.
   if (form.CloseRequested) return;
 
-  for (const std::string& line : result.log) Form3->AppendLine(QString::fromStdString(line));
+  for (const std::string& line : result.log) errorLog.AppendLine(QString::fromStdString(line));
   if (!journal.Problem().empty())
-    Form3->AppendLine(QStringLiteral("この実行は元に戻せません (記録を書けません: ") +
-                      QString::fromStdString(journal.Problem()) + QStringLiteral(")"));
+    errorLog.AppendLine(QStringLiteral("この実行は元に戻せません (記録を書けません: ") +
+                        QString::fromStdString(journal.Problem()) + QStringLiteral(")"));
   form.SetStatus(result.ok ? QStringLiteral("完了") : QString::fromStdString(RunFailedText()));
-  Form3->ShowLog();
+  errorLog.ShowLog();
 }
 
 }  // namespace ts

@@ -488,6 +488,39 @@ class ConversionWindowTest : public QObject {
     Form1->Button4->setEnabled(true);
   }
 
+  // The run relies on the track table not changing under it: a load asked
+  // for while it encodes (another channel picked, a guide dropped) runs
+  // once the run has ended, and the run names its files from the table it
+  // started with.
+  void aLoadAskedForDuringARunRunsAfterIt() {
+    QVERIFY(WriteFile(ts::QStringToPath(guides_ + "/402.pdf"),
+                      WriteGuidePdf(PagesFromHours({{S("1時"), {{S("別の歌"), S("別の人")}, {S("次"), S("人")}}}},
+                                                   GuideLayout::Positional, 1, S("以上")))));
+    UseLibrary(false);
+    for (int r = 2; r < 10; ++r) Check(r, false);
+    Drop({"a.wav", "b.wav"}, 1.0);
+    QStringList listDuringTheRun;
+    auto c = connect(Form1->GogoTea1, &ts::TGogoTea::OnProgress, this, [&](QObject*, int now, int) {
+      if (now != 0) return;
+      Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText("402"));
+      Form1->ComboBox1Change();
+      listDuringTheRun << ts::test::ListTexts().value(0);
+    });
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk());
+
+    Form1->Button3Click();
+    disconnect(c);
+
+    QCOMPARE(listDuringTheRun, QStringList({kNames[0], kNames[0]}));
+    QCOMPARE(LogLines(), QStringList{kAllWell});
+    QCOMPARE(Files(), Sorted({"a.wav", "b.wav", "歌手A - 夜空.mp3", "歌手B - 海へ.mp3"}));
+    // The load asked for (twice) ran once, after the run.
+    QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("別の人 - 別の歌.wav"));
+    QCOMPARE(Form1->StatusText(), QStringLiteral("402チャンネルを読み込みました"));
+    QVERIFY(!Form1->Busy.IsBusy());
+  }
+
   void anAbsentLibraryFailsEveryTrackAndKeepsTheRecordings() {
     UseLibrary(true);
     for (int r = 3; r < 10; ++r) Check(r, false);

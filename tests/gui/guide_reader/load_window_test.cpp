@@ -30,6 +30,12 @@ std::vector<GuidePage> TwoHourPages(GuideLayout layout) {
   return PagesFromHours(hours, layout, 1, S("以上"));
 }
 
+GuidePdfOptions InLayout(GuideLayout layout) {
+  GuidePdfOptions options;
+  options.layout = layout;
+  return options;
+}
+
 }  // namespace
 
 class LoadWindowTest : public QObject {
@@ -93,7 +99,7 @@ class LoadWindowTest : public QObject {
   }
 
   void everyLoadForgetsTheRecordings() {
-    WriteGuide("403", WriteGuidePdf(TwoHourPages(GuideLayout::Array), {GuideLayout::Array}));
+    WriteGuide("403", WriteGuidePdf(TwoHourPages(GuideLayout::Array), InLayout(GuideLayout::Array)));
     Form1->TrackTable.Entries.resize(5);
     for (auto& e : Form1->TrackTable.Entries) e.SourcePath = "/rec/take1.wav";
     Load("403");
@@ -147,8 +153,10 @@ class LoadWindowTest : public QObject {
     Form1->ComboBox2Change();
     const QStringList before = ts::test::ListTexts();
     const std::vector<int> hourStart = Form1->TrackTable.HourStart;
-    std::string broken = WriteGuidePdf(TwoHourPages(GuideLayout::Array), {GuideLayout::Array});
-    broken.replace(broken.find("4 0 obj"), 1, "Z");
+    std::string broken = WriteGuidePdf(TwoHourPages(GuideLayout::Array), InLayout(GuideLayout::Array));
+    const std::size_t object = broken.find("4 0 obj");
+    QVERIFY(object != std::string::npos);
+    broken[object] = 'Z';
     WriteGuide("409", broken);
     ts::ScopedPrompts prompts;
     Load("409");

@@ -39,7 +39,7 @@ class CloseDuringWaitTest : public QObject {
     bool waited = false, loadReturned = false;
     QTimer::singleShot(0, [&] {
       QTimer::singleShot(100, [&] {
-        waited = Form1->DownloadBusy;
+        waited = Form1->DownloadBusy();
         Form1->close();
       });
       Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText("401"));
@@ -58,7 +58,7 @@ class CloseDuringWaitTest : public QObject {
     QVERIFY(waited);
     QVERIFY(loadReturned);
     QVERIFY(prompts->shown.empty());
-    QVERIFY(!Form1->DownloadBusy);
+    QVERIFY(!Form1->DownloadBusy());
   }
 };
 

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <chrono>
@@ -128,11 +130,11 @@ void SelectRememberedWeek(const QString& date) {
 }
 
 struct ControlStates {
-  bool combo1, combo5, button4, button8, busy;
+  bool combo1, combo5, button4, button8, button3, busy;
 };
 ControlStates StatesNow() {
   return {Form1->ComboBox1->isEnabled(), Form1->ComboBox5->isEnabled(), Form1->Button4->isEnabled(),
-          Form1->Button8->isEnabled(), Form1->DownloadBusy};
+          Form1->Button8->isEnabled(), Form1->Button3->isEnabled(), Form1->DownloadBusy()};
 }
 
 QString ClosedPortBase() {
@@ -236,7 +238,7 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(FilesIn(folder), QStringList{"401.pdf"});
     QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("届いた曲"));
     QCOMPARE(status.texts, QStringList({"PDFファイルのダウンロード中", kDone, "401チャンネルを読み込みました"}));
-    QVERIFY(!Form1->DownloadBusy);
+    QVERIFY(!Form1->DownloadBusy());
     QVERIFY(Form1->Button9->isEnabled());
   }
 
@@ -270,7 +272,7 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(Form1->TrackTable.TrackCount, before.TrackCount);
     QCOMPARE(Form1->TrackTable.Entries[0].Title, before.Entries[0].Title);
     QCOMPARE(Form1->TrackTable.Entries[0].Performer, before.Entries[0].Performer);
-    QVERIFY(!Form1->DownloadBusy);
+    QVERIFY(!Form1->DownloadBusy());
   }
 
   // A load that ends early, however it ends, leaves the previous guide
@@ -360,7 +362,7 @@ class GuideSourceWindowTest : public QObject {
     Form1->Edit1Exit();
     const QString guide = ts::PathToQString(Form1->GuideFolder) + "401.pdf";
     PutGuide(guide, Guide("手元の曲"), modified);
-    for (const QString& base : {"/weekly/proglist/", "/weekly/proglist2/"}) server_->ServeOk(base + QString("401.pdf"), Guide("新しい曲"));
+    for (const QString base : {"/weekly/proglist/", "/weekly/proglist2/"}) server_->ServeOk(base + QString("401.pdf"), Guide("新しい曲"));
     server_->ServeOk("/hack/kirivoxpdf/20011203/20011203_401.pdf", Guide("新しい曲"));
     ts::ScopedPrompts prompts;
 
@@ -544,9 +546,10 @@ class GuideSourceWindowTest : public QObject {
 
     QVERIFY(during.has_value());
     QVERIFY(!during->combo1 && !during->combo5 && !during->button4 && !during->button8);
+    QVERIFY(!during->button3);  // no run while the table is about to change
     QVERIFY(during->busy);
     const ControlStates after = StatesNow();
-    QVERIFY(after.combo1 && after.combo5 && after.button4 && after.button8);
+    QVERIFY(after.combo1 && after.combo5 && after.button4 && after.button8 && after.button3);
     QVERIFY(!after.busy);
     QCOMPARE(prompts->Messages(), succeeds ? QStringList() : QStringList{kFailed});
   }
@@ -557,7 +560,7 @@ class GuideSourceWindowTest : public QObject {
     ts::ScopedPrompts prompts;
 
     SelectChannel("401");
-    QVERIFY(!ts::Guarded([] { Form1->ComboBox1Change(); }));
+    QVERIFY(ts::Guarded([] { Form1->ComboBox1Change(); }));  // reported by the load, not escaping it
 
     QCOMPARE(prompts->Messages().size(), 1);
     QVERIFY(prompts->Messages()[0].contains("127.0.0.1"));
@@ -587,7 +590,7 @@ class GuideSourceWindowTest : public QObject {
     ts::ScopedPrompts prompts;
     bool askedDuringTheWait = false;
     QTimer::singleShot(0, [&] {
-      askedDuringTheWait = Form1->DownloadBusy;
+      askedDuringTheWait = Form1->DownloadBusy();
       SelectChannel("402");
       Form1->ComboBox1Change();
     });
@@ -695,10 +698,74 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(expectedPaths.size(), 69);
     QCOMPARE(RequestPaths(*server_), expectedPaths);
     QCOMPARE(status.texts, expectedStatus);
+    QCOMPARE(Form1->StatusText(), kDone);
     QCOMPARE(ts::PathToQString(Form1->GuideFolder), folder + subfolder);
     QCOMPARE(FilesIn(folder + subfolder), expectedFiles);
     QCOMPARE(ReadAll(folder + subfolder + "475.pdf"), Guide("曲475"));
-    QCOMPARE(Form1->BulkIndex, 0);
+    QCOMPARE(Form1->Bulk.Index, 0);
+  }
+
+  // The guides fetch one after the other from one loop: however many
+  // channels, the window's events never run more than one level deeper
+  // than the click's.
+  void bulkRunsAtOneLevelOfEventLoop() {
+    ServeAllChannels("/weekly/proglist/");
+    ts::ScopedPrompts prompts;
+    QList<int> levels;
+    auto c = QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged, [&](const QString& t) {
+      if (t.endsWith(QStringLiteral(".pdf の取得中..."))) levels << QThread::currentThread()->loopLevel();
+    });
+    QList<int> levelsAtSuccess;
+    auto success = QObject::connect(Form1->NMHTTP1, &ts::HttpClient::OnSuccess, [&] {
+      levelsAtSuccess << QThread::currentThread()->loopLevel();
+    });
+    const int atClick = QThread::currentThread()->loopLevel();
+
+    Form1->Button4Click();
+    QObject::disconnect(c);
+    QObject::disconnect(success);
+
+    QVERIFY(prompts->shown.empty());
+    QCOMPARE(levels.size(), 69);
+    QCOMPARE(levelsAtSuccess.size(), 69);
+    QCOMPARE(QSet<int>(levels.begin(), levels.end()), QSet<int>{atClick});
+    QCOMPARE(QSet<int>(levelsAtSuccess.begin(), levelsAtSuccess.end()), QSet<int>{atClick});
+    QCOMPARE(FilesIn(Guides()).size(), 69);
+    QCOMPARE(Form1->StatusText(), kDone);
+  }
+
+  // A second click while the guides come in starts over at the first
+  // channel, in the same loop.
+  void aSecondClickDuringTheBulkDownloadStartsItOver() {
+    ServeAllChannels("/weekly/proglist/");
+    ts::ScopedPrompts prompts;
+    bool clicked = false;
+    QList<int> levelsAtSuccess;
+    auto success = QObject::connect(Form1->NMHTTP1, &ts::HttpClient::OnSuccess, [&] {
+      levelsAtSuccess << QThread::currentThread()->loopLevel();
+    });
+    auto c = QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged, [&](const QString& t) {
+      if (t == QStringLiteral("405.pdf の取得中...") && !clicked) {
+        clicked = true;
+        QTimer::singleShot(0, [] { Form1->Button4Click(); });  // inside 405's Get
+      }
+    });
+
+    Form1->Button4Click();
+    QObject::disconnect(c);
+    QObject::disconnect(success);
+
+    QVERIFY(clicked);
+    QVERIFY(prompts->shown.empty());
+    const QStringList paths = RequestPaths(*server_);
+    const int restart = static_cast<int>(paths.lastIndexOf("/weekly/proglist/401.pdf"));
+    QVERIFY(restart > 0);
+    QCOMPARE(paths.mid(restart).size(), 69);
+    QCOMPARE(paths.mid(restart).value(68), QStringLiteral("/weekly/proglist/475.pdf"));
+    QCOMPARE(QSet<int>(levelsAtSuccess.begin(), levelsAtSuccess.end()).size(), 1);
+    QCOMPARE(FilesIn(Guides()).size(), 69);
+    QCOMPARE(Form1->StatusText(), kDone);
+    QCOMPARE(Form1->Bulk.Index, 0);
   }
 
   void bulkFailureAtTheTenthChannel() {
@@ -706,17 +773,28 @@ class GuideSourceWindowTest : public QObject {
     ServeAllChannels("/weekly/proglist/", tenth);
     PutGuide(Guides() + "475.pdf", Guide("手元の曲"));
     ts::ScopedPrompts prompts;
+    // Each status text with the number of message boxes shown before it.
+    QStringList statusAfterMessages;
+    auto c = QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged, [&](const QString& t) {
+      statusAfterMessages << QStringLiteral("%1 %2").arg(prompts->shown.size()).arg(t);
+    });
 
     Form1->Button4Click();
+    QObject::disconnect(c);
 
     QCOMPARE(prompts->Messages(), QStringList{kFailed});
+    // Once the message is closed the status says the download failed
+    // instead of naming the guide it was fetching.
+    QCOMPARE(statusAfterMessages.size(), 11);
+    QCOMPARE(statusAfterMessages.mid(9), QStringList({"0 " + tenth + ".pdf の取得中...", "1 " + kFailed}));
+    QCOMPARE(Form1->StatusText(), kFailed);
     QCOMPARE(server_->Requests().size(), std::size_t(10));
     QStringList expectedFiles = ts::test::ComboItems(Form1->ComboBox1).mid(0, 9);
     for (QString& f : expectedFiles) f += ".pdf";
     expectedFiles << "475.pdf";
     QCOMPARE(FilesIn(Guides()), expectedFiles);
     QCOMPARE(ReadAll(Guides() + "475.pdf"), Guide("手元の曲"));
-    QCOMPARE(Form1->BulkIndex, 0);
+    QCOMPARE(Form1->Bulk.Index, 0);
 
     // The next click starts again at the first channel.
     server_->ServeOk("/weekly/proglist/" + tenth + ".pdf", Guide("曲" + tenth));
@@ -740,7 +818,7 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(prompts->Messages(), QStringList{kFailed});
     QVERIFY(server_->Requests().empty());
     QVERIFY(!QFileInfo::exists(root_ + kSep + "guides2"));
-    QCOMPARE(Form1->BulkIndex, 0);
+    QCOMPARE(Form1->Bulk.Index, 0);
   }
 
   void bulkAsksForCredentialsAndUsesThemFromTheNextClick() {

@@ -8,9 +8,7 @@
 #include <QtTest>
 
 #include "qt/http_server.h"
-#include "platform/guard.h"
 #include "platform/http.h"
-#include "platform/prompts.h"
 
 using ts::HttpClient;
 using ts::HttpCmd;
@@ -217,7 +215,10 @@ class HttpClientTest : public QObject {
     QCOMPARE(HttpClient().StallTimeout(), std::chrono::milliseconds(30000));
   }
 
-  void aRefusedConnectionRaisesTheErrorTheGuardShows() {
+  // No server to talk to is an outcome of its own, with no event; the
+  // error text names the server and never the credentials, and the file
+  // already there stays.
+  void aRefusedConnectionIsReportedAsNoConnection() {
     const QByteArray good = Guide(1000);
     WriteFile(Path("401.pdf"), good);
     HttpClient http;
@@ -225,24 +226,35 @@ class HttpClientTest : public QObject {
     http.HeaderInfo.UserId = "listener";
     http.HeaderInfo.Password = "secret-word";
     http.Body = Path("401.pdf");
-    const QString url = ClosedPortUrl();
-    QVERIFY_THROWS_EXCEPTION(ts::HttpConnectionError, http.Get(url));
-    QVERIFY(log.events.isEmpty());  // no event: the operation ends with the error
 
-    ts::ScopedPrompts prompts;
-    QVERIFY(!ts::Guarded([&] { http.Get(url); }));
-    QCOMPARE(prompts->Messages().size(), 1);
-    QVERIFY(prompts->Messages().at(0).contains("127.0.0.1"));
-    QVERIFY(!prompts->Messages().at(0).contains("secret-word"));
+    QCOMPARE(http.Get(ClosedPortUrl()), HttpOutcome::NoConnection);
+
+    QVERIFY(log.events.isEmpty());
+    QVERIFY(!http.Connected());
+    QVERIFY(http.ErrorText().contains("127.0.0.1"));
+    QVERIFY(!http.ErrorText().contains("secret-word"));
+    QCOMPARE(http.StatusCode(), 0);
     QCOMPARE(ReadFile(Path("401.pdf")), good);
     QCOMPARE(Entries(), QStringList{"401.pdf"});
   }
 
-  void anAddressThatIsNotWebRaisesTheError() {
+  void anAddressThatIsNotWebIsNoConnection_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ftp") << "ftp://127.0.0.1/401.pdf" << "ftp://127.0.0.1/401.pdf";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("credentials typed into it") << "ftp://me:pw@127.0.0.1/401.pdf" << "ftp://127.0.0.1/401.pdf";
+  }
+  void anAddressThatIsNotWebIsNoConnection() {
+    QFETCH(QString, address);
+    QFETCH(QString, shown);
     HttpClient http;
+    EventLog log(http);
     http.Body = Path("401.pdf");
-    QVERIFY_THROWS_EXCEPTION(ts::HttpConnectionError, http.Get("ftp://127.0.0.1/401.pdf"));
-    QVERIFY_THROWS_EXCEPTION(ts::HttpConnectionError, http.Get(""));
+    QCOMPARE(http.Get(address), HttpOutcome::NoConnection);
+    QVERIFY(log.events.isEmpty());
+    QVERIFY(http.ErrorText().endsWith(": " + shown));
+    QVERIFY(!http.ErrorText().contains("pw@"));
     QVERIFY(Entries().isEmpty());
   }
 
@@ -295,7 +307,6 @@ class HttpClientTest : public QObject {
   }
 
   void aHandlerMayStartTheNextGetFromTheSuccessEvent() {
-    // The bulk download chains its requests this way.
     LoopbackHttpServer server;
     const QStringList channels{"401", "402", "403"};
     for (const QString& c : channels) server.ServeOk("/" + c + ".pdf", c.toUtf8());
@@ -319,7 +330,7 @@ class HttpClientTest : public QObject {
     server.ServeOk("/401.pdf", body);
     HttpClient untrusting;
     untrusting.Body = Path("401.pdf");
-    QVERIFY_THROWS_EXCEPTION(ts::HttpConnectionError, untrusting.Get(server.Url("/401.pdf")));
+    QCOMPARE(untrusting.Get(server.Url("/401.pdf")), HttpOutcome::NoConnection);
     QVERIFY(Entries().isEmpty());
 
     const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();

@@ -181,7 +181,7 @@ TEST_F(CodecEncodeTest, ResamplingGoesThroughTheTemporaryRecordingAndRemovesIt) 
     EXPECT_EQ(test::U16At(b, 36), 0);            // cbSize
     EXPECT_EQ(b.substr(38, 4), "data");
     // The resampler's last samples are there too: one second stays one second.
-    const long frames = static_cast<long>(test::U32At(b, 42) / 4);
+    const double frames = static_cast<double>(test::U32At(b, 42) / 4);
     EXPECT_NEAR(frames, 44100, 2);
   };
   const auto result = codec::EncodeRecording(job, callbacks);

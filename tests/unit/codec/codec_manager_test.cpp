@@ -59,7 +59,9 @@ TEST(CodecManager, OpensWhatItConvertsAndRefusesTheRest) {
     acm::Stream s = nullptr;
     EXPECT_EQ(acm::StreamOpen(&s, c.src, c.dst, acm::kOpenNonRealtime), c.expected);
     EXPECT_EQ(s != nullptr, c.expected == acm::kNoError);
-    if (s) EXPECT_EQ(acm::StreamClose(s, 0), acm::kNoError);
+    if (s) {
+      EXPECT_EQ(acm::StreamClose(s, 0), acm::kNoError);
+    }
   }
   acm::Stream s = nullptr;
   EXPECT_EQ(acm::StreamOpen(&s, Bytes(Pcm(2, 44100, 16)), Bytes(mp3), 0x8000), acm::kInvalidFlag);
@@ -156,7 +158,7 @@ TEST(CodecManager, EndFlagGivesOutWhatTheConvertersHold) {
 }
 
 TEST(CodecManager, ResamplingKeepsEveryWidth) {
-  for (std::uint16_t bits : {8, 16, 24}) {
+  for (const std::uint16_t bits : std::initializer_list<std::uint16_t>{8, 16, 24}) {
     SCOPED_TRACE(bits);
     test::WavSpec spec;
     spec.channels = 1;

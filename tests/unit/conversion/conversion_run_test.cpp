@@ -135,7 +135,7 @@ TEST_P(ConversionRunEncodes, UseTheChosenPathAndDeleteOnlyAfterSuccess) {
   Fixture f;
   ScriptedEncoder encoder;
   encoder.answers = c.answers;
-  const ts::RunSettings settings{true, c.path, c.deleteSource};
+  const ts::RunSettings settings{true, c.path, c.deleteSource, {}};
 
   const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, settings, encoder);
 
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, 0, 0, 1},
                    false},
         EncodeCase{"library_all_well_deletes_recordings", ts::EncodePath::Library, true, {}, {}, {0, 0, 0, 0}, true}),
-    [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EncodeCase>& tc) { return std::string(tc.param.name); });
 
 TEST(ConversionRun, RenamesInTheRecordingsFolderAndLogsARefusal) {
   Fixture f;
@@ -201,7 +201,7 @@ TEST(ConversionRun, AStopBeforeAnItemEndsTheRunWithoutTheSuccessLine) {
   int asked = 0;
   ts::RunCallbacks callbacks;
   callbacks.shouldStop = [&] { return ++asked > 2; };
-  const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{true, ts::EncodePath::Library, false},
+  const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{true, ts::EncodePath::Library, false, {}},
                                                  encoder, ts::RunExecutor::OneWorker(), callbacks);
   EXPECT_EQ(encoder.calls.size(), 2u);
   EXPECT_TRUE(result.stopped);
@@ -257,7 +257,7 @@ TEST(ConversionRun, AnExceptionInOneItemOnSeveralWorkersFailsThatItemOnly) {
     ts::RunCallbacks callbacks;
     callbacks.itemDone = [&](const ts::RunItem& item, const ts::ItemOutcome& o) { reported.emplace_back(item.row, o); };
 
-    const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{true, path, true}, encoder,
+    const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{true, path, true, {}}, encoder,
                                                    ts::RunExecutor::Workers(3), callbacks);
 
     EXPECT_FALSE(result.ok);
@@ -291,7 +291,7 @@ TEST(ConversionRun, SeveralWorkersReportEachItemInRowOrderAsSoonAsThoseBeforeItA
     }
   };
 
-  const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{true, ts::EncodePath::Codec, false},
+  const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{true, ts::EncodePath::Codec, false, {}},
                                                  encoder, ts::RunExecutor::Workers(3), callbacks);
 
   EXPECT_TRUE(encoder.heldItemReleased);
@@ -320,7 +320,7 @@ TEST(ConversionRun, AStopOnSeveralWorkersReportsWhatWasDoneInRowOrderWithoutTheS
     return true;
   };
 
-  const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{true, ts::EncodePath::Codec, true},
+  const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{true, ts::EncodePath::Codec, true, {}},
                                                  encoder, ts::RunExecutor::Workers(2), callbacks);
 
   EXPECT_TRUE(result.stopped);
@@ -444,10 +444,10 @@ INSTANTIATE_TEST_SUITE_P(
     Run, RunClaims,
     testing::Combine(testing::ValuesIn(kCases), testing::Values(ts::EncodePath::Codec, ts::EncodePath::Library),
                      testing::Values(1u, 2u, 3u)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) == ts::EncodePath::Codec ? "_codec_" : "_library_") +
-             std::to_string(std::get<2>(info.param)) + "_workers";
+    [](const auto& tc) {
+      return std::string(std::get<0>(tc.param).name) +
+             (std::get<1>(tc.param) == ts::EncodePath::Codec ? "_codec_" : "_library_") +
+             std::to_string(std::get<2>(tc.param)) + "_workers";
     });
 
 TEST(RunClaims, ARepeatedSongIsClaimedInRowOrderBeforeAnythingRuns) {

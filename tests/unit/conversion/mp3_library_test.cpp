@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"pcm8_mono_11025", Tone(11025, 1, 8, 1.0), 1},
                     FormatCase{"pcm24_stereo_44100", Tone(44100, 2, 24, 0.5), 2},
                     FormatCase{"float_stereo_44100", Tone(44100, 2, 32, 0.5, true), 2}),
-    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FormatCase>& tc) { return std::string(tc.param.name); });
 
 TEST(Mp3Library, ThirtyTwoBitRecordingsAreTakenToo) {
   TempDir dir;

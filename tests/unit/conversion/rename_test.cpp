@@ -87,6 +87,6 @@ TEST_P(RenameWays, ANameOntoItselfIsRefused) {
 INSTANTIATE_TEST_SUITE_P(Rename, RenameWays,
                          testing::Values(Way{"renameat2", &ts::RenameNoReplace},
                                          Way{"link_then_unlink", &ts::RenameByLinkNoReplace}),
-                         [](const testing::TestParamInfo<Way>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Way>& tc) { return std::string(tc.param.name); });
 
 }  // namespace

@@ -88,7 +88,9 @@ TEST_F(RiffTest, AFolderThatCannotBeWrittenFailsToOpen) {
   EXPECT_FALSE(w.Error().empty());
 }
 
-std::string Wave(const std::string& afterRiff) { return "RIFF" + U32(4 + afterRiff.size()) + "WAVE" + afterRiff; }
+std::string Wave(const std::string& afterRiff) {
+  return "RIFF" + U32(static_cast<std::uint32_t>(4 + afterRiff.size())) + "WAVE" + afterRiff;
+}
 
 std::string Fmt16() {
   std::string f;

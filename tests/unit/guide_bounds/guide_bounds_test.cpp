@@ -218,7 +218,7 @@ const BoundCase kBounds[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Limits, GuideBound, ::testing::ValuesIn(kBounds),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // At each bound exactly, the guide is read.
 TEST(GuideBoundEdge, AtTheBoundTheGuideIsRead) {

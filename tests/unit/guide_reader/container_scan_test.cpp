@@ -79,9 +79,9 @@ const DictionaryCase kDictionaryCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamDictionaryTest,
                          ::testing::Combine(::testing::ValuesIn(kDictionaryCases), ::testing::Bool()),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "_LengthObjectFirst" : "_LengthObjectLast");
+                         [](const auto& c) {
+                           return std::string(std::get<0>(c.param).name) +
+                                  (std::get<1>(c.param) ? "_LengthObjectFirst" : "_LengthObjectLast");
                          });
 
 TEST(ContainerScan, StreamDataStartsTwoBytesAfterTheKeyword) {
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"TooLarge", "2147483648 0 obj\r\n", "'2147483648' is not a valid integer value"},
                       EndCase{"AfterGoodObjects", "4 0 obj 1 endobj 5.5 0 obj 2 endobj\r\n",
                               "'5.5' is not a valid integer value"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(ContainerScan, EmptyAndBinaryInputsScanWithoutStreams) {
   EXPECT_TRUE(Scan("").StreamList.empty());

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"WrongChecksum", [](std::string& d) { d.back() = static_cast<char>(d.back() ^ 1); }, 0, "data check"},
         DamageCase{"PresetDictionary", [](std::string& d) { d[0] = 0x78; d[1] = static_cast<char>(0xbb); }, 0,
                    "dictionary"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(ExtractStream, ChecksumMissingByOneByteIsNotChecked) {
   // The guides' direct lengths drop the checksum's last byte: what is left of

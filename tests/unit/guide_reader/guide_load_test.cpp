@@ -105,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
             ContainerCase{"HexStrings", Options([](auto& o) { o.hexStrings = true; }), 2},
             ContainerCase{"IncrementalUpdateAddsPage", Options([](auto& o) { o.updatePages.resize(1); }), 1}),
         ::testing::Values(g::GuideLayout::Positional, g::GuideLayout::Array)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) == g::GuideLayout::Array ? "_Array" : "_Positional");
+    [](const auto& c) {
+      return std::string(std::get<0>(c.param).name) +
+             (std::get<1>(c.param) == g::GuideLayout::Array ? "_Array" : "_Positional");
     });
 
 TEST(GuideLoad, IccProfileHoldingRowsIsNotRead) {
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{ColumnHeader(), Row("B", "2")}}},
                  {{"A", "1"}, {"B", "2"}},
                  {{0, ""}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 struct FailureCase {
   const char* name;
@@ -291,9 +291,9 @@ INSTANTIATE_TEST_SUITE_P(
                         kOuterRows},
             FailureCase{"LengthTooShort", WithLengthDelta(-20), false, "ends early", kOuterRows}),
         ::testing::Values(g::GuideLayout::Positional, g::GuideLayout::Array)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) == g::GuideLayout::Array ? "_Array" : "_Positional");
+    [](const auto& c) {
+      return std::string(std::get<0>(c.param).name) +
+             (std::get<1>(c.param) == g::GuideLayout::Array ? "_Array" : "_Positional");
     });
 
 TEST(GuideLoad, BadMoveKeepsTheRowsStoredBeforeIt) {

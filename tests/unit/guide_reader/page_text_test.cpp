@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"LiteralWithoutClosingParenthesisReadsEmpty", "BT (abc Tj ET", {"TextRun(, 0)"}},
         PassCase{"LastTokenWithoutLineEnd", "BT 3 0 TD (z) Tj", {"TextRun(z, 3)"}},
         PassCase{"CrLfAndLfSeparate", "BT\r\n3 0 TD\n(z)\r\nTj\r\nET\r\n", {"TextRun(z, 3)"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(PositionalPass, MaintenanceNoticeEndsTheStream) {
   Recorder r;
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadMoveTest,
                                            BadMoveCase{"OneOperand", "BT (before) Tj 0 TD (after) Tj ET"},
                                            BadMoveCase{"Infinity", "BT (before) Tj inf 0 TD (after) Tj ET"},
                                            BadMoveCase{"TooLargeForAFloat", "BT (before) Tj 1e39 0 TD ET"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(PositionalPass, OtherFontSwitchesTheLoadAndReadsTheStreamAgain) {
   Recorder r;
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The array and its operator must be one token; a lone "TJ" is an empty row.
         ArrayCase{"ArrayWrittenWithSpaces", 1, "BT [ <41> -1 <42> ] TJ ET", {"ClearLastCell", "RowPair(, )"}},
         ArrayCase{"OneStringRow", 1, "BT [<41>]TJ ET", {"ClearLastCell", "RowPair(A, )"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(ArrayPass, HeaderRowIsNeverARow) {
   for (int decoded : {0, 1, 5}) {
@@ -251,7 +251,9 @@ TEST(ParseFloatOperand, Cases) {
   for (const Case& c : cases) {
     float v = -1;
     EXPECT_EQ(ParseFloatOperand(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_FLOAT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_FLOAT_EQ(v, c.value) << c.text;
+    }
   }
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/version_text.h"
+#include "version_text.h"
 #include "encoding/codec_encode.h"
 #include "encoding/mp3_file.h"
 #include "encoding/mp3_library.h"

@@ -112,7 +112,7 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, NormalizeTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(NormalizeTest, LongRunsStayLinear) {
   // A large paste of nothing but doubled characters must not take
@@ -149,6 +149,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"one_byte_against_two", "a/", "a" SLASH, pm::Comparison::LengthDiffers},
                       CompareCase{"empty_against_text", "", "a", pm::Comparison::LengthDiffers},
                       CompareCase{"line_break_against_two_letters", "a\r\nb", "abcd", pm::Comparison::ContentDiffers}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WalkCase{"byte_0xFB_inu", "\xFB\x5C", true, 2},   // 犾
                       WalkCase{"byte_0xFC", "\xFC\x5C", true, 2}, WalkCase{"byte_0xFD", "\xFD\x5C", false, 1},
                       WalkCase{"hyo", "\x95\x5C", true, 2}, WalkCase{"lead_at_the_end", "\x95", true, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(ShiftJisTest, EdgeCharactersConvert) {
   EXPECT_EQ(pm::sjis::ToUtf8("\x9F\x5C\xE0\x5C\xFB\x5C"), "歃濬犾");

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTrip{"ibm_extension", "\xfa\x40\xfa\x5c", "ⅰ纊"},
                     RoundTrip{"fullwidth_forms", "\x81\x5e\x81\x60\x81\x68", "／～”"},
                     RoundTrip{"empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(SjisConversion, NecSelectedIbmExtensionReadsAsTheSameCharacter) {
   // 纊 has two codes (NEC-selected 0xED40 and IBM 0xFA5C); both read as the

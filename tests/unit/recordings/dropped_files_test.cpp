@@ -35,7 +35,9 @@ TEST_P(PlanDropTest, Decides) {
     EXPECT_EQ(plan.guideFolder, std::filesystem::path("/g/")) << c.what;
     EXPECT_EQ(plan.channelIndex, c.channelIndex) << c.what;
   }
-  if (c.action == DropAction::AutoImport) EXPECT_EQ(plan.droppedCount, c.droppedCount) << c.what;
+  if (c.action == DropAction::AutoImport) {
+    EXPECT_EQ(plan.droppedCount, c.droppedCount) << c.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

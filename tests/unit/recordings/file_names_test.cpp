@@ -95,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 表 is 0x95 0x5C: its second byte is not a "\", so ".b表c" is the extension.
         ExtensionCase{"a.b\x95\x5C" "c", ".b\x95\x5C" "c", "a.mp3"},
         ExtensionCase{"", "", ".mp3"}),
-    [](const ::testing::TestParamInfo<ExtensionCase>& info) {
-      std::string name = "Name" + std::to_string(info.index) + "_";
-      for (char c : info.param.name)
+    [](const ::testing::TestParamInfo<ExtensionCase>& tc) {
+      std::string name = "Name" + std::to_string(tc.index) + "_";
+      for (char c : tc.param.name)
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name += c;
       return name;
     });

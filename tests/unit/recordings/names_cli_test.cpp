@@ -88,9 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--hour", "2", "--ext", "wav", "--separator", ""},
                   "Band  Song： Twowav\nP4  T4wav\nP5  T5wav\n山田花子  夜明けの歌wav\n"
                   "AC／DC  Back／Forthwav\n"}),
-    [](const ::testing::TestParamInfo<NamesCase>& info) {
+    [](const ::testing::TestParamInfo<NamesCase>& tc) {
       std::string name;
-      for (const char* p = info.param.what; *p; ++p)
+      for (const char* p = tc.param.what; *p; ++p)
         if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))
           name += *p;
       return name;

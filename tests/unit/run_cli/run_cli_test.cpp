@@ -333,7 +333,9 @@ TEST_F(RunCommand, EveryMessageNamesItsRecordingWhenJobsRunAtOnce) {
     const bool names48 = line.find(Rec("b48.wav") + ": ") != std::string::npos;
     const bool namesBroken = line.find(Rec("broken.wav") + ": ") != std::string::npos;
     EXPECT_TRUE(names48 != namesBroken) << line;
-    if (names48) EXPECT_NE(line.find("サンプリングレートが入力と出力で異なるため変換できません"), std::string::npos) << line;
+    if (names48) {
+      EXPECT_NE(line.find("サンプリングレートが入力と出力で異なるため変換できません"), std::string::npos) << line;
+    }
   }
   EXPECT_GE(count, 2) << r.err;
 }

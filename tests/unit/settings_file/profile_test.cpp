@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerCase{"hex_32_bit_pattern", "0xFFFFFFFF", -1},
                       IntegerCase{"hex_beyond_32_bits", "0x100000000", 7},
                       IntegerCase{"hex_with_sign", "-0x10", 7}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(ProfileFileTest, BooleansAreIntegersAndAnyNumberButZeroIsTrue) {
   Put("[S]\nzero=0\none=1\nminus=-1\nhex=0x2\nword=yes\n");
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"empty_quotes_are_empty", "[Settings]\r\nSeparator=''\r\n", "Settings", "Separator", ""},
         ReadCase{"quotes_inside_stay", "[Settings]\r\nPdfName=a\"b\"c\r\n", "Settings", "PdfName", "a\"b\"c"},
         ReadCase{"empty_file", "", "Settings", "Separator", "<default>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(ProfileFileTest, MissingFileGivesTheDefaults) {
   const ProfileFile ini(folder_ / "none.ini");
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"line_break_in_a_value_ends_it", "<none>", "S", "K", "one\r\n[Injected]\r\nX=1", "[S]\r\nK=one\r\n"},
         WriteCase{"shift_jis_value_as_bytes", "<none>", "Settings", "PdfPath", "/\x89\xB9\x8A\x79/\x95\x5C/",
                   "[Settings]\r\nPdfPath=/\x89\xB9\x8A\x79/\x95\x5C/\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(ProfileFileTest, HandEditedFileKeepsEveryOtherByteThroughASave) {
   const std::string edited =

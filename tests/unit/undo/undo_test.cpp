@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"/r/A.mp3 を削除できません (Permission denied)"},
                  1,
                  {"/r/A.mp3"}}),
-    [](const testing::TestParamInfo<UndoCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<UndoCase>& tc) { return std::string(tc.param.name); });
 
 TEST(UndoActions, RenamesGoBackInTheReverseOfTheirOrder) {
   ts::JournalRun run;

@@ -1,6 +1,7 @@
 #pragma once
 // The running version, as the about box shows it, the version check compares
-// it and the MP3 files name the program that wrote them.
+// it and the MP3 files name the program that wrote them. Core: plain
+// constants that the windows, the encoders and titlesmith-cli all use.
 #include <string_view>
 
 namespace ts {
