@@ -1,6 +1,5 @@
 #include "encoding/mp3_library.h"
 
-#include <dlfcn.h>
 #include <lame/lame.h>
 
 #include <algorithm>
@@ -14,67 +13,7 @@
 
 namespace ts::mp3lib {
 
-// Every entry point the encoder calls. The types come from the library's own
-// header; the addresses from the loaded file.
-struct LameFunctions {
-  decltype(&lame_init) init;
-  decltype(&lame_close) close;
-  decltype(&lame_set_in_samplerate) set_in_samplerate;
-  decltype(&lame_set_num_channels) set_num_channels;
-  decltype(&lame_set_num_samples) set_num_samples;
-  decltype(&lame_set_mode) set_mode;
-  decltype(&lame_set_brate) set_brate;
-  decltype(&lame_set_VBR) set_VBR;
-  decltype(&lame_set_bWriteVbrTag) set_bWriteVbrTag;
-  decltype(&lame_set_write_id3tag_automatic) set_write_id3tag_automatic;
-  decltype(&lame_init_params) init_params;
-  decltype(&lame_get_frameNum) get_frameNum;
-  decltype(&lame_get_totalframes) get_totalframes;
-  decltype(&lame_encode_buffer) encode_buffer;
-  decltype(&lame_encode_buffer_interleaved) encode_buffer_interleaved;
-  decltype(&lame_encode_buffer_int) encode_buffer_int;
-  decltype(&lame_encode_buffer_interleaved_int) encode_buffer_interleaved_int;
-  decltype(&lame_encode_buffer_ieee_float) encode_buffer_ieee_float;
-  decltype(&lame_encode_buffer_interleaved_ieee_float) encode_buffer_interleaved_ieee_float;
-  decltype(&lame_encode_flush) encode_flush;
-  decltype(&get_lame_version) get_version;
-};
-
 namespace {
-
-template <typename Fn>
-bool Resolve(void* handle, const char* name, Fn& into, std::string& error) {
-  into = reinterpret_cast<Fn>(::dlsym(handle, name));
-  if (!into && error.empty()) error = std::string("the library has no function ") + name;
-  return into != nullptr;
-}
-
-bool ResolveAll(void* handle, LameFunctions& f, std::string& error) {
-  bool all = true;
-  all &= Resolve(handle, "lame_init", f.init, error);
-  all &= Resolve(handle, "lame_close", f.close, error);
-  all &= Resolve(handle, "lame_set_in_samplerate", f.set_in_samplerate, error);
-  all &= Resolve(handle, "lame_set_num_channels", f.set_num_channels, error);
-  all &= Resolve(handle, "lame_set_num_samples", f.set_num_samples, error);
-  all &= Resolve(handle, "lame_set_mode", f.set_mode, error);
-  all &= Resolve(handle, "lame_set_brate", f.set_brate, error);
-  all &= Resolve(handle, "lame_set_VBR", f.set_VBR, error);
-  all &= Resolve(handle, "lame_set_bWriteVbrTag", f.set_bWriteVbrTag, error);
-  all &= Resolve(handle, "lame_set_write_id3tag_automatic", f.set_write_id3tag_automatic, error);
-  all &= Resolve(handle, "lame_init_params", f.init_params, error);
-  all &= Resolve(handle, "lame_get_frameNum", f.get_frameNum, error);
-  all &= Resolve(handle, "lame_get_totalframes", f.get_totalframes, error);
-  all &= Resolve(handle, "lame_encode_buffer", f.encode_buffer, error);
-  all &= Resolve(handle, "lame_encode_buffer_interleaved", f.encode_buffer_interleaved, error);
-  all &= Resolve(handle, "lame_encode_buffer_int", f.encode_buffer_int, error);
-  all &= Resolve(handle, "lame_encode_buffer_interleaved_int", f.encode_buffer_interleaved_int, error);
-  all &= Resolve(handle, "lame_encode_buffer_ieee_float", f.encode_buffer_ieee_float, error);
-  all &= Resolve(handle, "lame_encode_buffer_interleaved_ieee_float", f.encode_buffer_interleaved_ieee_float,
-                 error);
-  all &= Resolve(handle, "lame_encode_flush", f.encode_flush, error);
-  all &= Resolve(handle, "get_lame_version", f.get_version, error);
-  return all;
-}
 
 // How the samples of a recording lie in its "data" chunk.
 enum class SampleKind { Unsigned8, Signed16, Signed24, Signed32, Float32 };
@@ -91,55 +30,10 @@ std::uint16_t U16At(const std::string& bytes, std::size_t at) {
 
 }  // namespace
 
-std::filesystem::path RunningProgramFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : exe.parent_path();
-}
-
-std::shared_ptr<const LameLibrary> LameLibrary::Load(const std::string& fileName,
-                                                     std::filesystem::path programFolder) {
-  std::shared_ptr<LameLibrary> lib(new LameLibrary);
-  void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = ::dlerror();
-    lib->error_ = why ? why : "cannot load " + fileName;
-    if (programFolder.empty()) programFolder = RunningProgramFolder();
-    // A bare name is also looked for beside the program.
-    if (!programFolder.empty() && fileName.find('/') == std::string::npos) {
-      const std::filesystem::path beside = programFolder / fileName;
-      handle = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
-    }
-  }
-  if (!handle) return lib;
-  auto fns = std::make_unique<LameFunctions>();
-  std::string error;
-  if (!ResolveAll(handle, *fns, error)) {
-    ::dlclose(handle);
-    lib->error_ = error;
-    return lib;
-  }
-  lib->error_.clear();
-  lib->handle_ = handle;
-  lib->fns_ = std::move(fns);
-  return lib;
-}
-
-LameLibrary::~LameLibrary() {
-  fns_.reset();
-  if (handle_) ::dlclose(handle_);
-}
-
-std::string LameLibrary::Version() const {
-  if (!fns_) return std::string();
-  const char* v = fns_->get_version();
-  return v ? v : "";
-}
-
 // ---- one encode ---------------------------------------------------------------
 
 struct LibraryEncoder::State {
-  const LameFunctions* f = nullptr;
+  const lame::Functions* f = nullptr;
   lame_global_flags* gf = nullptr;
   std::FILE* in = nullptr;
   SampleKind kind = SampleKind::Signed16;
@@ -149,7 +43,7 @@ struct LibraryEncoder::State {
   std::uint64_t dataOffset = 0;
 
   ~State() {
-    if (gf) f->close(gf);
+    if (gf) f->lame_close(gf);
     if (in) std::fclose(in);
   }
 };
@@ -173,7 +67,7 @@ bool LibraryEncoder::Prepare(const LibraryJob& job) {
   if (job.frequency <= 0) return fail("no progress interval");
 
   auto state = std::make_unique<State>();
-  state->f = &library_->Functions();
+  state->f = &library_->Fns();
   state->in = std::fopen(job.source.c_str(), "rb");
   if (!state->in) return fail("cannot open " + job.source.string() + ": " + std::strerror(errno));
   riff::WaveInfo info;
@@ -221,8 +115,8 @@ bool LibraryEncoder::Prepare(const LibraryJob& job) {
   if (::fseeko(state->in, static_cast<off_t>(info.dataOffset), SEEK_SET) != 0)
     return fail("cannot read " + job.source.string());
 
-  const LameFunctions& f = *state->f;
-  state->gf = f.init();
+  const lame::Functions& f = *state->f;
+  state->gf = f.lame_init();
   if (!state->gf) return fail("the MP3 library cannot start");
   MPEG_mode mode = MONO;
   if (state->channels == 2) {
@@ -235,14 +129,14 @@ bool LibraryEncoder::Prepare(const LibraryJob& job) {
   }
   const unsigned long samples =
       static_cast<unsigned long>(std::min<std::uint64_t>(state->framesLeft, std::numeric_limits<unsigned long>::max()));
-  if (f.set_in_samplerate(state->gf, static_cast<int>(fmt.nSamplesPerSec)) < 0 ||
-      f.set_num_channels(state->gf, state->channels) < 0 || f.set_num_samples(state->gf, samples) < 0 ||
-      f.set_mode(state->gf, mode) < 0 || f.set_VBR(state->gf, vbr_off) < 0 ||
-      f.set_brate(state->gf, job.bitRate) < 0 || f.set_bWriteVbrTag(state->gf, 0) < 0)
+  if (f.lame_set_in_samplerate(state->gf, static_cast<int>(fmt.nSamplesPerSec)) < 0 ||
+      f.lame_set_num_channels(state->gf, state->channels) < 0 || f.lame_set_num_samples(state->gf, samples) < 0 ||
+      f.lame_set_mode(state->gf, mode) < 0 || f.lame_set_VBR(state->gf, vbr_off) < 0 ||
+      f.lame_set_brate(state->gf, job.bitRate) < 0 || f.lame_set_bWriteVbrTag(state->gf, 0) < 0)
     return fail("the MP3 library refuses the settings");
-  f.set_write_id3tag_automatic(state->gf, 0);
-  if (f.init_params(state->gf) < 0) return fail("the MP3 library refuses the settings");
-  allFrames_ = std::max(0, f.get_totalframes(state->gf));
+  f.lame_set_write_id3tag_automatic(state->gf, 0);
+  if (f.lame_init_params(state->gf) < 0) return fail("the MP3 library refuses the settings");
+  allFrames_ = std::max(0, f.lame_get_totalframes(state->gf));
   state_ = std::move(state);
   error_.clear();
   return true;
@@ -254,7 +148,7 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
     return LibraryError::EncodeFailed;
   }
   std::unique_ptr<State> state = std::move(state_);
-  const LameFunctions& f = *state->f;
+  const lame::Functions& f = *state->f;
   const bool rmp3 = job_.form == OutputForm::RiffRmp3;
   riff::RiffWriter riffOut(job_.destination);
   AtomicFile plainOut(job_.destination);
@@ -301,14 +195,14 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
     switch (state->kind) {
       case SampleKind::Signed16: {
         auto* pcm = reinterpret_cast<short*>(raw.data());
-        produced = channels == 2 ? f.encode_buffer_interleaved(state->gf, pcm, frames, mp3.data(), room)
-                                 : f.encode_buffer(state->gf, pcm, pcm, frames, mp3.data(), room);
+        produced = channels == 2 ? f.lame_encode_buffer_interleaved(state->gf, pcm, frames, mp3.data(), room)
+                                 : f.lame_encode_buffer(state->gf, pcm, pcm, frames, mp3.data(), room);
         break;
       }
       case SampleKind::Float32: {
         const auto* pcm = reinterpret_cast<const float*>(raw.data());
-        produced = channels == 2 ? f.encode_buffer_interleaved_ieee_float(state->gf, pcm, frames, mp3.data(), room)
-                                 : f.encode_buffer_ieee_float(state->gf, pcm, pcm, frames, mp3.data(), room);
+        produced = channels == 2 ? f.lame_encode_buffer_interleaved_ieee_float(state->gf, pcm, frames, mp3.data(), room)
+                                 : f.lame_encode_buffer_ieee_float(state->gf, pcm, pcm, frames, mp3.data(), room);
         break;
       }
       default: {
@@ -317,22 +211,22 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
         wide.resize(n);
         const unsigned width = static_cast<unsigned>(state->bytesPerFrame / channels);
         for (std::size_t i = 0; i < n; ++i) wide[i] = SampleToInt32(raw.data() + i * width, width * 8);
-        produced = channels == 2 ? f.encode_buffer_interleaved_int(state->gf, wide.data(), frames, mp3.data(), room)
-                                 : f.encode_buffer_int(state->gf, wide.data(), wide.data(), frames, mp3.data(), room);
+        produced = channels == 2 ? f.lame_encode_buffer_interleaved_int(state->gf, wide.data(), frames, mp3.data(), room)
+                                 : f.lame_encode_buffer_int(state->gf, wide.data(), wide.data(), frames, mp3.data(), room);
         break;
       }
     }
     if (produced < 0) return failed(LibraryError::EncodeFailed, "the MP3 library refused a block");
     if (!write(mp3.data(), static_cast<std::size_t>(produced)))
       return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string());
-    const int now = f.get_frameNum(state->gf);
+    const int now = f.lame_get_frameNum(state->gf);
     if (now >= nextReport) {
       report(now);
       nextReport = (now / job_.frequency + 1) * job_.frequency;
     }
   }
 
-  const int tail = f.encode_flush(state->gf, mp3.data(), static_cast<int>(mp3.size()));
+  const int tail = f.lame_encode_flush(state->gf, mp3.data(), static_cast<int>(mp3.size()));
   if (tail < 0) return failed(LibraryError::EncodeFailed, "the MP3 library refused the last block");
   if (!write(mp3.data(), static_cast<std::size_t>(tail)))
     return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string());
