@@ -4,24 +4,20 @@
 // import does), then renamed or encoded exactly as the window's run does,
 // encodes spread over several threads with the lines still in row order.
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
-#include <optional>
+#include <fstream>
 #include <ostream>
 #include <thread>
 
 #include "cli/commands.h"
-#include "cli/run_codec.h"
-#include "encoding/codec_encode.h"
 #include "encoding/mp3_library.h"
 #include "encoding/output_format.h"
-#include "encoding/riff.h"
 #include "guide_reader/guide_load.h"
+#include "platform/path_text.h"
 #include "platform/sjis.h"
 #include "recordings/conversion_run.h"
 #include "recordings/file_names.h"
+#include "recordings/plain_run_encoder.h"
 #include "recordings/recording_list.h"
 #include "recordings/slot_assignment.h"
 
@@ -32,7 +28,7 @@ namespace {
 constexpr const char* kUsage =
     "run GUIDE.pdf --hour N [--order performer|title] [--separator S] [--no-space] [--ext EXT]\n"
     "                [--encode acm|library] [--kbps N] [--rate HZ] [--resample] [--delete-source]\n"
-    "                [--jobs N] [--dry-run] (--auto FIRST | RECORDING...)\n"
+    "                [--jobs N] [--dry-run] [--] (--auto FIRST | RECORDING...)\n"
     "                  rename the recordings to their tracks' names, or encode them\n"
     "                  to MP3, as the convert button does. The recordings go on the\n"
     "                  tracks from hour N (1-based) in the order given, or with --auto\n"
@@ -44,6 +40,10 @@ constexpr const char* kUsage =
     "                  --kbps sets the bit rate (default 128). --delete-source deletes\n"
     "                  a recording once its MP3 file is complete. --jobs N encodes up\n"
     "                  to N recordings at once (default: the number of processors).\n"
+    "                  An MP3 file never replaces a recording of the run, nor the\n"
+    "                  output of an earlier recording of the run (a song the guide\n"
+    "                  repeats): that recording is left as it is and counts as failed.\n"
+    "                  The recordings must be files; \"--\" ends the options.\n"
     "                  One line per recording, old -> new or the failure's log line,\n"
     "                  then the summary. --dry-run prints the plan and touches\n"
     "                  nothing. Exit 0 all done, 1 wrong usage, 2 guide cannot be\n"
@@ -67,9 +67,22 @@ struct RunOptions {
 };
 
 std::string ParseRunArgs(const std::vector<std::string>& args, RunOptions& o) {
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string v;
+    if (!optionsEnded && a == "--") {
+      optionsEnded = true;  // everything after "--" is a guide or a recording, "-x.pdf" too
+      continue;
+    }
+    if (optionsEnded || a.size() < 2 || a[0] != '-') {
+      if (a.empty()) return "an empty argument";
+      if (o.guide.empty())
+        o.guide = a;
+      else
+        o.recordings.push_back(a);
+      continue;
+    }
     auto value = [&]() {
       if (i + 1 >= args.size()) return false;
       v = args[++i];
@@ -109,14 +122,8 @@ std::string ParseRunArgs(const std::vector<std::string>& args, RunOptions& o) {
     } else if (a == "--auto") {
       if (!value() || v.empty()) return "--auto needs the first recording";
       o.autoFirst = v;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option " + a;
-    } else if (a.empty()) {
-      return "an empty argument";
-    } else if (o.guide.empty()) {
-      o.guide = a;
     } else {
-      o.recordings.push_back(a);
+      return "unknown option " + a;
     }
   }
   if (o.guide.empty()) return "no guide given";
@@ -150,88 +157,19 @@ MpegLayer3WaveFormat FormatFor(const RunOptions& o) {
   return f;
 }
 
-// What the window would show for an item, kept for the item's line.
-struct ItemReport {
-  bool ok = false;
-  std::string line;                   // UTF-8
-  std::vector<std::string> messages;  // UTF-8, to standard error
-};
-
-// The two encoders of the command line, one per item, no window.
-class CliEncoder final : public RunEncoder {
- public:
-  CliEncoder(const RunOptions& o, const TrackTable& table, std::shared_ptr<const mp3lib::LameLibrary> lame,
-             std::vector<std::string>& messages)
-      : o_(o), table_(table), lame_(std::move(lame)), messages_(messages) {}
-
-  bool EncodeCodec(const RunItem& item) override {
-    return EncodeTrackWithCodec(item, table_.Entries[item.track], o_.rule, FormatFor(o_), o_.resample,
-                                [this](const std::string& m) { messages_.push_back(m); });
-  }
-
-  bool EncodeLibrary(const RunItem& item) override {
-    const TrackEntry& entry = table_.Entries[item.track];
-    mp3lib::LibraryJob job;
-    job.source = item.source;
-    job.destination = LibraryTarget(item);
-    job.bitRate = o_.kbps;
-    job.form = mp3lib::OutputForm::RiffRmp3;
-    job.info = riff::TrackInfo(entry.Title, entry.Performer);
-    mp3lib::LibraryEncoder encoder(lame_);
-    if (!encoder.Prepare(job)) {
-      messages_.push_back("午後DLLを初期化できません (" + encoder.Error() + ")");
-      return false;
-    }
-    if (encoder.Run({}) != mp3lib::LibraryError::None) {
-      messages_.push_back("エンコード中にエラーが発生しました。 (" + encoder.Error() + ")");
-      return false;
-    }
-    return true;
-  }
-
- private:
-  const RunOptions& o_;
-  const TrackTable& table_;
-  std::shared_ptr<const mp3lib::LameLibrary> lame_;
-  std::vector<std::string>& messages_;
-};
-
-std::string Utf8(const std::filesystem::path& p) { return p.native(); }
-
-// Where an item's file goes.
-std::filesystem::path TargetOf(const RunItem& item, const RunOptions& o, const TrackTable& table) {
-  if (!o.encode) return RenameTarget(item);
-  if (o.path == EncodePath::Library) return LibraryTarget(item);
-  // The codec path names its output after the track, not after the row.
-  return codec::EncodeDestination(item.folder, table.Entries[item.track], o.rule);
+// Refuses what the run cannot take as a recording: a folder, a device or
+// anything missing would be renamed or read as one and every later
+// recording would shift one track off.
+std::string NotARecording(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(file, ec);
+  if (!std::filesystem::exists(st)) return "no such file";
+  if (std::filesystem::is_directory(st)) return "a folder, not a recording";
+  if (!std::filesystem::is_regular_file(st)) return "not a regular file";
+  return std::string();
 }
 
-ItemReport DoItem(const RunItem& item, const RunOptions& o, const TrackTable& table,
-                  const std::shared_ptr<const mp3lib::LameLibrary>& lame) {
-  ItemReport report;
-  RunSettings settings{o.encode, o.path, o.deleteSource};
-  CliEncoder encoder(o, table, lame, report.messages);
-  const ItemOutcome outcome = o.encode ? EncodeItem(item, settings, encoder) : RenameItem(item);
-  report.ok = outcome.ok;
-  if (outcome.ok) {
-    report.line = Utf8(item.source) + " -> " + Utf8(TargetOf(item, o, table));
-  } else if (!outcome.logLine.empty()) {
-    report.line = sjis::ToUtf8(outcome.logLine);
-  } else {
-    // The library path writes no log line in the window (its message box
-    // says it); here the line has the codec path's shape.
-    RunItem named = item;
-    named.rowText = ReplaceExtension(item.rowText, ".mp3");
-    report.line = sjis::ToUtf8(EncodeFailedLine(named));
-  }
-  return report;
-}
-
-void Print(const ItemReport& r, std::ostream& out, std::ostream& err) {
-  out << r.line << '\n';
-  for (const std::string& m : r.messages) err << "titlesmith-cli: " << m << '\n';
-  out.flush();
-}
+bool Readable(const std::filesystem::path& file) { return std::ifstream(file, std::ios::binary).is_open(); }
 
 int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   RunOptions o;
@@ -244,7 +182,11 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
   TrackTable table;
   GuideLoadResult loaded;
   if (const auto failed = ReadGuideForCommand(o.guide, table, loaded, err)) return *failed;
-  if (o.hour > table.HourCount() || UsableTrackCount(table) < 1) {
+  if (UsableTrackCount(table) < 1) {
+    err << "titlesmith-cli run: the guide " << o.guide << " has no tracks\n";
+    return 1;
+  }
+  if (o.hour > table.HourCount()) {
     err << "titlesmith-cli run: the guide has " << UsableTrackCount(table) << " tracks in hours 1 to "
         << table.HourCount() << ", not hour " << o.hour << '\n';
     return 1;
@@ -254,17 +196,29 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
   RebuildRecordingList(table, hour, o.rule, rows);
 
   if (!o.autoFirst.empty()) {
+    const std::filesystem::path first = Utf8ToPath(o.autoFirst);
+    std::string why = NotARecording(first);
+    if (why.empty() && !Readable(first)) why = "cannot be read";
+    if (why.empty() && !RecordingNumber(first))
+      why = "its name does not end in a number, so the series it begins cannot be found";
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(o.autoFirst, ec)) {
-      err << "titlesmith-cli run: cannot read the first recording '" << o.autoFirst << "'\n";
+    if (why.empty() && DetectNumberedRecordings(table, hour, rows, std::filesystem::absolute(first, ec), o.rule) < 1)
+      why = "no recording of its series was found";
+    if (!why.empty()) {
+      err << "titlesmith-cli run: cannot read the first recording '" << o.autoFirst << "': " << why
+          << "; nothing was done\n";
       return 1;
     }
-    DetectNumberedRecordings(table, hour, rows, std::filesystem::absolute(o.autoFirst, ec), o.rule);
   } else {
     std::vector<std::filesystem::path> files;
     for (const std::string& r : o.recordings) {
+      const std::filesystem::path file = Utf8ToPath(r);
+      if (const std::string why = NotARecording(file); !why.empty()) {
+        err << "titlesmith-cli run: " << r << ": " << why << "; nothing was done\n";
+        return 1;
+      }
       std::error_code ec;
-      files.push_back(std::filesystem::absolute(r, ec));
+      files.push_back(std::filesystem::absolute(file, ec));
     }
     const int placed = AssignDroppedFiles(table, hour, rows, files, o.rule);
     if (placed < static_cast<int>(files.size())) {
@@ -279,55 +233,30 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
   }
 
-  const std::vector<RunItem> items = RunItems(table, hour, rows);
+  RunSettings settings{o.encode, o.path, o.deleteSource, o.rule};
+  const std::vector<RunItem> items = PlanRun(table, hour, rows, settings);
   if (o.dryRun) {
-    for (const RunItem& item : items) out << Utf8(item.source) << " -> " << Utf8(TargetOf(item, o, table)) << '\n';
+    for (const RunItem& item : items) out << (item.refusal.empty() ? PlannedLine(item) : item.refusal) << '\n';
     return 0;
   }
 
   std::shared_ptr<const mp3lib::LameLibrary> lame;
   if (o.encode && o.path == EncodePath::Library) lame = mp3lib::LameLibrary::Load();
+  PlainRunEncoder encoder(table, o.rule, FormatFor(o), o.resample, lame);
+  const unsigned jobs = o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
 
-  bool ok = true;
-  if (!o.encode) {
-    // Renames one after the other: of two rows with one name, the first wins.
-    for (const RunItem& item : items) {
-      const ItemReport r = DoItem(item, o, table, lame);
-      ok = ok && r.ok;
-      Print(r, out, err);
-    }
-  } else {
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workers =
-        std::min<std::size_t>(items.size(), o.jobs > 0 ? static_cast<std::size_t>(o.jobs) : processors);
-    std::vector<std::optional<ItemReport>> done(items.size());
-    std::mutex m;
-    std::condition_variable cv;
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> threads;
-    for (std::size_t w = 0; w < workers; ++w) {
-      threads.emplace_back([&] {
-        for (std::size_t i = next++; i < items.size(); i = next++) {
-          ItemReport r = DoItem(items[i], o, table, lame);
-          std::lock_guard lock(m);
-          done[i] = std::move(r);
-          cv.notify_all();
-        }
-      });
-    }
-    // The lines come out in row order, each as soon as it and those before it are done.
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      std::unique_lock lock(m);
-      cv.wait(lock, [&] { return done[i].has_value(); });
-      const ItemReport r = std::move(*done[i]);
-      lock.unlock();
-      ok = ok && r.ok;
-      Print(r, out, err);
-    }
-    for (std::thread& t : threads) t.join();
-  }
-  out << (ok ? "変換は全て正常に終了しました" : "エラーがありました") << '\n';
-  return ok ? 0 : 4;
+  RunCallbacks callbacks;
+  callbacks.itemDone = [&](const RunItem& item, const ItemOutcome& outcome) {
+    out << ItemReportLine(item, outcome) << '\n';
+    // With several jobs the messages of different recordings follow each
+    // other: every line names its recording.
+    for (const std::string& m : outcome.messages)
+      err << "titlesmith-cli: " << PathToUtf8(item.source) << ": " << m << '\n';
+    out.flush();
+  };
+  const RunResult result = RunConversion(items, settings, encoder, RunExecutor::Workers(jobs), callbacks);
+  out << (result.ok ? RunSucceededLine() : RunFailedText()) << '\n';
+  return result.ok ? 0 : 4;
 }
 
 [[maybe_unused]] const bool registered = RegisterCliCommand({"run", kUsage, RunRun});

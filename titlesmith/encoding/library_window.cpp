@@ -3,14 +3,11 @@
 #include <QEventLoop>
 
 #include "app/main_form.h"
-#include "app/version_text.h"
 #include "encoding/acm_window.h"
-#include "encoding/riff.h"
+#include "encoding/mp3_library.h"
 #include "platform/gogo_tea.h"
 #include "platform/guard.h"
 #include "platform/prompts.h"
-#include "recordings/conversion_run.h"
-#include "recordings/file_names.h"
 
 namespace ts {
 
@@ -47,14 +44,7 @@ bool LibraryEncodeOnForm(TForm1& form, const std::filesystem::path& folder, cons
   TGogoTea& g = *form.GogoTea1;
   try {
     const TrackEntry& entry = form.TrackTable.Entries.at(static_cast<std::size_t>(track));
-    g.SetSourceFile(entry.SourcePath);
-    g.SetDestinationFile(folder.native() + NativeName(ReplaceExtension(rowText, ".mp3")).native());
-    g.SetBitRate(static_cast<int>(std::uint64_t{form.OutputFormat.wfx.nAvgBytesPerSec} * 8 / 1000));
-    g.SetEncodeFormat(TGogoTea::_FORMAT_OF_RIFF_RMP);
-    for (const riff::InfoItem& item : riff::TrackInfo(entry.Title, entry.Performer)) {
-      const std::string block = item.id + item.text + '\0';
-      g.AddRiffInfo(static_cast<int>(block.size()), block.data());
-    }
+    g.SetFileJob(mp3lib::LibraryJobFor(folder, rowText, entry, form.OutputFormat));
     g.StartEncode();
     // The events arrive in this loop; the processor rests between them.
     while (g.IsEncoding()) {

@@ -10,6 +10,9 @@
 #include <system_error>
 
 #include "platform/atomic_file.h"
+#include "platform/path_text.h"
+#include "platform/sjis.h"
+#include "recordings/file_names.h"
 
 namespace ts::mp3lib {
 
@@ -29,6 +32,23 @@ std::uint16_t U16At(const std::string& bytes, std::size_t at) {
 }
 
 }  // namespace
+
+std::filesystem::path LibraryDestination(const std::filesystem::path& folder, const std::string& rowText) {
+  // Joined as text, not with "/": the folder ends with its separator, and a
+  // row text is a name in that folder whatever it starts with.
+  return std::filesystem::path(folder.native() + Utf8ToPath(sjis::ToUtf8(ReplaceExtension(rowText, ".mp3"))).native());
+}
+
+LibraryJob LibraryJobFor(const std::filesystem::path& folder, const std::string& rowText, const TrackEntry& track,
+                         const MpegLayer3WaveFormat& format) {
+  LibraryJob job;
+  job.source = track.SourcePath;
+  job.destination = LibraryDestination(folder, rowText);
+  job.bitRate = static_cast<int>(std::uint64_t{format.wfx.nAvgBytesPerSec} * 8 / 1000);
+  job.form = OutputForm::RiffRmp3;
+  job.info = riff::TrackInfo(track.Title, track.Performer);
+  return job;
+}
 
 // ---- one encode ---------------------------------------------------------------
 

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "encoding/output_format.h"
 #include "encoding/riff.h"
+#include "guide_reader/track_table.h"
 #include "platform/lame_library.h"
 
 namespace ts::mp3lib {
@@ -38,6 +40,19 @@ struct LibraryJob {
   std::vector<riff::InfoItem> info;    // written in this order (RIFF form only)
   int frequency = 100;                 // frames between two progress reports
 };
+
+// The library path's output for a row: folder + the row's text (Shift-JIS)
+// with ".mp3" for its extension, as a native file name. The row's text as it
+// stands, a name typed by hand included.
+std::filesystem::path LibraryDestination(const std::filesystem::path& folder, const std::string& rowText);
+
+// The job of one row as the run hands it over, for the window's encoder
+// component and titlesmith-cli alike: the track's recording, the
+// LibraryDestination, the bit rate from the output format's byte rate
+// (⌊nAvgBytesPerSec × 8 ÷ 1000⌋ kbit/s), the RIFF "RMP3" form and the INFO
+// items from the track's stored title and performer.
+LibraryJob LibraryJobFor(const std::filesystem::path& folder, const std::string& rowText, const TrackEntry& track,
+                         const MpegLayer3WaveFormat& format);
 
 // What went wrong during an encode, as the error event reports it.
 enum class LibraryError : int {

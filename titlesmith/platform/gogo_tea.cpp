@@ -115,6 +115,18 @@ void TGogoTea::AddRiffInfo(int size, const char* block) {
   info_.push_back(std::move(item));
 }
 
+void TGogoTea::SetFileJob(const mp3lib::LibraryJob& job) {
+  CheckIdle("the file settings");
+  switch (job.form) {
+    case mp3lib::OutputForm::Mp3: format_ = _FORMAT_OF_MP3; break;
+    case mp3lib::OutputForm::RiffRmp3: format_ = _FORMAT_OF_RIFF_RMP; break;
+  }
+  job_.source = job.source;
+  job_.destination = job.destination;
+  job_.bitRate = job.bitRate;
+  info_.insert(info_.end(), job.info.begin(), job.info.end());
+}
+
 void TGogoTea::StartEncode() {
   CheckIdle("the encode");
   mp3lib::LibraryJob job = job_;

@@ -8,6 +8,8 @@
 // - SourceFile, DestinationFile, BitRate, EncodeFormat (and the other
 //   settings) can be changed only while no encode runs; a change during an
 //   encode throws.
+// - SetFileJob(job) sets the per-file properties and INFO items from one
+//   job, as the setters and AddRiffInfo do one by one.
 // - AddRiffInfo(size, block): block is the four characters of the id, the
 //   text and one zero byte. The component keeps a copy; the items go with the
 //   next StartEncode, in the order added, and are dropped then. A size of 0
@@ -78,6 +80,11 @@ class TGogoTea : public QObject {
   bool IsEncoding() const { return encoding_; }
 
   void AddRiffInfo(int size, const char* block);
+  // The settings of one file at once, from a job built by the core
+  // (mp3lib::LibraryJobFor): source, destination, bit rate, output form and
+  // the INFO items in their order. The component's own settings (frequency,
+  // channel mode, priority) stay. Throws as the setters do during an encode.
+  void SetFileJob(const mp3lib::LibraryJob& job);
   void StartEncode();
   // Asks a running encode to stop; its output is removed and OnFinish comes
   // with aborted true. Returns at once.

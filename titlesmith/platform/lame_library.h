@@ -18,7 +18,7 @@ inline constexpr const char* kPackage = "libmp3lame0";
 
 // Every entry point the encoders call, each required. To use another one,
 // add a line here: it is then looked up with the others and reached as
-// Functions().name.
+// Fns().name.
 #define TS_LAME_FUNCTIONS(X)                   \
   X(lame_init)                                 \
   X(lame_close)                                \

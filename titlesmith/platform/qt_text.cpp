@@ -1,5 +1,6 @@
 #include "platform/qt_text.h"
 
+#include "platform/path_text.h"
 #include "platform/sjis.h"
 
 namespace ts {
@@ -14,8 +15,8 @@ std::string ToSjis(const QString& text) {
                                              static_cast<std::size_t>(text.size())));
 }
 
-QString PathToQString(const std::filesystem::path& p) { return QString::fromStdString(p.native()); }
+QString PathToQString(const std::filesystem::path& p) { return QString::fromStdString(PathToUtf8(p)); }
 
-std::filesystem::path QStringToPath(const QString& s) { return std::filesystem::path(s.toStdString()); }
+std::filesystem::path QStringToPath(const QString& s) { return Utf8ToPath(s.toStdString()); }
 
 }  // namespace ts

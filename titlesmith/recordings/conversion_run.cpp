@@ -1,24 +1,140 @@
 #include "recordings/conversion_run.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <set>
 #include <system_error>
+#include <thread>
 
+#include "encoding/codec_encode.h"
+#include "encoding/mp3_library.h"
 #include "platform/no_replace_rename.h"
+#include "platform/path_text.h"
 #include "platform/sjis.h"
-#include "recordings/file_names.h"
 
 namespace ts {
 
 const std::string& RunSucceededLine() {
-  static const std::string line = sjis::FromUtf8("変換は全て正常に終了しました");
+  static const std::string line = "変換は全て正常に終了しました";
   return line;
+}
+
+const std::string& RunFailedText() {
+  static const std::string text = "エラーがありました";
+  return text;
 }
 
 namespace {
 
-std::string Sjis(const std::filesystem::path& p) { return sjis::FromUtf8(p.native()); }
-
 std::filesystem::path Join(const std::filesystem::path& folder, const std::filesystem::path& name) {
   return std::filesystem::path(folder.native() + name.native());
+}
+
+// Two names of one file compare equal: "a/./b.wav", a link in the folder
+// part and the plain path all give the same key.
+std::filesystem::path FileKey(const std::filesystem::path& p) {
+  std::error_code ec;
+  std::filesystem::path key = std::filesystem::weakly_canonical(p, ec);
+  return ec ? p.lexically_normal() : key;
+}
+
+std::filesystem::path TargetOf(const RunItem& item, const TrackTable& table, const RunSettings& settings) {
+  if (!settings.encode) return RenameTarget(item);
+  if (settings.path == EncodePath::Library) return LibraryTarget(item);
+  // The codec path names its output after the track, not after the row.
+  return codec::EncodeDestination(item.folder, table.Entries[static_cast<std::size_t>(item.track)], settings.rule);
+}
+
+// The work of one item; whatever it throws is its own failure.
+ItemOutcome WorkItem(const RunItem& item, const RunSettings& settings, RunEncoder& encoder) {
+  try {
+    return settings.encode ? EncodeItem(item, settings, encoder) : RenameItem(item);
+  } catch (const std::exception& e) {
+    return {false, settings.encode ? EncodeFailedLine(item) : RenameFailedLine(item), {e.what()}};
+  } catch (...) {
+    return {false, settings.encode ? EncodeFailedLine(item) : RenameFailedLine(item), {"unknown error"}};
+  }
+}
+
+void Count(RunResult& result, const ItemOutcome& outcome) {
+  if (!outcome.ok) result.ok = false;
+  if (!outcome.logLine.empty()) result.log.push_back(outcome.logLine);
+}
+
+void OnTheCallingThread(const std::vector<RunItem>& items, const RunSettings& settings, RunEncoder& encoder,
+                        const RunCallbacks& callbacks, RunResult& result) {
+  for (const RunItem& item : items) {
+    if (callbacks.shouldStop && callbacks.shouldStop()) {
+      result.stopped = true;
+      return;
+    }
+    const ItemOutcome outcome = WorkItem(item, settings, encoder);
+    Count(result, outcome);
+    if (callbacks.itemDone) callbacks.itemDone(item, outcome);
+  }
+}
+
+void OnWorkers(const std::vector<RunItem>& items, const RunSettings& settings, RunEncoder& encoder,
+               unsigned workerCount, const RunCallbacks& callbacks, RunResult& result) {
+  std::vector<std::optional<ItemOutcome>> done(items.size());
+  std::mutex m;
+  std::condition_variable cv;
+  std::atomic<std::size_t> next{0};
+  // Declared last: on every way out the workers are asked to stop and joined
+  // before what they use goes away.
+  std::vector<std::jthread> workers;
+  for (unsigned w = 0; w < workerCount; ++w) {
+    try {
+      workers.emplace_back([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+          const std::size_t i = next++;
+          if (i >= items.size()) return;
+          ItemOutcome outcome = WorkItem(items[i], settings, encoder);
+          std::lock_guard lock(m);
+          done[i] = std::move(outcome);
+          cv.notify_all();
+        }
+      });
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the ones started share the work
+    }
+  }
+  if (workers.empty()) {
+    OnTheCallingThread(items, settings, encoder, callbacks, result);
+    return;
+  }
+
+  // In row order, each as soon as it and those before it are done.
+  auto report = [&](std::size_t i) {
+    const ItemOutcome outcome = std::move(*done[i]);
+    Count(result, outcome);
+    if (callbacks.itemDone) callbacks.itemDone(items[i], outcome);
+  };
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::unique_lock lock(m);
+    while (!done[i]) {
+      if (callbacks.shouldStop) {
+        lock.unlock();
+        if (callbacks.shouldStop()) {
+          // No item starts any more; those under way end, and what is done
+          // in row order is still reported.
+          result.stopped = true;
+          for (std::jthread& t : workers) t.request_stop();
+          workers.clear();
+          for (; i < items.size() && done[i]; ++i) report(i);
+          return;
+        }
+        lock.lock();
+        if (done[i]) break;
+      }
+      cv.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    lock.unlock();
+    report(i);
+  }
 }
 
 }  // namespace
@@ -38,7 +154,7 @@ std::filesystem::path RecordingFolder(const std::filesystem::path& source) {
   return parent / "";  // adds the separator unless it already ends with one (a root)
 }
 
-std::filesystem::path NativeName(const std::string& sjisName) { return std::filesystem::path(sjis::ToUtf8(sjisName)); }
+std::filesystem::path NativeName(const std::string& sjisName) { return Utf8ToPath(sjis::ToUtf8(sjisName)); }
 
 std::vector<RunItem> RunItems(const TrackTable& table, int hour, const RecordingRows& rows) {
   std::vector<RunItem> items;
@@ -56,34 +172,64 @@ std::vector<RunItem> RunItems(const TrackTable& table, int hour, const Recording
   return items;
 }
 
-std::filesystem::path RenameTarget(const RunItem& item) { return Join(item.folder, NativeName(item.rowText)); }
-
-std::filesystem::path LibraryTarget(const RunItem& item) {
-  return Join(item.folder, NativeName(ReplaceExtension(item.rowText, ".mp3")));
+std::vector<RunItem> PlanRun(const TrackTable& table, int hour, const RecordingRows& rows,
+                             const RunSettings& settings) {
+  std::vector<RunItem> items = RunItems(table, hour, rows);
+  std::set<std::filesystem::path> recordings;
+  for (const RunItem& item : items) recordings.insert(FileKey(item.source));
+  std::set<std::filesystem::path> claimed;
+  for (RunItem& item : items) {
+    item.target = TargetOf(item, table, settings);
+    // A rename never replaces anything: it needs no claim.
+    if (!settings.encode) continue;
+    const std::filesystem::path key = FileKey(item.target);
+    const std::string head = PathToUtf8(item.source) + " -> " + PathToUtf8(item.target) + " に失敗";
+    if (recordings.count(key)) {
+      item.refusal = head + " (この変換の録音ファイルと同じ名前です)";
+    } else if (!claimed.insert(key).second) {
+      item.refusal = head + " (この変換で先に書き出すファイルと同じ名前です)";
+    }
+  }
+  return items;
 }
 
+std::filesystem::path RenameTarget(const RunItem& item) { return Join(item.folder, NativeName(item.rowText)); }
+
+std::filesystem::path LibraryTarget(const RunItem& item) { return mp3lib::LibraryDestination(item.folder, item.rowText); }
+
 std::string RenameFailedLine(const RunItem& item) {
-  static const std::string failed = sjis::FromUtf8(" に失敗");
-  return Sjis(item.source) + " -> " + Sjis(item.folder) + item.rowText + failed;
+  return PathToUtf8(item.source) + " -> " + PathToUtf8(item.folder) + sjis::ToUtf8(item.rowText) + " に失敗";
 }
 
 std::string EncodeFailedLine(const RunItem& item) {
-  static const std::string failed = sjis::FromUtf8(" のエンコードに失敗");
-  return Sjis(item.folder) + item.rowText + failed;
+  return PathToUtf8(item.folder) + sjis::ToUtf8(item.rowText) + " のエンコードに失敗";
+}
+
+std::string PlannedLine(const RunItem& item) { return PathToUtf8(item.source) + " -> " + PathToUtf8(item.target); }
+
+std::string ItemReportLine(const RunItem& item, const ItemOutcome& outcome) {
+  if (outcome.ok) return PlannedLine(item);
+  if (!outcome.logLine.empty()) return outcome.logLine;
+  // The library path logs nothing in the window (its message box says it).
+  return PathToUtf8(LibraryTarget(item)) + " のエンコードに失敗";
 }
 
 ItemOutcome RenameItem(const RunItem& item) {
-  if (RenameNoReplace(item.source, RenameTarget(item))) return {true, {}};
-  return {false, RenameFailedLine(item)};
+  if (RenameNoReplace(item.source, RenameTarget(item))) return {true, {}, {}};
+  return {false, RenameFailedLine(item), {}};
 }
 
 ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEncoder& encoder) {
   ItemOutcome outcome;
+  if (!item.refusal.empty()) {
+    outcome.logLine = item.refusal;  // not encoded: the recording stays
+    return outcome;
+  }
   if (settings.path == EncodePath::Codec) {
-    outcome.ok = encoder.EncodeCodec(item);
+    outcome.ok = encoder.EncodeCodec(item, outcome.messages);
     if (!outcome.ok) outcome.logLine = EncodeFailedLine(item);
   } else {
-    outcome.ok = encoder.EncodeLibrary(item);
+    outcome.ok = encoder.EncodeLibrary(item, outcome.messages);
   }
   if (outcome.ok && settings.deleteSource) {
     std::error_code ignored;  // a recording that cannot be deleted stays; the encode still counts
@@ -93,17 +239,18 @@ ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEnco
 }
 
 RunResult RunConversion(const TrackTable& table, int hour, const RecordingRows& rows, const RunSettings& settings,
-                        RunEncoder& encoder, const std::function<bool()>& shouldStop) {
+                        RunEncoder& encoder, const RunExecutor& executor, const RunCallbacks& callbacks) {
+  return RunConversion(PlanRun(table, hour, rows, settings), settings, encoder, executor, callbacks);
+}
+
+RunResult RunConversion(const std::vector<RunItem>& items, const RunSettings& settings, RunEncoder& encoder,
+                        const RunExecutor& executor, const RunCallbacks& callbacks) {
   RunResult result;
-  for (const RunItem& item : RunItems(table, hour, rows)) {
-    if (shouldStop && shouldStop()) {
-      result.stopped = true;
-      break;
-    }
-    const ItemOutcome outcome = settings.encode ? EncodeItem(item, settings, encoder) : RenameItem(item);
-    if (!outcome.ok) result.ok = false;
-    if (!outcome.logLine.empty()) result.log.push_back(outcome.logLine);
-  }
+  const std::size_t workers = std::min<std::size_t>(executor.workers(), items.size());
+  if (!settings.encode || workers <= 1)
+    OnTheCallingThread(items, settings, encoder, callbacks, result);
+  else
+    OnWorkers(items, settings, encoder, static_cast<unsigned>(workers), callbacks, result);
   if (result.ok && !result.stopped) result.log.push_back(RunSucceededLine());
   return result;
 }

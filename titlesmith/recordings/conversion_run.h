@@ -2,7 +2,20 @@
 // The conversion run: every checked row that has a recording is renamed to
 // its row's name in the recording's own folder, or encoded to MP3 by one of
 // the two encoders. Failures become lines of the run's log. Plain C++: the
-// window and titlesmith-cli give it their rows and their encoders.
+// window and titlesmith-cli give it their rows and their encoders, and this
+// is the only run there is.
+//
+// The items are worked by an executor: one worker on the calling thread (the
+// window, whose encoders process the window's events while they wait), or
+// several worker threads (titlesmith-cli run --jobs N). Either way every
+// item's outcome is reported in row order, as soon as it and those before it
+// are done, and an exception inside one item is that item's failure.
+//
+// Within one run no output replaces a file that an earlier item of the run
+// is to write, nor a recording of the run: every item's output is claimed in
+// row order before any encode starts (PlanRun), so parallel items never race
+// for a name. A file that was there before the run and is no recording of it
+// is replaced by an encode as always; renames never replace anything.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -10,6 +23,7 @@
 #include <vector>
 
 #include "guide_reader/track_table.h"
+#include "recordings/file_names.h"
 #include "recordings/recording_list.h"
 
 namespace ts {
@@ -20,6 +34,7 @@ struct RunSettings {
   bool encode = false;                   // "MP3にエンコード": encode instead of rename
   EncodePath path = EncodePath::Codec;   // which encoder
   bool deleteSource = false;             // delete the recording after a successful encode
+  NameRule rule;                         // how the codec path names its output (after the track)
 };
 
 // One item of a run: a checked row with its recording.
@@ -29,18 +44,28 @@ struct RunItem {
   std::filesystem::path source;  // the track's SourcePath
   std::filesystem::path folder;  // the recording's folder, ending with the separator
   std::string rowText;           // the row's text (Shift-JIS): the target name
+  // Set by PlanRun:
+  std::filesystem::path target;  // where the item's file goes (rename target or MP3 file)
+  std::string refusal;           // UTF-8 log line when the item must not run (its output is claimed)
 };
 
+// What an encoder shows the user about one item, UTF-8. The window's
+// encoders show their own message boxes and leave it empty; titlesmith-cli
+// prints each line to standard error with the recording's name.
+using ItemMessages = std::vector<std::string>;
+
 // The encoders as the run uses them. Each returns true once its MP3 file is
-// complete.
+// complete. With several workers they are called from several threads at
+// once, each call with its own item.
 class RunEncoder {
  public:
   virtual ~RunEncoder() = default;
-  // The codec path: names its output itself from the track.
-  virtual bool EncodeCodec(const RunItem& item) = 0;
-  // The library path: the output is the folder + the row's text with ".mp3".
-  // It reports its own failures; the run writes no log line for them.
-  virtual bool EncodeLibrary(const RunItem& item) = 0;
+  // The codec path: names its output itself from the track (item.target).
+  virtual bool EncodeCodec(const RunItem& item, ItemMessages& messages) = 0;
+  // The library path: the output is the folder + the row's text with ".mp3"
+  // (item.target). It reports its own failures; the run writes no log line
+  // for them.
+  virtual bool EncodeLibrary(const RunItem& item, ItemMessages& messages) = 0;
 };
 
 // The first checked row whose track has no recording, in list order.
@@ -57,41 +82,83 @@ std::filesystem::path NativeName(const std::string& sjisName);
 // recording.
 std::vector<RunItem> RunItems(const TrackTable& table, int hour, const RecordingRows& rows);
 
+// The items with their targets and claims: in row order each encode item
+// claims its output; an item whose output is a recording of this run, or an
+// output an earlier item claimed, gets a refusal and is not encoded.
+std::vector<RunItem> PlanRun(const TrackTable& table, int hour, const RecordingRows& rows,
+                             const RunSettings& settings);
+
 // The target of a rename: folder + row text.
 std::filesystem::path RenameTarget(const RunItem& item);
 // The target of the library path: folder + row text with ".mp3" for its
 // extension.
 std::filesystem::path LibraryTarget(const RunItem& item);
 
-// The log lines, Shift-JIS: what the window's error log shows.
+// The run's texts, UTF-8, paths whole: what the window's error log and
+// titlesmith-cli show.
 std::string RenameFailedLine(const RunItem& item);   // old path + " -> " + new path + " に失敗"
 std::string EncodeFailedLine(const RunItem& item);   // folder + row text + " のエンコードに失敗"
 const std::string& RunSucceededLine();               // "変換は全て正常に終了しました"
+const std::string& RunFailedText();                  // "エラーがありました"
 
 // What happened to one item.
 struct ItemOutcome {
   bool ok = false;
-  std::string logLine;  // empty when nothing is logged for it
+  std::string logLine;    // UTF-8; empty when nothing is logged for it
+  ItemMessages messages;  // what its encoder (or an exception) said
 };
 
 // Renames one item, never replacing an existing file.
 ItemOutcome RenameItem(const RunItem& item);
-// Encodes one item by the chosen path; deletes the recording after a
-// success when asked (a failed delete is ignored).
+// Encodes one item by the chosen path (unless it was refused); deletes the
+// recording after a success when asked (a failed delete is ignored).
 ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEncoder& encoder);
+
+// One line per item for a caller that reports every item (titlesmith-cli):
+// "old -> new" after a success, else the log line, or for a library failure
+// (which logs nothing in the window) the output named as failed.
+std::string ItemReportLine(const RunItem& item, const ItemOutcome& outcome);
+// "old -> new": the line of a planned or successful item.
+std::string PlannedLine(const RunItem& item);
+
+// How many items are worked at once. Renames are always done one after the
+// other: of two rows with one name the first wins.
+class RunExecutor {
+ public:
+  // On the calling thread, one item after the other.
+  static RunExecutor OneWorker() { return RunExecutor(1); }
+  // On up to n worker threads (at least one).
+  static RunExecutor Workers(unsigned n) { return RunExecutor(n < 1 ? 1 : n); }
+  unsigned workers() const { return workers_; }
+
+ private:
+  explicit RunExecutor(unsigned n) : workers_(n) {}
+  unsigned workers_;
+};
+
+struct RunCallbacks {
+  // Asked on the calling thread before an item starts (with several
+  // workers, while waiting): true ends the run (the program is ending).
+  std::function<bool()> shouldStop;
+  // Each item's outcome, on the calling thread, in row order.
+  std::function<void(const RunItem& item, const ItemOutcome& outcome)> itemDone;
+};
 
 struct RunResult {
   bool ok = true;            // no item failed
   bool stopped = false;      // shouldStop ended the run before its last item
-  std::vector<std::string> log;  // the log lines in order, the success line included
+  std::vector<std::string> log;  // the log lines in order (UTF-8), the success line included
 };
 
 // The run over the items of a list whose checked rows all have a recording
-// (see FirstCheckedRowWithoutRecording): in list order, rename or encode,
-// one log line per failure, and the success line when nothing failed.
-// shouldStop is asked before every item (the program is ending); a stopped
+// (see FirstCheckedRowWithoutRecording): rename or encode as planned, one
+// log line per failure, and the success line when nothing failed. A stopped
 // run has no success line.
 RunResult RunConversion(const TrackTable& table, int hour, const RecordingRows& rows, const RunSettings& settings,
-                        RunEncoder& encoder, const std::function<bool()>& shouldStop = {});
+                        RunEncoder& encoder, const RunExecutor& executor = RunExecutor::OneWorker(),
+                        const RunCallbacks& callbacks = {});
+// The same over planned items.
+RunResult RunConversion(const std::vector<RunItem>& items, const RunSettings& settings, RunEncoder& encoder,
+                        const RunExecutor& executor = RunExecutor::OneWorker(), const RunCallbacks& callbacks = {});
 
 }  // namespace ts

@@ -63,11 +63,12 @@ class BusyScope {
 class WindowEncoder final : public RunEncoder {
  public:
   explicit WindowEncoder(TForm1& form) : form_(form) {}
-  bool EncodeCodec(const RunItem& item) override {
+  // Both encoders show their own message boxes: nothing goes to messages.
+  bool EncodeCodec(const RunItem& item, ItemMessages&) override {
     BusyScope busy(form_, item);
     return form_.AcmEncode(item.folder, item.track);
   }
-  bool EncodeLibrary(const RunItem& item) override {
+  bool EncodeLibrary(const RunItem& item, ItemMessages&) override {
     BusyScope busy(form_, item);
     return form_.LibraryEncode(item.folder, item.rowText, item.track);
   }
@@ -91,17 +92,27 @@ void RunConversionOnForm(TForm1& form) {
   settings.encode = form.CheckBox1->isChecked();
   settings.path = Form5->RadioGroup1->ItemIndex() == 1 ? EncodePath::Library : EncodePath::Codec;
   settings.deleteSource = Form5->CheckBox2->isChecked();
+  settings.rule = NameRuleFromForm(form);
 
   WindowEncoder encoder(form);
+  RunCallbacks callbacks;
   // A close of the main window while an item encodes stops that encode (the
   // window does it) and takes no further item.
+  callbacks.shouldStop = [&form] { return form.CloseRequested; };
+  // What an item said beyond its own message boxes (an error that escaped
+  // its encoder) is shown once it is done.
+  callbacks.itemDone = [](const RunItem&, const ItemOutcome& outcome) {
+    for (const std::string& m : outcome.messages) CurrentPrompts().Message(QString::fromStdString(m));
+  };
+  // One worker: the encoders wait on the window's own thread, processing its
+  // events.
   const RunResult result =
-      RunConversion(form.TrackTable, hour, rows, settings, encoder, [&form] { return form.CloseRequested; });
+      RunConversion(form.TrackTable, hour, rows, settings, encoder, RunExecutor::OneWorker(), callbacks);
   // A close during an encode ends the program: no summary, no log window.
   if (form.CloseRequested) return;
 
-  for (const std::string& line : result.log) Form3->AppendLine(FromSjis(line));
-  form.SetStatus(result.ok ? QStringLiteral("完了") : QStringLiteral("エラーがありました"));
+  for (const std::string& line : result.log) Form3->AppendLine(QString::fromStdString(line));
+  form.SetStatus(result.ok ? QStringLiteral("完了") : QString::fromStdString(RunFailedText()));
   Form3->ShowLog();
 }
 

@@ -38,6 +38,7 @@ struct SeriesName {
   std::string head;       // folder + the base name without its number bytes
   std::string extension;  // dot included, or empty
   long long first = 0;    // the number in the dropped name (0 when not a number)
+  bool numbered = false;  // the base name ends in a number
 };
 
 SeriesName SplitSeriesName(const std::filesystem::path& path) {
@@ -56,8 +57,10 @@ SeriesName SplitSeriesName(const std::filesystem::path& path) {
   const std::string number = s.substr(baseEnd - digits, digits);
   // Only plain digits count as a number: a sign or other text means "0", so
   // the series is searched from 000.
-  if (!number.empty() && std::all_of(number.begin(), number.end(), IsAsciiDigit))
+  if (!number.empty() && std::all_of(number.begin(), number.end(), IsAsciiDigit)) {
     name.first = std::stoll(number);
+    name.numbered = true;
+  }
   return name;
 }
 
@@ -95,6 +98,12 @@ std::optional<long long> HoursSince(const std::filesystem::path& file, std::time
 
 std::filesystem::path NumberedRecordingPath(const std::filesystem::path& first, long long number) {
   return SeriesPath(SplitSeriesName(first), number);
+}
+
+std::optional<long long> RecordingNumber(const std::filesystem::path& file) {
+  const SeriesName name = SplitSeriesName(file);
+  if (!name.numbered) return std::nullopt;
+  return name.first;
 }
 
 int DetectNumberedRecordings(TrackTable& table, int hour, RecordingRows& rows,

@@ -36,6 +36,11 @@ std::optional<long long> HoursSince(const std::filesystem::path& file, std::time
 // number written with at least three digits (7 -> 007, 1000 -> 1000).
 std::filesystem::path NumberedRecordingPath(const std::filesystem::path& first, long long number);
 
+// The number a recording's base name ends in (its last three bytes, or the
+// whole base name when shorter, all digits); nullopt when it does not end
+// in one, and the automatic import would look for a series from 000.
+std::optional<long long> RecordingNumber(const std::filesystem::path& file);
+
 // Automatic import from one dropped recording, the first one made in the
 // chosen hour. Row r gets the recording numbered N0 + r + n, N0 being the
 // dropped file's number (0 when its base name does not end in three digits)

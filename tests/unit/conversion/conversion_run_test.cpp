@@ -1,14 +1,33 @@
 // The conversion run's core over rows in memory: which rows take part, how
-// the two encoders and the delete setting are used, what is logged, and a
-// run asked to stop.
+// the two encoders and the delete setting are used, what is logged, a run
+// asked to stop, and several workers. Then the run on real audio where names
+// meet: a guide hour that repeats a song, a recording named like another
+// item's output, a recording named like its own output. With the recordings
+// deleted after encoding, on both encoder paths and on one to three workers,
+// every recording's audio must still be there afterwards (as its WAV, or as
+// an MP3 that decodes to its length and tone), and the run must report the
+// failure.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
+#include <stdexcept>
+#include <thread>
 
+#include "encoding/mp3_library.h"
+#include "encoding/output_format.h"
+#include "mp3_check.h"
 #include "platform/sjis.h"
 #include "recordings/conversion_run.h"
+#include "recordings/plain_run_encoder.h"
+#include "recordings/slot_assignment.h"
+#include "wav_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -31,8 +50,8 @@ class ScriptedEncoder : public ts::RunEncoder {
  public:
   std::vector<bool> answers;  // in call order; true when it runs out
   std::vector<std::string> calls;
-  bool EncodeCodec(const ts::RunItem& item) override { return Answer("codec", item); }
-  bool EncodeLibrary(const ts::RunItem& item) override { return Answer("library", item); }
+  bool EncodeCodec(const ts::RunItem& item, ts::ItemMessages&) override { return Answer("codec", item); }
+  bool EncodeLibrary(const ts::RunItem& item, ts::ItemMessages&) override { return Answer("library", item); }
 
  private:
   bool Answer(const std::string& path, const ts::RunItem& item) {
@@ -93,8 +112,8 @@ TEST(ConversionRun, TheFolderOfARecordingEndsWithTheSeparatorAndARootKeepsItsOwn
   item.rowText = S("歌手 - 曲.wav");
   EXPECT_EQ(ts::RenameTarget(item).native(), "/歌手 - 曲.wav");
   EXPECT_EQ(ts::LibraryTarget(item).native(), "/歌手 - 曲.mp3");
-  EXPECT_EQ(U(ts::RenameFailedLine(item)), "/take1.wav -> /歌手 - 曲.wav に失敗");
-  EXPECT_EQ(U(ts::EncodeFailedLine(item)), "/歌手 - 曲.wav のエンコードに失敗");
+  EXPECT_EQ(ts::RenameFailedLine(item), "/take1.wav -> /歌手 - 曲.wav に失敗");
+  EXPECT_EQ(ts::EncodeFailedLine(item), "/歌手 - 曲.wav のエンコードに失敗");
 }
 
 struct EncodeCase {
@@ -122,7 +141,7 @@ TEST_P(ConversionRunEncodes, UseTheChosenPathAndDeleteOnlyAfterSuccess) {
   EXPECT_EQ(encoder.calls, (std::vector<std::string>{path + " 0 名前0.wav", path + " 1 名前1.wav",
                                                       path + " 2 名前2.wav", path + " 3 名前3.wav"}));
   std::vector<std::string> log;
-  for (const std::string& l : result.log) log.push_back(U(l));
+  for (const std::string& l : result.log) log.push_back(l);
   std::vector<std::string> expected;
   for (const std::string& l : c.log) expected.push_back(l.empty() ? l : (f.dir.path / "").native() + l);
   if (c.ok) expected = {"変換は全て正常に終了しました"};
@@ -162,7 +181,7 @@ TEST(ConversionRun, RenamesInTheRecordingsFolderAndLogsARefusal) {
   EXPECT_TRUE(encoder.calls.empty());
   EXPECT_FALSE(result.ok);
   ASSERT_EQ(result.log.size(), 1u);
-  EXPECT_EQ(U(result.log[0]), (f.dir.path / "rec2.wav").native() + " -> " + (f.dir.path / "名前0.wav").native() +
+  EXPECT_EQ(result.log[0], (f.dir.path / "rec2.wav").native() + " -> " + (f.dir.path / "名前0.wav").native() +
                                   " に失敗");
   std::ifstream first(f.dir.path / "名前0.wav");
   std::string text;
@@ -178,11 +197,239 @@ TEST(ConversionRun, AStopBeforeAnItemEndsTheRunWithoutTheSuccessLine) {
   Fixture f;
   ScriptedEncoder encoder;
   int asked = 0;
+  ts::RunCallbacks callbacks;
+  callbacks.shouldStop = [&] { return ++asked > 2; };
   const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{true, ts::EncodePath::Library, false},
-                                                 encoder, [&] { return ++asked > 2; });
+                                                 encoder, ts::RunExecutor::OneWorker(), callbacks);
   EXPECT_EQ(encoder.calls.size(), 2u);
   EXPECT_TRUE(result.stopped);
   EXPECT_TRUE(result.log.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// An encoder for several workers: it throws for one row, and can hold an
+// item until another item's outcome has been reported.
+class ThreadedEncoder : public ts::RunEncoder {
+ public:
+  int throwForRow = -1;
+  int holdRow = -1;  // this item waits ...
+  std::function<bool()> released;  // ... until this is true (10 s at most)
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::thread::id> threads;
+  bool heldItemReleased = false;  // the held item went on because released() became true
+
+  bool EncodeCodec(const ts::RunItem& item, ts::ItemMessages& messages) override { return Work(item, messages); }
+  bool EncodeLibrary(const ts::RunItem& item, ts::ItemMessages& messages) override { return Work(item, messages); }
+  void Notify() {
+    std::lock_guard lock(m);
+    cv.notify_all();
+  }
+
+ private:
+  bool Work(const ts::RunItem& item, ts::ItemMessages&) {
+    {
+      std::unique_lock lock(m);
+      threads.push_back(std::this_thread::get_id());
+      if (item.row == holdRow) heldItemReleased = cv.wait_for(lock, std::chrono::seconds(10), released);
+    }
+    if (item.row == throwForRow) throw std::runtime_error("the encoder broke down");
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST(ConversionRun, AnExceptionInOneItemOnSeveralWorkersFailsThatItemOnly) {
+  for (const ts::EncodePath path : {ts::EncodePath::Codec, ts::EncodePath::Library}) {
+    Fixture f;
+    ThreadedEncoder encoder;
+    encoder.throwForRow = 1;
+    std::vector<std::pair<int, ts::ItemOutcome>> reported;
+    ts::RunCallbacks callbacks;
+    callbacks.itemDone = [&](const ts::RunItem& item, const ts::ItemOutcome& o) { reported.emplace_back(item.row, o); };
+
+    const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{true, path, true}, encoder,
+                                                   ts::RunExecutor::Workers(3), callbacks);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.log, std::vector<std::string>{(f.dir.path / "").native() + "名前1.wav のエンコードに失敗"});
+    ASSERT_EQ(reported.size(), 4u);
+    for (int r = 0; r < 4; ++r) {
+      EXPECT_EQ(reported[r].first, r);
+      EXPECT_EQ(reported[r].second.ok, r != 1) << r;
+      // Only the failed item keeps its recording.
+      EXPECT_EQ(fs::exists(f.table.Entries[r].SourcePath), r == 1) << r;
+    }
+    EXPECT_EQ(reported[1].second.messages, std::vector<std::string>{"the encoder broke down"});
+  }
+}
+
+TEST(ConversionRun, SeveralWorkersReportEachItemInRowOrderAsSoonAsThoseBeforeItAreDone) {
+  Fixture f;
+  ThreadedEncoder encoder;
+  // The last item cannot end before the first one has been reported: a run
+  // that reported only at its end would wait for ever (here: 10 s).
+  std::atomic<bool> firstReported{false};
+  encoder.holdRow = 3;
+  encoder.released = [&] { return firstReported.load(); };
+  std::vector<int> order;
+  ts::RunCallbacks callbacks;
+  callbacks.itemDone = [&](const ts::RunItem& item, const ts::ItemOutcome&) {
+    order.push_back(item.row);
+    if (item.row == 0) {
+      firstReported = true;
+      encoder.Notify();
+    }
+  };
+
+  const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{true, ts::EncodePath::Codec, false},
+                                                 encoder, ts::RunExecutor::Workers(3), callbacks);
+
+  EXPECT_TRUE(encoder.heldItemReleased);
+  EXPECT_TRUE(result.ok);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+  // The items ran on worker threads, not on the calling thread.
+  for (const std::thread::id id : encoder.threads) EXPECT_NE(id, std::this_thread::get_id());
+}
+
+namespace {
+
+// One hour of four tracks; the third plays the first one's song again.
+ts::TrackTable RepeatingHour() {
+  ts::TrackTable table;
+  const char* songs[][2] = {{"Sign", "Mr.Children"}, {"木", "歌手B"}, {"Sign", "Mr.Children"}, {"月", "歌手C"}};
+  for (const auto& song : songs) {
+    ts::TrackEntry e;
+    e.Title = S(song[0]);
+    e.Performer = S(song[1]);
+    table.Entries.push_back(e);
+  }
+  table.TrackCount = 4;
+  return table;
+}
+
+struct Recording {
+  std::string name;  // file name in the folder
+  double seconds;
+  double tone;
+};
+
+// Where a recording's audio is after the run, or why it is gone.
+std::string FindAudio(const fs::path& dir, const Recording& r, const std::string& originalBytes) {
+  if (fs::exists(dir / r.name) && ts::test::ReadBytes(dir / r.name) == originalBytes) return "kept";
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() != ".mp3") continue;
+    const ts::test::Decoded d = ts::test::DecodeWithMpg123(ts::test::ReadRmp3(ts::test::ReadBytes(e.path())).data, dir.parent_path());
+    if (d.ok && std::abs(d.seconds - r.seconds) < 0.1 && d.ToneShare(r.tone) > 0.8) return "encoded";
+  }
+  return "lost";
+}
+
+struct ClaimCase {
+  const char* name;
+  std::vector<std::string> recordings;  // dropped on rows 0, 1 ... in this order
+  std::vector<std::string> otherFiles;  // there before the run, not recordings
+  std::vector<int> refusedRows;         // rows that must not be encoded
+};
+
+class RunClaims : public testing::TestWithParam<std::tuple<ClaimCase, ts::EncodePath, unsigned>> {};
+
+TEST_P(RunClaims, NoOutputReplacesAnotherOutputOrARecordingOfTheRun) {
+  const auto& [c, path, workers] = GetParam();
+  TempDir tmp;
+  const fs::path dir = tmp.path / "録音";
+  fs::create_directories(dir);
+  ts::TrackTable table = RepeatingHour();
+  ts::NameRule rule;
+  ts::RecordingRowVector rows;
+  ts::RebuildRecordingList(table, 0, rule, rows);
+
+  std::vector<Recording> recordings;
+  std::vector<std::string> bytes;
+  std::vector<fs::path> files;
+  for (std::size_t i = 0; i < c.recordings.size(); ++i) {
+    ts::test::WavSpec spec;
+    spec.seconds = 0.4 + 0.2 * static_cast<double>(i);
+    spec.frequency = 300.0 + 150.0 * static_cast<double>(i);
+    recordings.push_back({c.recordings[i], spec.seconds, spec.frequency});
+    bytes.push_back(ts::test::WavBytes(spec));
+    ASSERT_TRUE(ts::test::WriteBytes(dir / c.recordings[i], bytes.back()));
+    files.push_back(dir / c.recordings[i]);
+  }
+  for (const std::string& other : c.otherFiles) ASSERT_TRUE(ts::test::WriteBytes(dir / other, "an old file"));
+  ASSERT_EQ(ts::AssignDroppedFiles(table, 0, rows, files, rule), static_cast<int>(files.size()));
+  for (int r = static_cast<int>(files.size()); r < rows.Count(); ++r) rows.SetChecked(r, false);
+
+  const ts::RunSettings settings{true, path, true, rule};
+  ts::PlainRunEncoder encoder(table, rule, ts::StartupOutputFormat(), false, ts::mp3lib::LameLibrary::Load());
+  const ts::RunResult result =
+      ts::RunConversion(table, 0, rows, settings, encoder, ts::RunExecutor::Workers(workers));
+
+  for (std::size_t i = 0; i < recordings.size(); ++i)
+    EXPECT_NE(FindAudio(dir, recordings[i], bytes[i]), "lost") << recordings[i].name;
+  for (const int row : c.refusedRows) {
+    // The refused item was not encoded: its recording is there as it was.
+    EXPECT_EQ(ts::test::ReadBytes(dir / recordings[row].name), bytes[row]) << row;
+    // One log line names it.
+    int naming = 0;
+    for (const std::string& line : result.log)
+      naming += line.find((dir / recordings[row].name).native()) != std::string::npos;
+    EXPECT_EQ(naming, 1) << row;
+  }
+  EXPECT_EQ(result.ok, c.refusedRows.empty());
+  if (c.refusedRows.empty()) {
+    EXPECT_EQ(result.log, std::vector<std::string>{ts::RunSucceededLine()});
+    for (const std::string& other : c.otherFiles) EXPECT_NE(ts::test::ReadBytes(dir / other), "an old file");
+  }
+}
+
+const ClaimCase kCases[] = {
+    // Rows 0 and 2 compose «Mr.Children - Sign»: the second is not encoded.
+    {"a_repeated_song", {"rec1.wav", "rec2.wav", "rec3.wav", "rec4.wav"}, {}, {2}},
+    // Row 1's recording has the name row 0's output would take.
+    {"a_recording_named_like_an_earlier_output", {"rec1.wav", "Mr.Children - Sign.mp3"}, {}, {0}},
+    // Row 1's output would take row 0's recording's name.
+    {"an_output_named_like_an_earlier_recording", {"歌手B - 木.mp3", "rec2.wav"}, {}, {1}},
+    // The recording is named like its own output: encoding it would write
+    // over it and then delete it.
+    {"a_recording_named_like_its_own_output", {"Mr.Children - Sign.mp3"}, {}, {0}},
+    // An output from an earlier run is replaced as ever.
+    {"an_old_output_is_encoded_again", {"rec1.wav", "rec2.wav"}, {"Mr.Children - Sign.mp3"}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, RunClaims,
+    testing::Combine(testing::ValuesIn(kCases), testing::Values(ts::EncodePath::Codec, ts::EncodePath::Library),
+                     testing::Values(1u, 2u, 3u)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == ts::EncodePath::Codec ? "_codec_" : "_library_") +
+             std::to_string(std::get<2>(info.param)) + "_workers";
+    });
+
+TEST(RunClaims, ARepeatedSongIsClaimedInRowOrderBeforeAnythingRuns) {
+  ts::TrackTable table = RepeatingHour();
+  ts::NameRule rule;
+  ts::RecordingRowVector rows;
+  ts::RebuildRecordingList(table, 0, rule, rows);
+  for (int t = 0; t < 4; ++t) table.Entries[t].SourcePath = "/rec/take" + std::to_string(t) + ".wav";
+
+  for (const ts::EncodePath path : {ts::EncodePath::Codec, ts::EncodePath::Library}) {
+    const std::vector<ts::RunItem> items = ts::PlanRun(table, 0, rows, ts::RunSettings{true, path, true, rule});
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].target.native(), "/rec/Mr.Children - Sign.mp3");
+    EXPECT_EQ(items[2].target.native(), "/rec/Mr.Children - Sign.mp3");
+    EXPECT_EQ(items[0].refusal, "");
+    EXPECT_EQ(items[2].refusal,
+              "/rec/take2.wav -> /rec/Mr.Children - Sign.mp3 に失敗 (この変換で先に書き出すファイルと同じ名前です)");
+  }
+  // Renames claim nothing: the no-replace rename refuses the second itself.
+  for (const ts::RunItem& item : ts::PlanRun(table, 0, rows, ts::RunSettings{false, ts::EncodePath::Codec, false, rule}))
+    EXPECT_EQ(item.refusal, "");
 }
 
 }  // namespace

@@ -94,14 +94,19 @@ TEST_F(RunCommand, RenamesAndEndsWithTheSummary) {
 }
 
 TEST_F(RunCommand, ARefusedRenameIsLoggedAndExitsFour) {
-  MakeRecordings({"a.wav", "b.wav"});
-  std::ofstream(rec_ / "歌手A - 夜空.wav") << "someone else's";
-  const auto r = Run({"--hour", "1", Rec("a.wav"), Rec("b.wav")});
-  EXPECT_EQ(r.exitCode, 4);
-  EXPECT_EQ(r.out, Rec("a.wav") + " -> " + Rec("歌手A - 夜空.wav") + " に失敗\n" + Rec("b.wav") + " -> " +
-                       Rec("歌手B - 海へ.wav") + "\nエラーがありました\n");
-  EXPECT_EQ(Get(rec_ / "歌手A - 夜空.wav"), "someone else's");
-  EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "歌手A - 夜空.wav", "歌手B - 海へ.wav"}));
+  // The second folder's name Shift-JIS cannot hold: the lines show it whole.
+  for (const char* folder : {"録音", "été 🎵"}) {
+    rec_ = dir_ / folder;
+    fs::create_directories(rec_);
+    MakeRecordings({"a.wav", "b.wav"});
+    std::ofstream(rec_ / "歌手A - 夜空.wav") << "someone else's";
+    const auto r = Run({"--hour", "1", Rec("a.wav"), Rec("b.wav")});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(r.out, Rec("a.wav") + " -> " + Rec("歌手A - 夜空.wav") + " に失敗\n" + Rec("b.wav") + " -> " +
+                         Rec("歌手B - 海へ.wav") + "\nエラーがありました\n");
+    EXPECT_EQ(Get(rec_ / "歌手A - 夜空.wav"), "someone else's");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "歌手A - 夜空.wav", "歌手B - 海へ.wav"}));
+  }
 }
 
 TEST_F(RunCommand, EncodesWithTheLibraryOnSeveralThreadsWithLinesInRowOrder) {
@@ -174,7 +179,8 @@ TEST_F(RunCommand, AutoFindsTheNumberedRecordingsAsTheImportDoes) {
 }
 
 TEST_F(RunCommand, WrongUsageTouchesNothing) {
-  MakeRecordings({"a.wav", "b.wav", "c.wav", "d.wav"});
+  MakeRecordings({"a.wav", "b.wav", "c.wav", "d.wav", "take.wav"});
+  fs::create_directory(rec_ / "folder");
   const std::vector<std::string> before = Files();
   struct Case {
     std::vector<std::string> args;
@@ -192,6 +198,17 @@ TEST_F(RunCommand, WrongUsageTouchesNothing) {
       {{"--hour", "1", "--resample", "--encode", "library", Rec("a.wav")}, "belong to --encode acm"},
       {{"--hour", "1", "--jobs", "0", "--encode", "library", Rec("a.wav")}, "--jobs"},
       {{"--hour", "1", "--auto", Rec("missing.wav")}, "cannot read the first recording"},
+      // Only files are recordings: a folder would be renamed and every later
+      // recording would go one track off.
+      {{"--hour", "1", Rec("a.wav"), Rec("folder"), Rec("b.wav")}, Rec("folder") + ": a folder"},
+      {{"--hour", "1", Rec("a.wav"), "/dev/null"}, "/dev/null: not a regular file"},
+      {{"--hour", "1", Rec("a.wav"), Rec("gone.wav")}, Rec("gone.wav") + ": no such file"},
+      {{"--hour", "1", "--encode", "library", Rec("folder")}, "a folder"},
+      // --auto needs a numbered first recording to find its series.
+      {{"--hour", "1", "--auto", Rec("take.wav")}, "does not end in a number"},
+      {{"--hour", "1", "--auto", Rec("folder")}, "a folder"},
+      // A guide that begins with "-" is taken for an option unless "--" comes first.
+      {{"--hour", "1", "-x.pdf", Rec("a.wav")}, "unknown option -x.pdf"},
   };
   for (const Case& c : cases) {
     const auto r = Run(c.args);
@@ -200,6 +217,134 @@ TEST_F(RunCommand, WrongUsageTouchesNothing) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(Files(), before);
+}
+
+TEST_F(RunCommand, DoubleDashEndsTheOptionsSoAGuideMayBeginWithADash) {
+  MakeRecordings({"a.wav"});
+  fs::copy_file(guide_, dir_ / "-x.pdf");
+  const auto r = ts::test::RunShellCommand("cd " + ts::test::ShellQuote(dir_.string()) + " && " +
+                                           ts::test::ShellQuote(TITLESMITH_CLI) + " run --hour 2 --dry-run -- -x.pdf " +
+                                           ts::test::ShellQuote(Rec("a.wav")));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, Rec("a.wav") + " -> " + Rec("歌手D - 朝.wav") + "\n");
+}
+
+TEST_F(RunCommand, AGuideWithoutTracksSaysSo) {
+  MakeRecordings({"a.wav"});
+  const fs::path empty = dir_ / "402.pdf";
+  ASSERT_TRUE(pdf::WriteFile(empty, pdf::WriteGuidePdf(pdf::PagesFromHours({{S("1時"), {}}}, pdf::GuideLayout::Positional, 1))));
+  const auto r = ts::test::RunProgram(TITLESMITH_CLI, {"run", empty.string(), "--hour", "1", Rec("a.wav")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("titlesmith-cli run: the guide " + empty.string() + " has no tracks\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("0 tracks"), std::string::npos) << r.err;
+  EXPECT_EQ(Files(), std::vector<std::string>{"a.wav"});
+}
+
+TEST_F(RunCommand, EveryMessageNamesItsRecordingWhenJobsRunAtOnce) {
+  MakeRecordings({"a.wav", "c.wav"}, 0.5);
+  MakeRecordings({"b48.wav"}, 0.5, 48000);
+  MakeRecordings({"broken.wav"});
+  std::ofstream(rec_ / "broken.wav", std::ios::trunc) << "not a recording";
+  const auto r = Run({"--hour", "1", "--encode", "acm", "--jobs", "3", Rec("b48.wav"), Rec("a.wav"),
+                      Rec("broken.wav"), Rec("c.wav")});
+  EXPECT_EQ(r.exitCode, 4);
+  std::istringstream lines(r.err);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    const bool names48 = line.find(Rec("b48.wav") + ": ") != std::string::npos;
+    const bool namesBroken = line.find(Rec("broken.wav") + ": ") != std::string::npos;
+    EXPECT_TRUE(names48 != namesBroken) << line;
+    if (names48) EXPECT_NE(line.find("サンプリングレートが入力と出力で異なるため変換できません"), std::string::npos) << line;
+  }
+  EXPECT_GE(count, 2) << r.err;
+}
+
+TEST_F(RunCommand, AnEncodeFailureShowsItsFolderWhole) {
+  // A folder name Shift-JIS cannot hold.
+  rec_ = dir_ / "été 🎵";
+  fs::create_directories(rec_);
+  MakeRecordings({"c48.wav"}, 0.3, 48000);
+  const auto encoded = Run({"--hour", "1", "--encode", "acm", Rec("c48.wav")});
+  EXPECT_EQ(encoded.exitCode, 4);
+  EXPECT_EQ(encoded.out, Rec("歌手A - 夜空.wav") + " のエンコードに失敗\nエラーがありました\n");
+  EXPECT_NE(encoded.err.find(Rec("c48.wav") + ": "), std::string::npos) << encoded.err;
+}
+
+// One hour that plays «Sign» twice.
+class RunRepeatedSong : public RunCommand {
+ protected:
+  void SetUp() override {
+    RunCommand::SetUp();
+    const std::vector<pdf::GuideHour> hours = {
+        {S("1時"), {{S("Sign"), S("Mr.Children")}, {S("木"), S("歌手B")}, {S("Sign"), S("Mr.Children")}, {S("月"), S("歌手C")}}},
+    };
+    ASSERT_TRUE(pdf::WriteFile(guide_, pdf::WriteGuidePdf(pdf::PagesFromHours(hours, pdf::GuideLayout::Positional, 1, S("以上")))));
+  }
+};
+
+TEST_F(RunRepeatedSong, NoRecordingIsLostOnEitherPathAtAnyNumberOfJobs) {
+  struct Take {
+    std::string name;
+    double seconds, tone;
+    std::string bytes;
+  };
+  for (const char* path : {"acm", "library"}) {
+    for (const char* jobs : {"1", "2", "3"}) {
+      SCOPED_TRACE(std::string(path) + " --jobs " + jobs);
+      fs::remove_all(rec_);
+      fs::create_directories(rec_);
+      std::vector<Take> takes;
+      for (int i = 0; i < 4; ++i) {
+        ts::test::WavSpec spec;
+        spec.seconds = 0.4 + 0.2 * i;
+        spec.frequency = 300.0 + 150.0 * i;
+        takes.push_back({"rec" + std::to_string(i + 1) + ".wav", spec.seconds, spec.frequency, ts::test::WavBytes(spec)});
+        ASSERT_TRUE(ts::test::WriteBytes(rec_ / takes.back().name, takes.back().bytes));
+      }
+
+      const auto r = Run({"--hour", "1", "--encode", path, "--delete-source", "--jobs", jobs, Rec("rec1.wav"),
+                          Rec("rec2.wav"), Rec("rec3.wav"), Rec("rec4.wav")});
+
+      EXPECT_EQ(r.exitCode, 4) << r.err;
+      EXPECT_EQ(r.out, Rec("rec1.wav") + " -> " + Rec("Mr.Children - Sign.mp3") + "\n" + Rec("rec2.wav") + " -> " +
+                           Rec("歌手B - 木.mp3") + "\n" + Rec("rec3.wav") + " -> " + Rec("Mr.Children - Sign.mp3") +
+                           " に失敗 (この変換で先に書き出すファイルと同じ名前です)\n" + Rec("rec4.wav") + " -> " +
+                           Rec("歌手C - 月.mp3") + "\nエラーがありました\n");
+      // The second «Sign» is not encoded; every take's audio is somewhere.
+      EXPECT_EQ(Files(), (std::vector<std::string>{"Mr.Children - Sign.mp3", "rec3.wav", "歌手B - 木.mp3", "歌手C - 月.mp3"}));
+      EXPECT_EQ(ts::test::ReadBytes(rec_ / "rec3.wav"), takes[2].bytes);
+      const std::pair<int, std::string> encoded[] = {
+          {0, "Mr.Children - Sign.mp3"}, {1, "歌手B - 木.mp3"}, {3, "歌手C - 月.mp3"}};
+      for (const auto& [take, file] : encoded) {
+        const ts::test::Decoded d = ts::test::DecodeWithMpg123(ts::test::ReadRmp3(Get(rec_ / file)).data, dir_);
+        ASSERT_TRUE(d.ok) << file << ": " << d.problem;
+        EXPECT_NEAR(d.seconds, takes[take].seconds, 0.1) << file;
+        EXPECT_GT(d.ToneShare(takes[take].tone), 0.8) << file;
+      }
+    }
+  }
+}
+
+TEST_F(RunRepeatedSong, ARecordingNamedLikeAnEarlierOutputIsNotWrittenOver) {
+  // A take the user saved under the name the first track's MP3 file takes.
+  for (const char* path : {"acm", "library"}) {
+    SCOPED_TRACE(path);
+    fs::remove_all(rec_);
+    fs::create_directories(rec_);
+    ts::test::WavSpec spec;
+    spec.seconds = 0.5;
+    const std::string take = ts::test::WavBytes(spec);
+    ASSERT_TRUE(ts::test::WriteBytes(rec_ / "rec1.wav", take));
+    ASSERT_TRUE(ts::test::WriteBytes(rec_ / "Mr.Children - Sign.mp3", take));
+    const auto r = Run({"--hour", "1", "--encode", path, "--delete-source", "--jobs", "2", Rec("rec1.wav"),
+                        Rec("Mr.Children - Sign.mp3")});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(r.out, Rec("rec1.wav") + " -> " + Rec("Mr.Children - Sign.mp3") +
+                         " に失敗 (この変換の録音ファイルと同じ名前です)\n" + Rec("Mr.Children - Sign.mp3") + " -> " +
+                         Rec("歌手B - 木.mp3") + "\nエラーがありました\n");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"rec1.wav", "歌手B - 木.mp3"}));
+    EXPECT_EQ(ts::test::ReadBytes(rec_ / "rec1.wav"), take);
+  }
 }
 
 }  // namespace

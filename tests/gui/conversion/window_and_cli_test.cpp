@@ -1,0 +1,207 @@
+// The convert button and titlesmith-cli run are one run: the same recordings
+// in two copies of a folder, one run by the window and one by the command
+// line, must end with the same files (byte for byte), the same log lines and
+// the same verdict (status bar "完了" / exit 0, "エラーがありました" / exit 4).
+// The folders' names are ones Shift-JIS cannot hold, so the paths in both
+// logs must come through whole.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+
+#include "app/errlog.h"
+#include "app/main_form.h"
+#include "app/startup.h"
+#include "encoding/option.h"
+#include "guide_pdf_writer.h"
+#include "platform/prompts.h"
+#include "platform/qt_text.h"
+#include "platform/sjis.h"
+#include "run_command.h"
+#include "wav_writer.h"
+
+namespace fs = std::filesystem;
+using namespace ts::guidepdf;
+
+namespace {
+
+std::string S(const QString& utf8) { return ts::sjis::FromUtf8(utf8.toStdString()); }
+
+// One hour of five tracks; the fifth plays the fourth's song again.
+std::vector<GuideHour> FiveTracks() {
+  return {{S("1時"),
+           {{S("夜空"), S("歌手A")}, {S("海へ"), S("歌手B")}, {S("風"), S("歌手C")}, {S("同じ歌"), S("同じ人")},
+            {S("同じ歌"), S("同じ人")}}}};
+}
+
+QStringList Lines(const std::string& text) {
+  QStringList lines = QString::fromStdString(text).split('\n');
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+// Whether every line of part appears in whole, in the same order.
+bool InOrderWithin(const QStringList& part, const QStringList& whole) {
+  qsizetype at = 0;
+  for (const QString& line : part) {
+    at = whole.indexOf(line, at);
+    if (at < 0) return false;
+    ++at;
+  }
+  return true;
+}
+
+}  // namespace
+
+class WindowAndCliTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir tmp_;
+  QString guide_;
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(tmp_.isValid());
+    const QString guides = tmp_.path() + "/guides";
+    QVERIFY(QDir().mkpath(guides));
+    guide_ = guides + "/401.pdf";
+    QVERIFY(WriteFile(ts::QStringToPath(guide_), WriteGuidePdf(PagesFromHours(FiveTracks(), GuideLayout::Positional, 1, S("以上")))));
+    ts::SetProgramFileForTesting(ts::QStringToPath(tmp_.path()) / "titlesmith");
+    ts::SetUpApplication(*qApp);
+    ts::StartProgram();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    Form1->GuideFolder = ts::QStringToPath(guides + "/");
+  }
+  void cleanupTestCase() {
+    DestroyForms();
+    ts::SetProgramFileForTesting({});
+  }
+
+  void sameFilesLinesAndVerdict_data() {
+    QTest::addColumn<QString>("encode");        // "", "acm" or "library"
+    QTest::addColumn<bool>("deleteSource");
+    QTest::addColumn<QStringList>("takes");     // name:rate, or name:broken; on rows 0, 1 ...
+    QTest::addColumn<QStringList>("present");   // files there before the run
+    QTest::addColumn<QString>("status");
+
+    const QStringList five = {"t1.wav:44100", "t2.wav:44100", "t3.wav:44100", "t4.wav:44100", "t5.wav:44100"};
+    QTest::newRow("renamed; an existing name and a repeated song refused")
+        << QString() << false << five << QStringList{"歌手C - 風.wav"} << "エラーがありました";
+    QTest::newRow("renamed, all well") << QString() << false << five.mid(0, 3) << QStringList{} << "完了";
+    QTest::newRow("codec path, a 48 kHz take refused")
+        << "acm" << true << QStringList{"t1.wav:44100", "t2.wav:48000", "t3.wav:44100"} << QStringList{}
+        << "エラーがありました";
+    QTest::newRow("codec path, a repeated song, an old output replaced")
+        << "acm" << true << five << QStringList{"歌手A - 夜空.mp3"} << "エラーがありました";
+    QTest::newRow("library path, a broken take")
+        << "library" << true << QStringList{"t1.wav:44100", "t2.wav:broken", "t3.wav:44100"} << QStringList{}
+        << "エラーがありました";
+    QTest::newRow("library path, a repeated song") << "library" << true << five << QStringList{} << "エラーがありました";
+    QTest::newRow("library path, all well") << "library" << false << five.mid(0, 2) << QStringList{} << "完了";
+  }
+  void sameFilesLinesAndVerdict() {
+    QFETCH(QString, encode);
+    QFETCH(bool, deleteSource);
+    QFETCH(QStringList, takes);
+    QFETCH(QStringList, present);
+    QFETCH(QString, status);
+    static int n = 0;
+    ++n;
+    const QString win = tmp_.path() + QStringLiteral("/été 🎵 %1/窓").arg(n);
+    const QString cli = tmp_.path() + QStringLiteral("/été 🎵 %1/cli").arg(n);
+    QStringList winFiles, cliFiles;
+    for (const QString& dir : {win, cli}) {
+      QVERIFY(QDir().mkpath(dir));
+      for (const QString& take : takes) {
+        const QString name = take.section(':', 0, 0), kind = take.section(':', 1);
+        ts::test::WavSpec spec;
+        spec.seconds = 0.4;
+        spec.sampleRate = kind == "broken" ? 44100 : kind.toUInt();
+        const std::string bytes = kind == "broken" ? std::string("not a recording") : ts::test::WavBytes(spec);
+        QVERIFY(ts::test::WriteBytes(ts::QStringToPath(dir + "/" + name), bytes));
+        (dir == win ? winFiles : cliFiles) << dir + "/" + name;
+      }
+      for (const QString& p : present) QVERIFY(ts::test::WriteBytes(ts::QStringToPath(dir + "/" + p), "an old file"));
+    }
+
+    // The window: the guide loaded, the takes dropped from hour 1, the rest unchecked.
+    Form1->CheckBox3->setChecked(true);
+    Form1->CheckBox4->setChecked(false);
+    Form1->CheckBox5->setChecked(false);
+    Form1->OutputFormat = ts::StartupOutputFormat();
+    Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText("401"));
+    Form1->ComboBox1Change();
+    QCOMPARE(Form1->CheckListBox1->count(), 5);
+    Form1->HandleDroppedFiles(winFiles);
+    for (int r = static_cast<int>(takes.size()); r < 5; ++r) Form1->CheckListBox1->item(r)->setCheckState(Qt::Unchecked);
+    Form1->CheckBox1->setChecked(!encode.isEmpty());
+    Form5->RadioGroup1->SetItemIndex(encode == "library" ? 1 : 0);
+    Form5->CheckBox1->setChecked(false);  // no resampling
+    Form5->CheckBox2->setChecked(deleteSource);
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back([](QWidget* d) {
+      static_cast<TForm3*>(d)->Button1->click();
+      return 1;
+    });
+    Form1->Button3Click();
+    const QStringList windowMessages = prompts->Messages();
+
+    // The command line, on the copy.
+    std::vector<std::string> args = {"run", guide_.toStdString(), "--hour", "1"};
+    if (!encode.isEmpty()) args.insert(args.end(), {"--encode", encode.toStdString(), "--jobs", "2"});
+    if (deleteSource) args.push_back("--delete-source");
+    for (const QString& f : cliFiles) args.push_back(f.toStdString());
+    const ts::test::CommandResult r = ts::test::RunProgram(TITLESMITH_CLI, args);
+
+    // The same files, byte for byte.
+    const QStringList names = QDir(win).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(QDir(cli).entryList(QDir::Files, QDir::Name), names);
+    for (const QString& name : names) {
+      QFile a(win + "/" + name), b(cli + "/" + name);
+      QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+      QVERIFY2(a.readAll() == b.readAll(), qPrintable(name));
+    }
+    // The same verdict.
+    QCOMPARE(Form1->StatusText(), status);
+    QCOMPARE(r.exitCode, status == "完了" ? 0 : 4);
+    // The window's log lines, folder for folder, among the command's lines in
+    // the same order, and its summary as the command's last line.
+    QStringList windowLog = Form3->Lines();
+    windowLog.replaceInStrings(win, "<folder>");
+    QStringList cliLines = Lines(r.out);
+    cliLines.replaceInStrings(cli, "<folder>");
+    QVERIFY2(InOrderWithin(windowLog, cliLines), qPrintable(windowLog.join('\n') + "\n---\n" + cliLines.join('\n')));
+    QCOMPARE(cliLines.last(), status == "完了" ? QStringLiteral("変換は全て正常に終了しました") : status);
+    if (status == "完了") QCOMPARE(windowLog, QStringList{"変換は全て正常に終了しました"});
+    // Whatever the window said in a message box the command says on its
+    // error output.
+    for (const QString& m : windowMessages) QVERIFY2(QString::fromStdString(r.err).contains(m), qPrintable(m + " / " + QString::fromStdString(r.err)));
+  }
+
+  // A path Shift-JIS cannot hold reaches the error log whole.
+  void theErrorLogShowsPathsWhole() {
+    const QString dir = tmp_.path() + QStringLiteral("/été 🎵");
+    QVERIFY(QDir().mkpath(dir));
+    ts::test::WavSpec spec;
+    spec.seconds = 0.2;
+    QVERIFY(ts::test::WriteWav(ts::QStringToPath(dir + "/a.wav"), spec));
+    QVERIFY(ts::test::WriteBytes(ts::QStringToPath(dir + "/歌手A - 夜空.wav"), "someone else's"));
+    Form1->CheckBox1->setChecked(false);
+    Form1->ComboBox1Change();
+    Form1->HandleDroppedFiles({dir + "/a.wav"});
+    for (int r = 1; r < 5; ++r) Form1->CheckListBox1->item(r)->setCheckState(Qt::Unchecked);
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back([](QWidget* d) {
+      static_cast<TForm3*>(d)->Button1->click();
+      return 1;
+    });
+    Form1->Button3Click();
+    QCOMPARE(Form3->Lines(), QStringList{dir + "/a.wav -> " + dir + "/歌手A - 夜空.wav に失敗"});
+  }
+};
+
+QTEST_MAIN(WindowAndCliTest)
+#include "window_and_cli_test.moc"
