@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string_view>
@@ -166,6 +167,31 @@ bool UnnamedFilesPossible() {
   return possible;
 }
 
+// A new temporary name of ours for destination, made by make (an open or a
+// link that refuses an existing name; a negative result is a failure with
+// errno set), fresh names tried while one is taken. Empty, with errno set,
+// when none could be made.
+std::filesystem::path MakeTemporaryName(const std::filesystem::path& destination,
+                                        const std::function<int(const char*)>& make) {
+  const std::filesystem::path folder = FolderOf(destination);
+  const std::string name = destination.filename().native();
+  const long pid = static_cast<long>(::getpid());
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::uint32_t random = RandomWord();
+    std::filesystem::path candidate = folder / TemporaryName(name, pid, random, false);
+    int made = make(candidate.c_str());
+    if (made < 0 && errno == ENAMETOOLONG) {
+      // A name near the file system's limit has no room for the suffix.
+      candidate = folder / TemporaryName(name, pid, random, true);
+      made = make(candidate.c_str());
+    }
+    if (made >= 0) return candidate;
+    if (errno != EEXIST) return {};
+  }
+  errno = EEXIST;
+  return {};
+}
+
 // Errors of link() that say the file system has no hard links.
 bool NoHardLinks(int code) { return code == EPERM || code == EOPNOTSUPP || code == EMLINK || code == ENOSYS; }
 
@@ -266,34 +292,22 @@ bool AtomicFile::CreateUnnamed(const std::filesystem::path& folder) {
 }
 
 bool AtomicFile::CreateNamed() {
-  const std::filesystem::path folder = FolderOf(destination_);
-  const std::string name = destination_.filename().native();
-  const long pid = static_cast<long>(::getpid());
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::uint32_t random = RandomWord();
-    std::filesystem::path candidate = folder / TemporaryName(name, pid, random, false);
-    int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == ENAMETOOLONG) {
-      // A name near the file system's limit has no room for the suffix.
-      candidate = folder / TemporaryName(name, pid, random, true);
-      fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    }
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return Fail();
-    }
-    file_ = Adopt(fd, lockFd_);
-    if (!file_) {
-      const int saved = errno;
-      ::unlink(candidate.c_str());
-      errno = saved;
-      return Fail();
-    }
-    temporary_ = std::move(candidate);
-    size_ = 0;
-    return true;
+  int fd = -1;
+  std::filesystem::path candidate = MakeTemporaryName(destination_, [&fd](const char* path) {
+    fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return fd;
+  });
+  if (candidate.empty()) return errno == EEXIST ? Fail("no free temporary name") : Fail();
+  file_ = Adopt(fd, lockFd_);
+  if (!file_) {
+    const int saved = errno;
+    ::unlink(candidate.c_str());
+    errno = saved;
+    return Fail();
   }
-  return Fail("no free temporary name");
+  temporary_ = std::move(candidate);
+  size_ = 0;
+  return true;
 }
 
 bool AtomicFile::Write(const void* data, std::size_t size) {
@@ -330,24 +344,12 @@ bool AtomicFile::Finish(bool syncToDisk) {
 bool AtomicFile::NameTemporary() {
   if (!temporary_.empty()) return true;
   const std::string byFd = "/proc/self/fd/" + std::to_string(lockFd_);
-  const std::filesystem::path folder = FolderOf(destination_);
-  const std::string name = destination_.filename().native();
-  const long pid = static_cast<long>(::getpid());
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::uint32_t random = RandomWord();
-    std::filesystem::path candidate = folder / TemporaryName(name, pid, random, false);
-    int linked = ::linkat(AT_FDCWD, byFd.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW);
-    if (linked != 0 && errno == ENAMETOOLONG) {
-      candidate = folder / TemporaryName(name, pid, random, true);
-      linked = ::linkat(AT_FDCWD, byFd.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW);
-    }
-    if (linked == 0) {
-      temporary_ = std::move(candidate);
-      return true;
-    }
-    if (errno != EEXIST) return Fail();
-  }
-  return Fail("no free temporary name");
+  std::filesystem::path candidate = MakeTemporaryName(destination_, [&byFd](const char* path) {
+    return ::linkat(AT_FDCWD, byFd.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+  });
+  if (candidate.empty()) return errno == EEXIST ? Fail("no free temporary name") : Fail();
+  temporary_ = std::move(candidate);
+  return true;
 }
 
 bool AtomicFile::Commit(bool syncToDisk) {

@@ -51,26 +51,13 @@ class SilentServer {
 };
 
 // The real message boxes, with the about box itself run by the script.
-class RealBoxes final : public ts::Prompts {
+class RealBoxes final : public ts::QtPrompts {
  public:
   explicit RealBoxes(ts::ScriptedPrompts& script) : script_(script) {}
-  void Message(const QString& text, const QString& caption, Icon icon) override { real_.Message(text, caption, icon); }
-  bool Confirm(const QString& text, const QString& caption) override { return real_.Confirm(text, caption); }
-  bool ConfirmAt(const QString& text, const QString& caption, QPoint topLeft) override {
-    return real_.ConfirmAt(text, caption, topLeft);
-  }
-  std::optional<QString> Input(const QString& caption, const QString& label, const QString& initial,
-                               bool masked) override {
-    return real_.Input(caption, label, initial, masked);
-  }
-  std::optional<QString> ChooseFolder(const QString& title, const QString& start) override {
-    return real_.ChooseFolder(title, start);
-  }
   int ShowModal(QWidget* dialog) override { return script_.ShowModal(dialog); }
 
  private:
   ts::ScriptedPrompts& script_;
-  ts::QtPrompts real_;
 };
 
 }  // namespace
