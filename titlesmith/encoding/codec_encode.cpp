@@ -287,8 +287,9 @@ EncodeResult EncodeRecording(const EncodeJob& job, const EncodeCallbacks& callba
     if (job.resample) return ResampleAndEncode(job, job.format.wfx.nSamplesPerSec, callbacks);
     CheckCodecResult(kResultNotPossible, callbacks.message);
     return Fail(EncodeStatus::CodecRefused, kResultNotPossible, job.recording,
-                "the recording is at " + std::to_string(info.format.nSamplesPerSec) + " Hz, the output at " +
-                    std::to_string(job.format.wfx.nSamplesPerSec) + " Hz, and resampling is off");
+                CodecResultMessage(kResultNotPossible) + " (the recording is at " +
+                    std::to_string(info.format.nSamplesPerSec) + " Hz, the output at " +
+                    std::to_string(job.format.wfx.nSamplesPerSec) + " Hz, and resampling is off)");
   }
   return EncodeOpened(in.get(), job.recording, info, job, callbacks);
 }
