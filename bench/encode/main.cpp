@@ -11,6 +11,10 @@
 //   jobs ratio      wall time of `titlesmith-cli run --encode library --jobs 2`
 //                   on eight 1-minute recordings ÷ `lame -b 128` encoding them
 //                   one after the other
+//   id3 ratio       CPU time of the plain MP3 form (ID3v2 tag, Info frame) ÷
+//                   that of the RIFF "RMP3" form, same path, same 3-minute
+//                   recording: the larger of the codec path's and the library
+//                   path's
 //
 // More figures join by adding one function to kFigures below.
 //
@@ -32,6 +36,7 @@
 #include <vector>
 
 #include "encoding/codec_encode.h"
+#include "encoding/mp3_file.h"
 #include "encoding/mp3_library.h"
 #include "encoding/riff.h"
 #include "guide_pdf_writer.h"
@@ -202,26 +207,32 @@ double MemoryRatio(Bench& b) {
 
 std::string Q(const fs::path& p) { return ts::test::ShellQuote(p.string()); }
 
-double LibraryRatio(Bench& b) {
-  const fs::path in = b.Recording(44100);
+std::shared_ptr<const ts::mp3lib::LameLibrary> LoadedLame() {
   const auto lame = ts::mp3lib::LameLibrary::Load();
   if (!lame->Loaded()) {
     std::fprintf(stderr, "the MP3 library is not there: %s\n", lame->Error().c_str());
     std::exit(2);
   }
+  return lame;
+}
+
+void MustEncodeWithLibrary(const std::shared_ptr<const ts::mp3lib::LameLibrary>& lame,
+                           const ts::mp3lib::LibraryJob& job) {
+  ts::mp3lib::LibraryEncoder encoder(lame);
+  if (!encoder.Prepare(job) || encoder.Run({}) != ts::mp3lib::LibraryError::None) {
+    std::fprintf(stderr, "the library path failed: %s\n", encoder.Error().c_str());
+    std::exit(2);
+  }
+}
+
+double LibraryRatio(Bench& b) {
+  const fs::path in = b.Recording(44100);
+  const auto lame = LoadedLame();
   ts::mp3lib::LibraryJob job;
   job.source = in;
   job.destination = b.dir / "ours.mp3";
   job.info = ts::riff::TrackInfo("Title", "Performer");
-  auto ours = [&] {
-    const double before = CpuSeconds(RUSAGE_SELF);
-    ts::mp3lib::LibraryEncoder encoder(lame);
-    if (!encoder.Prepare(job) || encoder.Run({}) != ts::mp3lib::LibraryError::None) {
-      std::fprintf(stderr, "the library path failed: %s\n", encoder.Error().c_str());
-      std::exit(2);
-    }
-    return CpuSeconds(RUSAGE_SELF) - before;
-  };
+  auto ours = [&] { return OwnCpu([&] { MustEncodeWithLibrary(lame, job); }); };
   const std::string theirs = "lame --quiet -b 128 " + Q(in) + " " + Q(b.dir / "lame.mp3");
   return Ratio(b.repeats, ours, [&] { return ProgramCpu(theirs); });
 }
@@ -255,6 +266,37 @@ double JobsRatio(Bench& b) {
   return ratio;
 }
 
+double Id3Ratio(Bench& b) {
+  const fs::path in = b.Recording(44100);
+  const auto lame = LoadedLame();
+  const std::string title = "Title", performer = "Performer";
+  auto codec = [&](ts::Mp3Form form) {
+    ts::codec::EncodeJob job;
+    job.recording = in;
+    job.destination = b.dir / "form.mp3";
+    job.title = title;
+    job.performer = performer;
+    job.form = form;
+    return OwnCpu([&] { MustSucceed(ts::codec::EncodeRecording(job, {})); });
+  };
+  auto library = [&](ts::Mp3Form form) {
+    ts::mp3lib::LibraryJob job;
+    job.source = in;
+    job.destination = b.dir / "form.mp3";
+    job.form = form;
+    job.info = ts::riff::TrackInfo(title, performer);
+    return OwnCpu([&] { MustEncodeWithLibrary(lame, job); });
+  };
+  std::fprintf(stderr, "  codec path:\n");
+  const double codecRatio = Ratio(b.repeats, [&] { return codec(ts::Mp3Form::Id3Mp3); },
+                                  [&] { return codec(ts::Mp3Form::RiffRmp3); });
+  std::fprintf(stderr, "  library path:\n");
+  const double libraryRatio = Ratio(b.repeats, [&] { return library(ts::Mp3Form::Id3Mp3); },
+                                    [&] { return library(ts::Mp3Form::RiffRmp3); });
+  std::fprintf(stderr, "  codec %.3f, library %.3f\n", codecRatio, libraryRatio);
+  return std::max(codecRatio, libraryRatio);
+}
+
 struct Figure {
   const char* name;  // printed as "NAME ratio: R"
   double (*measure)(Bench&);
@@ -266,6 +308,7 @@ const Figure kFigures[] = {
     {"memory", MemoryRatio},
     {"library", LibraryRatio},
     {"jobs", JobsRatio},
+    {"id3", Id3Ratio},
 };
 
 }  // namespace

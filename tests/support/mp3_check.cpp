@@ -103,6 +103,21 @@ Decoded DecodeFileWithMpg123(const std::filesystem::path& mp3File, const std::fi
   return d;
 }
 
+std::map<std::string, std::string> ReadTagsWithMutagen(const std::filesystem::path& mp3File) {
+  std::map<std::string, std::string> tags;
+  const CommandResult r = RunProgram("/usr/bin/python3", {TITLESMITH_READ_ID3_SCRIPT, mp3File.string()});
+  if (r.exitCode != 0) {
+    tags["error"] = "read_id3.py failed: " + r.err;
+    return tags;
+  }
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string::npos) tags[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return tags;
+}
+
 double Decoded::ToneShare(double hz) const {
   // A whole number of cycles, about a tenth of a second, from the middle
   // where the encoder has settled.

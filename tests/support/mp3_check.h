@@ -3,6 +3,7 @@
 // chunk by chunk, and its MP3 stream decoded with mpg123 as a listener's
 // player would.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,12 +28,19 @@ struct Decoded {
   unsigned rate = 0;
   int channels = 0;
   double seconds = 0;
-  std::vector<short> left;  // the first channel's samples
+  std::vector<short> left;  // the first channel's samples: as many as the decoded sample frames
 
   // The share (0 to 1) of the first channel's energy, in its middle part,
   // that lies at frequency hz.
   double ToneShare(double hz) const;
 };
+
+// What a music library reads of an MP3 file: read_id3.py beside this file,
+// run on Debian's mutagen (/usr/bin/python3). Names as the script prints
+// them ("version", "frames", "TIT2", "TPE1", "TSSE", "encoder", "rate",
+// "channels"); a missing text frame has no entry. "error" holds the reader's
+// complaint when it could not read the file.
+std::map<std::string, std::string> ReadTagsWithMutagen(const std::filesystem::path& mp3File);
 
 // Decodes an MP3 stream with mpg123 into a WAVE file in folder and reads it.
 Decoded DecodeWithMpg123(const std::string& mp3, const std::filesystem::path& folder);

@@ -35,6 +35,8 @@ bool WriteWav(const std::filesystem::path& path, const WavSpec& spec);
 // Writes bytes as they are.
 bool WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadBytes(const std::filesystem::path& path);
+// The names of the entries of a folder, sorted.
+std::vector<std::string> FileNames(const std::filesystem::path& folder);
 
 std::uint32_t U32At(const std::string& s, std::size_t at);
 std::uint16_t U16At(const std::string& s, std::size_t at);

@@ -44,6 +44,7 @@
 #include "recordings/editform.h"
 #include "recordings/list_rows.h"
 #include "recordings/recordings_window.h"
+#include "recordings/undo_window.h"
 
 TForm1* Form1 = nullptr;
 TForm2* Form2 = nullptr;
@@ -111,6 +112,7 @@ TForm1::TForm1(QWidget* parent)
   BuildControls();
   ConnectHandlers();
   AcceptDropsEverywhere();
+  ts::SetUpUndoMenu(*this);
   move(192, 107);
   SeparatorPad = QStringLiteral(" ");
   GogoTea1 = ts::MakeGogoTea1(*this);
@@ -204,6 +206,7 @@ void TForm1::BuildControls() {
   MainMenu1 = menuBar();
   O1 = MainMenu1->addAction(QStringLiteral("エンコード設定(&O)"));
   About1 = MainMenu1->addAction(QStringLiteral("バージョン情報(&A)"));
+  U1 = MainMenu1->addAction(QStringLiteral("元に戻す(&U)"));
 
   PopupMenu1 = new QMenu(this);
   N1 = PopupMenu1->addAction(QStringLiteral("チャンネルを選択してください。"));
@@ -237,6 +240,7 @@ void TForm1::ConnectHandlers() {
   ConnectGuarded(CheckBox2, &QCheckBox::toggled, this, &TForm1::CheckBox2Click);
   ConnectGuarded(O1, &QAction::triggered, this, &TForm1::O1Click);
   ConnectGuarded(About1, &QAction::triggered, this, &TForm1::About1Click);
+  ConnectGuarded(U1, &QAction::triggered, this, &TForm1::U1Click);
   ConnectGuarded(N1, &QAction::triggered, this, &TForm1::N1Click);
   ConnectGuarded(NMHTTP1, &ts::HttpClient::OnSuccess, this, &TForm1::NMHTTP1Success);
   ConnectGuarded(NMHTTP1, &ts::HttpClient::OnFailure, this, &TForm1::NMHTTP1Failure);
@@ -368,7 +372,7 @@ void TForm1::Button7Click() { ts::CopyTrackListToClipboard(*this); }
 void TForm1::Button8Click() { ts::CurrentPrompts().ShowModal(Form6); }
 void TForm1::Button9Click() { ts::OpenLoadedGuide(*this); }
 void TForm1::ComboBox1Change() { ts::LoadChosenChannel(*this); }
-void TForm1::ComboBox2Change() { ts::RefillRecordingList(*this); }
+void TForm1::ComboBox2Change() { ts::ChangeHourOnForm(*this); }
 void TForm1::ComboBox3Change() { ts::RefillRecordingList(*this); }
 void TForm1::ComboBox5Change() { ts::ChooseGuideWeek(*this); }
 void TForm1::CheckBox2Click() { ts::FollowNoSpaceOption(*this); }
@@ -384,6 +388,7 @@ bool TForm1::AcmResample(const ts::WaveFormatEx& header, std::uint32_t rate, con
 }
 bool TForm1::CheckAcmResult(unsigned code) { return ts::CheckAcmResult(*this, code); }
 void TForm1::About1Click() { ts::ShowAboutBox(*this); }
+void TForm1::U1Click() { ts::UndoLastRunOnForm(*this); }
 void TForm1::NMHTTP1Success(ts::HttpCmd cmd) { ts::BulkDownloadSucceeded(*this, cmd); }
 void TForm1::NMHTTP1Failure(ts::HttpCmd cmd) { ts::BulkDownloadFailed(*this, cmd); }
 void TForm1::NMHTTP1AuthenticationNeeded() { ts::AskBulkDownloadCredentials(*this); }

@@ -76,6 +76,7 @@ class TForm1 : public QMainWindow {
   QMenuBar* MainMenu1;
   QAction* O1;
   QAction* About1;
+  QAction* U1;  // "元に戻す(&U)": undo the newest run
   QMenu* PopupMenu1;
   QAction* N1;
   ts::HttpClient* NMHTTP1;  // the bulk download
@@ -138,6 +139,7 @@ class TForm1 : public QMainWindow {
   void N1Click();
   void O1Click();
   void About1Click();
+  void U1Click();
   void NMHTTP1Success(ts::HttpCmd cmd);
   void NMHTTP1Failure(ts::HttpCmd cmd);
   void NMHTTP1AuthenticationNeeded();

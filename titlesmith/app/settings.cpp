@@ -183,6 +183,7 @@ void LoadSettings(TForm1& form) {
     const int last = Form5->RadioGroup1->Count() - 1;
     Form5->RadioGroup1->SetItemIndex(std::clamp(ini.ReadInteger(kEncodeSettings, "Codec", 0), -1, last));
     Form5->CheckBox2->setChecked(ini.ReadBool(kEncodeSettings, "DelWav", false));
+    Form5->CheckBox3->setChecked(ini.ReadBool(kEncodeSettings, "ID3", false));
   }
 
   form.PastDateCount = std::clamp(ini.ReadInteger(kPdfSettings, "PastNum", 0), 0, kMaxPastDates);
@@ -238,6 +239,7 @@ std::optional<QString> SaveSettings(TForm1& form) {
     ini.Bool(kEncodeSettings, "Resample", Form5->CheckBox1->isChecked());
     ini.Integer(kEncodeSettings, "Codec", Form5->RadioGroup1->ItemIndex());
     ini.Bool(kEncodeSettings, "DelWav", Form5->CheckBox2->isChecked());
+    ini.Bool(kEncodeSettings, "ID3", Form5->CheckBox3->isChecked());
   }
 
   ini.Integer(kPdfSettings, "PastNum", form.PastDateCount);

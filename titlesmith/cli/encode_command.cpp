@@ -1,5 +1,6 @@
 // titlesmith-cli encode IN.wav OUT.mp3: one recording through the codec path
-// into a tagged RIFF "RMP3" file, as the main window's encode writes it.
+// into a tagged RIFF "RMP3" file (or, with --id3, a plain MP3 file with ID3v2
+// tags), as the main window's encode writes it.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,12 +22,15 @@ namespace {
 
 constexpr const char* kUsage =
     "encode IN.wav OUT.mp3 --title T --performer P [--kbps N] [--rate HZ] [--mono] [--resample]\n"
+    "                [--id3]\n"
     "                  encode a PCM recording to a RIFF \"RMP3\" file tagged with title\n"
     "                  and performer (given in UTF-8, stored as Shift-JIS). Defaults:\n"
     "                  128 kbit/s, 44100 Hz, stereo; a recording at another rate is\n"
-    "                  refused unless --resample. --kbps and --rate take what MP3\n"
-    "                  carries (the values are listed when another one is given).\n"
-    "                  OUT is written whole or not at all.\n"
+    "                  refused unless --resample. --id3 writes a plain MP3 file\n"
+    "                  instead: an ID3v2 tag (title, performer, program) and an Info\n"
+    "                  frame, so players give back exactly the recording's samples.\n"
+    "                  --kbps and --rate take what MP3 carries (the values are listed\n"
+    "                  when another one is given). OUT is written whole or not at all.\n"
     "                  Exit 0 file complete, 1 wrong usage, 2 the recording is\n"
     "                  missing, a folder, unreadable or not a PCM WAVE file, 3 the\n"
     "                  converter refuses it, 4 OUT (or the resampled copy beside IN)\n"
@@ -40,6 +44,7 @@ struct EncodeOptions {
   std::uint32_t rate = 44100;
   bool mono = false;
   bool resample = false;
+  bool id3 = false;
 };
 
 
@@ -70,6 +75,8 @@ std::string ParseEncodeArgs(const std::vector<std::string>& args, EncodeOptions&
       o.mono = true;
     } else if (a == "--resample") {
       o.resample = true;
+    } else if (a == "--id3") {
+      o.id3 = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return "unknown option " + a;
     } else if (o.in.empty() && !a.empty()) {
@@ -133,6 +140,7 @@ int RunEncode(const std::vector<std::string>& args, std::ostream& out, std::ostr
   job.title = o.title;
   job.performer = o.performer;
   job.resample = o.resample;
+  job.form = o.id3 ? Mp3Form::Id3Mp3 : Mp3Form::RiffRmp3;
   codec::EncodeCallbacks callbacks;
   std::vector<std::string> messages;  // the window's texts, said after the outcome is known
   callbacks.message = [&messages](const std::string& text) { messages.push_back(text); };

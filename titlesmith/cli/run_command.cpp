@@ -16,6 +16,7 @@
 #include "platform/path_text.h"
 #include "platform/sjis.h"
 #include "recordings/conversion_run.h"
+#include "recordings/run_journal.h"
 #include "recordings/file_names.h"
 #include "recordings/plain_run_encoder.h"
 #include "recordings/recording_list.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr const char* kUsage =
     "run GUIDE.pdf --hour N [--order performer|title] [--separator S] [--no-space] [--ext EXT]\n"
     "                [--encode acm|library] [--kbps N] [--rate HZ] [--resample] [--delete-source]\n"
-    "                [--jobs N] [--dry-run] [--] (--auto FIRST | RECORDING...)\n"
+    "                [--id3] [--jobs N] [--dry-run] [--] (--auto FIRST | RECORDING...)\n"
     "                  rename the recordings to their tracks' names, or encode them\n"
     "                  to MP3, as the convert button does. The recordings go on the\n"
     "                  tracks from hour N (1-based) in the order given, or with --auto\n"
@@ -37,7 +38,9 @@ constexpr const char* kUsage =
     "                  extension unless --ext gives one. --encode acm is the codec\n"
     "                  path (output named after the track, --rate/--resample apply),\n"
     "                  --encode library the MP3 library (output named after the row);\n"
-    "                  --kbps sets the bit rate (default 128). --delete-source deletes\n"
+    "                  --kbps sets the bit rate (default 128). --id3 writes plain MP3\n"
+    "                  files with ID3v2 tags and an Info frame in place of RIFF\n"
+    "                  \"RMP3\" files, on either path. --delete-source deletes\n"
     "                  a recording once its MP3 file is complete. --jobs N encodes up\n"
     "                  to N recordings at once (default: the number of processors).\n"
     "                  An MP3 file never replaces a recording of the run, nor the\n"
@@ -46,7 +49,8 @@ constexpr const char* kUsage =
     "                  The recordings must be files; \"--\" ends the options.\n"
     "                  One line per recording, old -> new or the failure's log line,\n"
     "                  then the summary. --dry-run prints the plan and touches\n"
-    "                  nothing. Exit 0 all done, 1 wrong usage, 2 guide cannot be\n"
+    "                  nothing; every other run leaves a journal, so that undo\n"
+    "                  can take it back. Exit 0 all done, 1 wrong usage, 2 guide cannot be\n"
     "                  opened, 3 the load ended early, 4 some items failed.";
 
 struct RunOptions {
@@ -60,6 +64,7 @@ struct RunOptions {
   bool rateGiven = false;
   bool resample = false;
   bool deleteSource = false;
+  bool id3 = false;
   int jobs = 0;  // 0: the number of processors
   bool dryRun = false;
   std::string autoFirst;
@@ -115,6 +120,8 @@ std::string ParseRunArgs(const std::vector<std::string>& args, RunOptions& o) {
       o.resample = true;
     } else if (a == "--delete-source") {
       o.deleteSource = true;
+    } else if (a == "--id3") {
+      o.id3 = true;
     } else if (a == "--jobs") {
       if (!value() || !ParseNumber(v, o.jobs) || o.jobs < 1) return "--jobs needs a number from 1";
     } else if (a == "--dry-run") {
@@ -133,6 +140,7 @@ std::string ParseRunArgs(const std::vector<std::string>& args, RunOptions& o) {
   if ((o.resample || o.rateGiven) && !(o.encode && o.path == EncodePath::Codec))
     return "--rate and --resample belong to --encode acm";
   if (o.deleteSource && !o.encode) return "--delete-source belongs to --encode";
+  if (o.id3 && !o.encode) return "--id3 belongs to --encode";
   // Nothing is rounded to a rate MP3 has. The codec path writes at --rate;
   // the library path at the recording's rate, so any MP3 bit rate goes.
   if (o.encode && o.path == EncodePath::Codec) {
@@ -242,10 +250,14 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   std::shared_ptr<const mp3lib::LameLibrary> lame;
   if (o.encode && o.path == EncodePath::Library) lame = mp3lib::LameLibrary::Load();
-  PlainRunEncoder encoder(table, o.rule, FormatFor(o), o.resample, lame);
+  PlainRunEncoder encoder(table, o.rule, FormatFor(o), o.resample, lame,
+                          o.id3 ? Mp3Form::Id3Mp3 : Mp3Form::RiffRmp3);
   const unsigned jobs = o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
 
+  // The journal lets titlesmith-cli undo (or the window) take the run back.
+  RunJournalFile journal(RunsFolder(), "titlesmith-cli");
   RunCallbacks callbacks;
+  callbacks.journal = &journal;
   callbacks.itemDone = [&](const RunItem& item, const ItemOutcome& outcome) {
     out << ItemReportLine(item, outcome) << '\n';
     // With several jobs the messages of different recordings follow each
@@ -255,6 +267,10 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out.flush();
   };
   const RunResult result = RunConversion(items, settings, encoder, RunExecutor::Workers(jobs), callbacks);
+  journal.Finish();
+  if (!journal.Problem().empty())
+    err << "titlesmith-cli run: the run's journal cannot be written (" << journal.Problem()
+        << "); this run cannot be undone\n";
   out << (result.ok ? RunSucceededLine() : RunFailedText()) << '\n';
   return result.ok ? 0 : 4;
 }

@@ -17,7 +17,7 @@ QString EncodingStatusText(int percent) {
 
 codec::EncodeJob AcmJobFromForm(const TForm1& form, const std::filesystem::path& folder, int track) {
   return codec::TrackJob(folder, form.TrackTable.Entries.at(static_cast<std::size_t>(track)), NameRuleFromForm(form),
-                         form.OutputFormat, Form5 != nullptr && Form5->CheckBox1->isChecked());
+                         form.OutputFormat, Form5 != nullptr && Form5->CheckBox1->isChecked(), ChosenMp3Form(Form5));
 }
 
 codec::EncodeCallbacks AcmCallbacks(TForm1& form) {

@@ -19,7 +19,8 @@ QString EncodingStatusText(int percent);
 
 // The job for the track as the controls hold it now: the recording, the
 // destination composed from the track's stored fields in folder, the output
-// format, the tags and the resample switch of the encode settings.
+// format, the tags, and the resample switch and file form of the encode
+// settings.
 codec::EncodeJob AcmJobFromForm(const TForm1& form, const std::filesystem::path& folder, int track);
 
 // The callbacks of an encode from the main window: the status bar and its

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "encoding/mp3_library.h"
 #include "encoding/riff.h"
 #include "platform/codec_manager.h"
 #include "platform/lame_library.h"
@@ -73,7 +74,7 @@ std::filesystem::path EncodeDestination(const std::filesystem::path& folder, con
 }
 
 EncodeJob TrackJob(const std::filesystem::path& folder, const TrackEntry& track, const NameRule& rule,
-                   const MpegLayer3WaveFormat& format, bool resample) {
+                   const MpegLayer3WaveFormat& format, bool resample, Mp3Form form) {
   EncodeJob job;
   job.recording = track.SourcePath;
   job.destination = EncodeDestination(folder, track, rule);
@@ -81,6 +82,7 @@ EncodeJob TrackJob(const std::filesystem::path& folder, const TrackEntry& track,
   job.title = track.Title;
   job.performer = track.Performer;
   job.resample = resample;
+  job.form = form;
   return job;
 }
 
@@ -123,17 +125,21 @@ EncodeResult NoEncoder(const std::filesystem::path& recording, const EncodeCallb
 }
 
 // The block loop: the recording's "data" bytes through one codec stream into
-// the open chunk of out. progress and blockDone are called for the encode
-// only (the resampling passes withEvents false).
+// out (the open chunk of a RiffWriter, or an Mp3FileWriter). progress and
+// blockDone are called for the encode only (the resampling passes withEvents
+// false). infoFrame, when given, asks the stream for room for the Info frame
+// and receives that frame once the stream has ended.
+template <typename Out>
 EncodeResult ConvertData(std::FILE* in, const std::filesystem::path& sourcePath, const riff::WaveInfo& info,
-                         std::string_view dstFormat, riff::RiffWriter& out, const EncodeCallbacks& callbacks,
-                         bool withEvents) {
+                         std::string_view dstFormat, Out& out, const EncodeCallbacks& callbacks, bool withEvents,
+                         std::vector<std::uint8_t>* infoFrame = nullptr) {
   auto refused = [&sourcePath](unsigned code, std::string why = {}) {
     if (why.empty()) why = "the converter returned " + std::to_string(code);
     return Fail(EncodeStatus::CodecRefused, code, sourcePath, std::move(why));
   };
   acm::Stream stream = nullptr;
-  unsigned code = acm::StreamOpen(&stream, info.header, dstFormat, acm::kOpenNonRealtime);
+  unsigned code = acm::StreamOpen(&stream, info.header, dstFormat,
+                                  acm::kOpenNonRealtime | (infoFrame ? acm::kOpenInfoFrame : 0));
   if (code != kResultOk) {
     // The converter's own reason for the log; the shown text is the table's.
     std::string why;
@@ -207,6 +213,10 @@ EncodeResult ConvertData(std::FILE* in, const std::filesystem::path& sourcePath,
     return !last;
   });
   if (!result.ok()) return result;
+  if (infoFrame) {
+    code = acm::StreamInfoFrame(stream, infoFrame);
+    if (!CheckCodecResult(code, callbacks.message)) return refused(code);
+  }
 
   guard.h = nullptr;
   code = acm::StreamUnprepareHeader(stream, &header, 0);
@@ -220,21 +230,34 @@ EncodeResult ConvertData(std::FILE* in, const std::filesystem::path& sourcePath,
   return {};
 }
 
-// An opened recording (or the resampling temporary, source) into the
-// "RMP3" file.
+// An opened recording (or the resampling temporary, source) into the MP3
+// file of the job's form.
 EncodeResult EncodeOpened(std::FILE* in, const std::filesystem::path& source, const riff::WaveInfo& info,
                           const EncodeJob& job, const EncodeCallbacks& callbacks) {
-  riff::RiffWriter writer(job.destination);
-  if (!writer.Open("RMP3") || !writer.BeginChunk("data"))
-    return Fail(EncodeStatus::CannotWrite, 0, job.destination, writer.Error());
+  const std::vector<riff::InfoItem> tags = riff::TrackInfo(job.title, job.performer);
+  const bool id3 = job.form == Mp3Form::Id3Mp3;
+  std::string id3Tag;
+  if (id3) {
+    id3Tag = mp3lib::Id3v2Tag(*mp3lib::SharedLameLibrary(), tags);
+    if (id3Tag.empty())
+      return Fail(EncodeStatus::CannotWrite, 0, job.destination, "the MP3 library cannot make the ID3v2 tag");
+  }
+  Mp3FileWriter writer(job.destination, job.form);
+  if (!writer.Open(id3Tag)) return Fail(EncodeStatus::CannotWrite, 0, job.destination, writer.Error());
   const std::string_view format(reinterpret_cast<const char*>(&job.format), sizeof job.format);
-  EncodeResult result = ConvertData(in, source, info, format, writer, callbacks, true);
+  std::vector<std::uint8_t> infoFrame;
+  EncodeResult result =
+      ConvertData(in, source, info, format, writer, callbacks, true, id3 ? &infoFrame : nullptr);
   if (!result.ok()) {
     writer.Abandon();
     return result;
   }
-  if (!writer.EndChunk() || !riff::WriteInfoList(writer, riff::TrackInfo(job.title, job.performer)) ||
-      !writer.Commit()) {
+  if (id3 && infoFrame.empty()) {
+    writer.Abandon();
+    return Fail(EncodeStatus::CodecRefused, 0, source, "the encoder gave no Info frame");
+  }
+  const std::string_view frame(reinterpret_cast<const char*>(infoFrame.data()), infoFrame.size());
+  if (!writer.Commit(tags, frame)) {
     writer.Abandon();
     return Fail(EncodeStatus::CannotWrite, 0, job.destination, writer.Error());
   }

@@ -1,7 +1,7 @@
 #pragma once
 // The codec path: one recording (a RIFF WAVE file) through the codec
-// manager stand-in into a RIFF "RMP3" file tagged with title, performer and
-// program text. Plain C++, no Qt: the main window, the conversion run and
+// manager stand-in into an MP3 file tagged with title, performer and program
+// text: RIFF "RMP3" or the plain MP3 form (mp3_file.h). Plain C++, no Qt: the main window, the conversion run and
 // titlesmith-cli all call this, each with its own callbacks.
 //
 // The recording is read in blocks of 1024 sample frames; the two buffers and
@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "encoding/mp3_file.h"
 #include "encoding/output_format.h"
 #include "guide_reader/track_table.h"
 #include "recordings/file_names.h"
@@ -82,6 +83,7 @@ struct EncodeJob {
   std::string title;                  // Shift-JIS as stored: the "INAM" text
   std::string performer;              // Shift-JIS as stored: the "IART" text
   bool resample = false;              // TForm5's CheckBox1: resample PCM at another rate first
+  Mp3Form form = Mp3Form::RiffRmp3;   // RIFF "RMP3", or the plain MP3 file with ID3v2 tag and Info frame
 };
 
 enum class EncodeStatus {
@@ -136,6 +138,6 @@ std::filesystem::path EncodeDestination(const std::filesystem::path& folder, con
 // destination named after the track (EncodeDestination), its title and
 // performer as stored.
 EncodeJob TrackJob(const std::filesystem::path& folder, const TrackEntry& track, const NameRule& rule,
-                   const MpegLayer3WaveFormat& format, bool resample);
+                   const MpegLayer3WaveFormat& format, bool resample, Mp3Form form = Mp3Form::RiffRmp3);
 
 }  // namespace ts::codec

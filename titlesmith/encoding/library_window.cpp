@@ -5,6 +5,7 @@
 #include "app/main_form.h"
 #include "encoding/acm_window.h"
 #include "encoding/mp3_library.h"
+#include "encoding/option.h"
 #include "platform/gogo_tea.h"
 #include "platform/guard.h"
 #include "platform/prompts.h"
@@ -44,7 +45,7 @@ bool LibraryEncodeOnForm(TForm1& form, const std::filesystem::path& folder, cons
   TGogoTea& g = *form.GogoTea1;
   try {
     const TrackEntry& entry = form.TrackTable.Entries.at(static_cast<std::size_t>(track));
-    g.SetFileJob(mp3lib::LibraryJobFor(folder, rowText, entry, form.OutputFormat));
+    g.SetFileJob(mp3lib::LibraryJobFor(folder, rowText, entry, form.OutputFormat, ChosenMp3Form(Form5)));
     g.StartEncode();
     // The events arrive in this loop; the processor rests between them.
     while (g.IsEncoding()) {

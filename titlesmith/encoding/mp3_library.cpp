@@ -9,7 +9,6 @@
 #include <limits>
 #include <system_error>
 
-#include "platform/atomic_file.h"
 #include "platform/path_text.h"
 #include "platform/sjis.h"
 #include "recordings/file_names.h"
@@ -17,6 +16,7 @@
 namespace ts::mp3lib {
 
 namespace {
+
 
 // How the samples of a recording lie in its "data" chunk.
 enum class SampleKind { Unsigned8, Signed16, Signed24, Signed32, Float32 };
@@ -33,6 +33,39 @@ std::uint16_t U16At(const std::string& bytes, std::size_t at) {
 
 }  // namespace
 
+std::shared_ptr<const LameLibrary> SharedLameLibrary() { return lame::Library::Shared(); }
+
+
+std::string Id3v2Tag(const LameLibrary& library, const std::vector<riff::InfoItem>& info) {
+  if (!library.Loaded()) return std::string();
+  const lame::Functions& f = library.Fns();
+  // A handle of its own that encodes nothing: the tag functions keep their
+  // frames in it. id3tag_init puts in the library's own "TSSE", which the
+  // program's text replaces.
+  lame_global_flags* gf = f.lame_init();
+  if (!gf) return std::string();
+  f.id3tag_init(gf);
+  static constexpr std::pair<std::string_view, const char*> kFrames[] = {
+      {"INAM", "TIT2"}, {"IART", "TPE1"}, {"ISFT", "TSSE"}};
+  for (const riff::InfoItem& item : info) {
+    for (const auto& [id, frame] : kFrames) {
+      if (item.id != id) continue;
+      // The library takes UTF-16 in host order behind a byte order mark.
+      std::u16string text = u"\uFEFF" + sjis::ToUtf16(item.text);
+      f.id3tag_set_textinfo_utf16(gf, frame, reinterpret_cast<const unsigned short*>(text.c_str()));
+    }
+  }
+  std::string tag(1024, '\0');
+  for (;;) {
+    const std::size_t n = f.lame_get_id3v2_tag(gf, reinterpret_cast<unsigned char*>(tag.data()), tag.size());
+    const bool fits = n <= tag.size();
+    tag.resize(n);  // a larger n is the size it needs: once more with that room
+    if (fits) break;
+  }
+  f.lame_close(gf);
+  return tag;
+}
+
 std::filesystem::path LibraryDestination(const std::filesystem::path& folder, const std::string& rowText) {
   // Joined as text, not with "/": the folder ends with its separator, and a
   // row text is a name in that folder whatever it starts with.
@@ -40,12 +73,12 @@ std::filesystem::path LibraryDestination(const std::filesystem::path& folder, co
 }
 
 LibraryJob LibraryJobFor(const std::filesystem::path& folder, const std::string& rowText, const TrackEntry& track,
-                         const MpegLayer3WaveFormat& format) {
+                         const MpegLayer3WaveFormat& format, Mp3Form form) {
   LibraryJob job;
   job.source = track.SourcePath;
   job.destination = LibraryDestination(folder, rowText);
   job.bitRate = static_cast<int>(std::uint64_t{format.wfx.nAvgBytesPerSec} * 8 / 1000);
-  job.form = OutputForm::RiffRmp3;
+  job.form = form;
   job.info = riff::TrackInfo(track.Title, track.Performer);
   return job;
 }
@@ -152,7 +185,9 @@ bool LibraryEncoder::Prepare(const LibraryJob& job) {
   if (f.lame_set_in_samplerate(state->gf, static_cast<int>(fmt.nSamplesPerSec)) < 0 ||
       f.lame_set_num_channels(state->gf, state->channels) < 0 || f.lame_set_num_samples(state->gf, samples) < 0 ||
       f.lame_set_mode(state->gf, mode) < 0 || f.lame_set_VBR(state->gf, vbr_off) < 0 ||
-      f.lame_set_brate(state->gf, job.bitRate) < 0 || f.lame_set_bWriteVbrTag(state->gf, 0) < 0)
+      f.lame_set_brate(state->gf, job.bitRate) < 0 ||
+      // Only the plain MP3 file gets the Info frame, over the stream's first frame.
+      f.lame_set_bWriteVbrTag(state->gf, job.form == OutputForm::Id3Mp3 ? 1 : 0) < 0)
     return fail("the MP3 library refuses the settings");
   f.lame_set_write_id3tag_automatic(state->gf, 0);
   if (f.lame_init_params(state->gf) < 0) return fail("the MP3 library refuses the settings");
@@ -169,25 +204,22 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
   }
   std::unique_ptr<State> state = std::move(state_);
   const lame::Functions& f = *state->f;
-  const bool rmp3 = job_.form == OutputForm::RiffRmp3;
-  riff::RiffWriter riffOut(job_.destination);
-  AtomicFile plainOut(job_.destination);
+  Mp3FileWriter out(job_.destination, job_.form);
   auto report = [&](int now) {
     if (progress) progress(std::min(now, allFrames_), allFrames_);
   };
   auto failed = [&](LibraryError e, std::string why) {
-    riffOut.Abandon();
-    plainOut.Abandon();
+    out.Abandon();
     error_ = std::move(why);
     return e;
   };
-  auto write = [&](const unsigned char* bytes, std::size_t n) {
-    return rmp3 ? riffOut.Write(bytes, n) : plainOut.Write(bytes, n);
-  };
+  auto write = [&](const unsigned char* bytes, std::size_t n) { return out.Write(bytes, n); };
 
-  if (rmp3 ? !(riffOut.Open("RMP3") && riffOut.BeginChunk("data")) : !plainOut.Open())
-    return failed(LibraryError::WriteFailed,
-                  "cannot write " + job_.destination.string() + ": " + (rmp3 ? riffOut.Error() : plainOut.Error()));
+  const std::string tag = job_.form == OutputForm::Id3Mp3 ? Id3v2Tag(*library_, job_.info) : std::string();
+  if (job_.form == OutputForm::Id3Mp3 && tag.empty())
+    return failed(LibraryError::EncodeFailed, "the MP3 library cannot make the ID3v2 tag");
+  if (!out.Open(tag))
+    return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string() + ": " + out.Error());
 
   report(0);
   int nextReport = job_.frequency;
@@ -200,8 +232,7 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
   while (state->framesLeft > 0) {
     if (stop && stop->load(std::memory_order_relaxed)) {
       stopped_ = true;
-      riffOut.Abandon();
-      plainOut.Abandon();
+      out.Abandon();
       return LibraryError::None;
     }
     const int frames = static_cast<int>(std::min<std::uint64_t>(kBlockFrames, state->framesLeft));
@@ -250,12 +281,16 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
   if (tail < 0) return failed(LibraryError::EncodeFailed, "the MP3 library refused the last block");
   if (!write(mp3.data(), static_cast<std::size_t>(tail)))
     return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string());
-  if (rmp3) {
-    if (!riffOut.EndChunk() || !riff::WriteInfoList(riffOut, job_.info) || !riffOut.Commit())
-      return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string() + ": " + riffOut.Error());
-  } else if (!plainOut.Commit()) {
-    return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string() + ": " + plainOut.Error());
+  std::string infoFrame;
+  if (job_.form == OutputForm::Id3Mp3) {
+    infoFrame.assign(2880, '\0');  // more than the largest MPEG Layer-3 frame
+    const std::size_t n =
+        f.lame_get_lametag_frame(state->gf, reinterpret_cast<unsigned char*>(infoFrame.data()), infoFrame.size());
+    if (n == 0 || n > infoFrame.size()) return failed(LibraryError::EncodeFailed, "the MP3 library gave no Info frame");
+    infoFrame.resize(n);
   }
+  if (!out.Commit(job_.info, infoFrame))
+    return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string() + ": " + out.Error());
   report(allFrames_);
   return LibraryError::None;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The MP3 library path's core: LAME (libmp3lame, platform/lame_library.h), and one
+// The MP3 library path's core: LAME (libmp3lame) loaded at run time, and one
 // synchronous encode of a PCM WAVE recording into an MP3 file, with a
 // progress callback and a stop flag. The encoder component runs it on its
 // worker thread; titlesmith-cli runs it on its own threads. Plain C++, no Qt.
@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "encoding/mp3_file.h"
 #include "encoding/output_format.h"
 #include "encoding/riff.h"
-#include "guide_reader/track_table.h"
 #include "platform/lame_library.h"
+#include "guide_reader/track_table.h"
 
 namespace ts::mp3lib {
 
@@ -23,10 +24,19 @@ inline constexpr const char* kDefaultLameFileName = lame::kDefaultFileName;
 using LameLibrary = lame::Library;
 using lame::RunningProgramFolder;
 
-enum class OutputForm {
-  Mp3,       // the bare MP3 stream
-  RiffRmp3,  // RIFF "RMP3": "data" with the stream, then "LIST"/"INFO"
-};
+// The library by its default name, loaded on first use and kept for the
+// program's life: for the tags of the codec path's plain MP3 files.
+std::shared_ptr<const LameLibrary> SharedLameLibrary();
+
+// RIFF "RMP3" ("data" with the stream, then "LIST"/"INFO"), the plain MP3
+// file with ID3v2 tag and Info frame, or the bare stream.
+using OutputForm = Mp3Form;
+
+// The ID3v2 tag of the plain MP3 form, made by the library's own tag
+// functions (ID3v2.3, texts in UTF-16): "TIT2" from the "INAM" item, "TPE1"
+// from "IART", "TSSE" from "ISFT", each Shift-JIS text turned into Unicode;
+// other items are left out. Empty when the library is not loaded.
+std::string Id3v2Tag(const LameLibrary& library, const std::vector<riff::InfoItem>& info);
 
 enum class ChannelMode { JointStereo, Stereo, DualChannel, Mono };
 
@@ -37,7 +47,7 @@ struct LibraryJob {
   int bitRate = 128;                   // kbit/s, constant
   OutputForm form = OutputForm::RiffRmp3;
   ChannelMode mode = ChannelMode::JointStereo;  // for two-channel recordings
-  std::vector<riff::InfoItem> info;    // written in this order (RIFF form only)
+  std::vector<riff::InfoItem> info;    // the INFO items in this order, or the ID3v2 tag made of them
   int frequency = 100;                 // frames between two progress reports
 };
 
@@ -49,10 +59,10 @@ std::filesystem::path LibraryDestination(const std::filesystem::path& folder, co
 // The job of one row as the run hands it over, for the window's encoder
 // component and titlesmith-cli alike: the track's recording, the
 // LibraryDestination, the bit rate from the output format's byte rate
-// (⌊nAvgBytesPerSec × 8 ÷ 1000⌋ kbit/s), the RIFF "RMP3" form and the INFO
-// items from the track's stored title and performer.
+// (⌊nAvgBytesPerSec × 8 ÷ 1000⌋ kbit/s), the file form (RIFF "RMP3" unless
+// told) and the INFO items from the track's stored title and performer.
 LibraryJob LibraryJobFor(const std::filesystem::path& folder, const std::string& rowText, const TrackEntry& track,
-                         const MpegLayer3WaveFormat& format);
+                         const MpegLayer3WaveFormat& format, Mp3Form form = Mp3Form::RiffRmp3);
 
 // What went wrong during an encode, as the error event reports it.
 enum class LibraryError : int {

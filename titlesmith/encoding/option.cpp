@@ -35,7 +35,7 @@ void TRadioGroup::SetItemIndex(int index) {
   group_->setExclusive(true);
 }
 
-TForm5::TForm5(QWidget* parent) : TDialogForm(QStringLiteral("エンコード設定"), 255, 204, parent) {
+TForm5::TForm5(QWidget* parent) : TDialogForm(QStringLiteral("エンコード設定"), 255, 232, parent) {
   Label1 = new QLabel(QStringLiteral("出力フォーマット(RIFF/MP3のみ)"), this);
   Label1->setGeometry(8, 8, 169, 12);
   Panel1 = new QLabel(this);
@@ -59,6 +59,9 @@ TForm5::TForm5(QWidget* parent) : TDialogForm(QStringLiteral("エンコード設
   Button2->setDefault(true);
   Button3 = new QPushButton(QStringLiteral("キャンセル"), this);
   Button3->setGeometry(144, 176, 75, 25);
+  // Below everything else, in room of its own: the controls above keep their places.
+  CheckBox3 = new QCheckBox(QStringLiteral("ID3タグ付きのMP3ファイルで保存"), this);
+  CheckBox3->setGeometry(8, 208, 241, 17);
   connect(Button2, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
   connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
@@ -79,12 +82,18 @@ namespace ts {
 void ShowEncodeSettings(TForm1& form, TForm5& dialog) {
   const bool resample = dialog.CheckBox1->isChecked();
   const bool deleteRecording = dialog.CheckBox2->isChecked();
+  const bool id3 = dialog.CheckBox3->isChecked();
   const int codec = dialog.RadioGroup1->ItemIndex();
   dialog.Panel1->setText(QString::fromStdString(DescribeOutputFormat(form.OutputFormat)));
   if (CurrentPrompts().ShowModal(&dialog) == QDialog::Accepted) return;
   dialog.CheckBox1->setChecked(resample);
   dialog.CheckBox2->setChecked(deleteRecording);
+  dialog.CheckBox3->setChecked(id3);
   dialog.RadioGroup1->SetItemIndex(codec);
+}
+
+Mp3Form ChosenMp3Form(const TForm5* dialog) {
+  return dialog && dialog->CheckBox3->isChecked() ? Mp3Form::Id3Mp3 : Mp3Form::RiffRmp3;
 }
 
 }  // namespace ts

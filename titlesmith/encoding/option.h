@@ -1,12 +1,13 @@
 #pragma once
-// The encode settings dialog. Its three switches live in its controls
-// (resample, which encoder, delete the recording after encoding); the output
-// format lives in the main window's OutputFormat.
+// The encode settings dialog. Its switches live in its controls (resample,
+// which encoder, delete the recording after encoding, the plain MP3 file
+// with ID3 tags); the output format lives in the main window's OutputFormat.
 #include <QGroupBox>
 #include <QStringList>
 #include <vector>
 
 #include "app/form_base.h"
+#include "encoding/mp3_file.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -41,6 +42,7 @@ class TForm5 : public TDialogForm {
   QCheckBox* CheckBox1;  // Resample
   TRadioGroup* RadioGroup1;  // Codec: 0 the codec layer, 1 the MP3 library
   QCheckBox* CheckBox2;  // DelWav
+  QCheckBox* CheckBox3;  // ID3: plain MP3 files with ID3v2 tags instead of RIFF "RMP3"
   QPushButton* Button2;  // "OK"
   QPushButton* Button3;  // "キャンセル"
 
@@ -53,7 +55,11 @@ class TForm1;
 
 namespace ts {
 // O1Click: the dialog on the main window's output format. OK keeps
-// everything; Cancel or the close box put the three switches back, while a
-// format chosen meanwhile stays.
+// everything; Cancel or the close box put the switches back, while a format
+// chosen meanwhile stays.
 void ShowEncodeSettings(TForm1& form, TForm5& dialog);
+
+// The file form both encoders write, as the dialog's CheckBox3 says (RIFF
+// "RMP3" without a dialog).
+Mp3Form ChosenMp3Form(const TForm5* dialog);
 }  // namespace ts

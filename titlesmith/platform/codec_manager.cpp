@@ -126,6 +126,8 @@ class Converter {
     return n;
   }
   bool HasOutput() const { return outPos_ < out_.size(); }
+  // The "Info" frame once the stream has ended (empty when it has none).
+  virtual std::vector<std::uint8_t> InfoFrame() { return {}; }
   bool prepared = false;
 
  protected:
@@ -154,7 +156,7 @@ namespace {
 class LameConverter final : public Converter {
  public:
   LameConverter(std::shared_ptr<const lame::Library> library, const WaveFormatEx& src, std::uint16_t outChannels,
-                unsigned kbps)
+                unsigned kbps, bool infoFrame)
       : Converter(src.nBlockAlign), library_(std::move(library)), f_(library_->Fns()), src_(src) {
     lame_ = f_.lame_init();
     if (!lame_) return;
@@ -167,8 +169,9 @@ class LameConverter final : public Converter {
     f_.lame_set_mode(lame_, outChannels == 1 ? MONO : JOINT_STEREO);
     f_.lame_set_VBR(lame_, vbr_off);
     f_.lame_set_brate(lame_, static_cast<int>(kbps));
-    // The stream goes into a RIFF chunk as it comes: no tag frame to seek back to.
-    f_.lame_set_bWriteVbrTag(lame_, 0);
+    // A stream that goes into a RIFF chunk as it comes has no tag frame to
+    // seek back to; a plain MP3 file gets the "Info" frame over its first one.
+    f_.lame_set_bWriteVbrTag(lame_, infoFrame ? 1 : 0);
     if (f_.lame_init_params(lame_) < 0) {
       f_.lame_close(lame_);
       lame_ = nullptr;
@@ -178,6 +181,13 @@ class LameConverter final : public Converter {
     if (lame_) f_.lame_close(lame_);
   }
   bool ok() const { return lame_ != nullptr; }
+
+  std::vector<std::uint8_t> InfoFrame() override {
+    std::vector<std::uint8_t> frame(2880);  // more than the largest MPEG Layer-3 frame
+    const std::size_t n = f_.lame_get_lametag_frame(lame_, frame.data(), frame.size());
+    frame.resize(n <= frame.size() ? n : 0);  // a larger n is the size it wanted, nothing copied
+    return frame;
+  }
 
   std::uint64_t OutputBound(std::uint64_t srcBytes) const override {
     const std::uint64_t frames = srcBytes / src_.nBlockAlign + 1;
@@ -367,7 +377,7 @@ unsigned Admit(std::string_view srcFormat, std::string_view dstFormat, std::stri
 unsigned StreamOpen(Stream* stream, std::string_view srcFormat, std::string_view dstFormat, std::uint32_t flags) {
   if (!stream) return kInvalidParam;
   *stream = nullptr;
-  if (flags & ~kOpenNonRealtime) return kInvalidFlag;
+  if (flags & ~(kOpenNonRealtime | kOpenInfoFrame)) return kInvalidFlag;
   if (!(flags & kOpenNonRealtime)) return kNotPossible;  // nothing here keeps up in real time on request
   if (const unsigned code = Admit(srcFormat, dstFormat, nullptr); code != kNoError) return code;
   const WaveFormatEx src = WaveFormatFromBytes(srcFormat);
@@ -378,7 +388,8 @@ unsigned StreamOpen(Stream* stream, std::string_view srcFormat, std::string_view
     if (dst.wFormatTag == kWaveFormatMpegLayer3) {
       const unsigned kbps = NearestMp3BitRate(dst.nSamplesPerSec,
                                               static_cast<unsigned>(std::uint64_t{dst.nAvgBytesPerSec} * 8 / 1000));
-      auto lame = std::make_unique<LameConverter>(lame::Library::Shared(), src, dst.nChannels, kbps);
+      auto lame = std::make_unique<LameConverter>(lame::Library::Shared(), src, dst.nChannels, kbps,
+                                                  (flags & kOpenInfoFrame) != 0);
       if (!lame->ok()) return kNotPossible;
       converter = std::move(lame);
     } else {
@@ -452,6 +463,17 @@ unsigned StreamClose(Stream stream, std::uint32_t flags) {
     if (!stream || Live().erase(stream) == 0) return kInvalidHandle;
   }
   delete stream;
+  return kNoError;
+}
+
+unsigned StreamInfoFrame(Stream stream, std::vector<std::uint8_t>* frame) {
+  if (!IsLive(stream)) return kInvalidHandle;
+  if (!frame) return kInvalidParam;
+  try {
+    *frame = stream->InfoFrame();
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
+  }
   return kNoError;
 }
 

@@ -35,6 +35,12 @@ inline constexpr std::uint32_t kSizeSource = 0x00000000;
 // converter then also gives out what it still holds (the encoder's last
 // frames, the resampler's last samples).
 inline constexpr std::uint32_t kConvertEnd = 0x00000020;
+// On StreamOpen, for an MPEG Layer-3 destination: the stream begins with room
+// for the encoder's "Info" frame (frame count, encoder delay and padding, so
+// that players give back exactly the recording's samples). The caller writes
+// StreamInfoFrame over that first frame once the stream has ended. Without
+// this flag the stream holds the audio frames only.
+inline constexpr std::uint32_t kOpenInfoFrame = 0x00010000;
 
 class Converter;
 using Stream = Converter*;
@@ -76,6 +82,10 @@ unsigned StreamPrepareHeader(Stream stream, StreamHeader* header, std::uint32_t 
 unsigned StreamConvert(Stream stream, StreamHeader* header, std::uint32_t flags);
 unsigned StreamUnprepareHeader(Stream stream, StreamHeader* header, std::uint32_t flags);
 unsigned StreamClose(Stream stream, std::uint32_t flags);
+// After the convert with kConvertEnd: the "Info" frame of a stream opened
+// with kOpenInfoFrame, to be written over the stream's first frame; empty for
+// any other stream.
+unsigned StreamInfoFrame(Stream stream, std::vector<std::uint8_t>* frame);
 
 // The largest format record of the installed converters (30: MPEG Layer-3).
 unsigned MetricsMaxFormatSize(std::uint32_t* size);

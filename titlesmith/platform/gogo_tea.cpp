@@ -118,8 +118,9 @@ void TGogoTea::AddRiffInfo(int size, const char* block) {
 void TGogoTea::SetFileJob(const mp3lib::LibraryJob& job) {
   CheckIdle("the file settings");
   switch (job.form) {
-    case mp3lib::OutputForm::Mp3: format_ = _FORMAT_OF_MP3; break;
+    case mp3lib::OutputForm::Stream: format_ = _FORMAT_OF_MP3; break;
     case mp3lib::OutputForm::RiffRmp3: format_ = _FORMAT_OF_RIFF_RMP; break;
+    case mp3lib::OutputForm::Id3Mp3: format_ = _FORMAT_OF_MP3_ID3; break;
   }
   job_.source = job.source;
   job_.destination = job.destination;
@@ -137,8 +138,9 @@ void TGogoTea::StartEncode() {
     throw GogoTeaError("the MP3 library " + LibraryFileName() + " is not loaded" +
                        (library_ && !library_->Error().empty() ? ": " + library_->Error() : std::string()));
   switch (format_) {
-    case _FORMAT_OF_MP3: job.form = mp3lib::OutputForm::Mp3; break;
+    case _FORMAT_OF_MP3: job.form = mp3lib::OutputForm::Stream; break;
     case _FORMAT_OF_RIFF_RMP: job.form = mp3lib::OutputForm::RiffRmp3; break;
+    case _FORMAT_OF_MP3_ID3: job.form = mp3lib::OutputForm::Id3Mp3; break;
     case _FORMAT_OF_RIFF_WAVE: throw GogoTeaError("the RIFF WAVE form is not written");
   }
   auto encoder = std::make_shared<mp3lib::LibraryEncoder>(library_);

@@ -12,7 +12,8 @@
 //   job, as the setters and AddRiffInfo do one by one.
 // - AddRiffInfo(size, block): block is the four characters of the id, the
 //   text and one zero byte. The component keeps a copy; the items go with the
-//   next StartEncode, in the order added, and are dropped then. A size of 0
+//   next StartEncode, in the order added, and are dropped then. The plain MP3
+//   form with ID3 tags takes its tags from the same items. A size of 0
 //   or less throws.
 // - StartEncode() throws when the library is not loaded or refuses the
 //   settings (or the recording); otherwise IsEncoding() is true until the
@@ -43,7 +44,9 @@ class GogoTeaError : public std::runtime_error {
 class TGogoTea : public QObject {
   Q_OBJECT
  public:
-  enum TEncodeFormat { _FORMAT_OF_MP3, _FORMAT_OF_RIFF_WAVE, _FORMAT_OF_RIFF_RMP };
+  // _FORMAT_OF_MP3_ID3 is our own: the plain MP3 file with an ID3v2 tag made
+  // of the INFO items and the encoder's Info frame.
+  enum TEncodeFormat { _FORMAT_OF_MP3, _FORMAT_OF_RIFF_WAVE, _FORMAT_OF_RIFF_RMP, _FORMAT_OF_MP3_ID3 };
   enum TEncodeType { _JOINT, _MONO, _STEREO, _MSSTEREO, _DUALCHANNEL };
   enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 

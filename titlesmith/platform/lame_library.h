@@ -41,7 +41,11 @@ inline constexpr const char* kPackage = "libmp3lame0";
   X(lame_encode_buffer_ieee_float)             \
   X(lame_encode_buffer_interleaved_ieee_float) \
   X(lame_encode_flush)                         \
-  X(get_lame_version)
+  X(get_lame_version)                          \
+  X(id3tag_init)                               \
+  X(id3tag_set_textinfo_utf16)                 \
+  X(lame_get_id3v2_tag)                        \
+  X(lame_get_lametag_frame)
 
 struct Functions {
 #define TS_LAME_MEMBER(name) decltype(&::name) name = nullptr;

@@ -49,9 +49,9 @@ std::filesystem::path TargetOf(const RunItem& item, const TrackTable& table, con
 }
 
 // The work of one item; whatever it throws is its own failure.
-ItemOutcome WorkItem(const RunItem& item, const RunSettings& settings, RunEncoder& encoder) {
+ItemOutcome WorkItem(const RunItem& item, const RunSettings& settings, RunEncoder& encoder, RunJournal* journal) {
   try {
-    return settings.encode ? EncodeItem(item, settings, encoder) : RenameItem(item);
+    return settings.encode ? EncodeItem(item, settings, encoder, journal) : RenameItem(item, journal);
   } catch (const std::exception& e) {
     return {false, settings.encode ? EncodeFailedLine(item) : RenameFailedLine(item), {e.what()}};
   } catch (...) {
@@ -71,7 +71,7 @@ void OnTheCallingThread(const std::vector<RunItem>& items, const RunSettings& se
       result.stopped = true;
       return;
     }
-    const ItemOutcome outcome = WorkItem(item, settings, encoder);
+    const ItemOutcome outcome = WorkItem(item, settings, encoder, callbacks.journal);
     Count(result, outcome);
     if (callbacks.itemDone) callbacks.itemDone(item, outcome);
   }
@@ -92,7 +92,7 @@ void OnWorkers(const std::vector<RunItem>& items, const RunSettings& settings, R
         while (!stop.stop_requested()) {
           const std::size_t i = next++;
           if (i >= items.size()) return;
-          ItemOutcome outcome = WorkItem(items[i], settings, encoder);
+          ItemOutcome outcome = WorkItem(items[i], settings, encoder, callbacks.journal);
           std::lock_guard lock(m);
           done[i] = std::move(outcome);
           cv.notify_all();
@@ -214,26 +214,47 @@ std::string ItemReportLine(const RunItem& item, const ItemOutcome& outcome) {
   return PathToUtf8(LibraryTarget(item)) + " のエンコードに失敗";
 }
 
-ItemOutcome RenameItem(const RunItem& item) {
-  if (RenameNoReplace(item.source, RenameTarget(item))) return {true, {}, {}};
+namespace {
+
+// The journal's two notes around one action; no journal, no notes.
+int NoteBefore(RunJournal* journal, const RunItem& item, JournalActionKind kind, const std::filesystem::path& file,
+               const std::filesystem::path& to = {}) {
+  return journal ? journal->Before(item.row, kind, file, to) : 0;
+}
+void NoteAfter(RunJournal* journal, int action, bool done) {
+  if (journal) journal->After(action, done);
+}
+
+}  // namespace
+
+ItemOutcome RenameItem(const RunItem& item, RunJournal* journal) {
+  const std::filesystem::path target = RenameTarget(item);
+  const int action = NoteBefore(journal, item, JournalActionKind::Rename, item.source, target);
+  const bool renamed = RenameNoReplace(item.source, target);
+  NoteAfter(journal, action, renamed);
+  if (renamed) return {true, {}, {}};
   return {false, RenameFailedLine(item), {}};
 }
 
-ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEncoder& encoder) {
+ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEncoder& encoder, RunJournal* journal) {
   ItemOutcome outcome;
   if (!item.refusal.empty()) {
     outcome.logLine = item.refusal;  // not encoded: the recording stays
     return outcome;
   }
+  // item.target is the MP3 file (PlanRun): noted before the encoder writes it.
+  const int written = NoteBefore(journal, item, JournalActionKind::Mp3, item.target);
   if (settings.path == EncodePath::Codec) {
     outcome.ok = encoder.EncodeCodec(item, outcome.messages);
     if (!outcome.ok) outcome.logLine = EncodeFailedLine(item);
   } else {
     outcome.ok = encoder.EncodeLibrary(item, outcome.messages);
   }
+  NoteAfter(journal, written, outcome.ok);
   if (outcome.ok && settings.deleteSource) {
+    const int deleted = NoteBefore(journal, item, JournalActionKind::Delete, item.source);
     std::error_code ignored;  // a recording that cannot be deleted stays; the encode still counts
-    std::filesystem::remove(item.source, ignored);
+    NoteAfter(journal, deleted, std::filesystem::remove(item.source, ignored));
   }
   return outcome;
 }

@@ -25,6 +25,7 @@
 #include "guide_reader/track_table.h"
 #include "recordings/file_names.h"
 #include "recordings/recording_list.h"
+#include "recordings/run_journal.h"
 
 namespace ts {
 
@@ -109,10 +110,12 @@ struct ItemOutcome {
 };
 
 // Renames one item, never replacing an existing file.
-ItemOutcome RenameItem(const RunItem& item);
+ItemOutcome RenameItem(const RunItem& item, RunJournal* journal = nullptr);
 // Encodes one item by the chosen path (unless it was refused); deletes the
-// recording after a success when asked (a failed delete is ignored).
-ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEncoder& encoder);
+// recording after a success when asked (a failed delete is ignored). Each
+// action is noted in journal (when given) before and after it.
+ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEncoder& encoder,
+                       RunJournal* journal = nullptr);
 
 // One line per item for a caller that reports every item (titlesmith-cli):
 // "old -> new" after a success, else the log line, or for a library failure
@@ -142,6 +145,9 @@ struct RunCallbacks {
   std::function<bool()> shouldStop;
   // Each item's outcome, on the calling thread, in row order.
   std::function<void(const RunItem& item, const ItemOutcome& outcome)> itemDone;
+  // Where the run notes each rename, MP3 file and deleted recording before
+  // and after it (from the worker threads too), so that it can be undone.
+  RunJournal* journal = nullptr;
 };
 
 struct RunResult {

@@ -17,6 +17,8 @@
 #include "platform/qt_text.h"
 #include "recordings/conversion_run.h"
 #include "recordings/list_rows.h"
+#include "recordings/run_journal.h"
+#include "recordings/undo_window.h"
 
 namespace ts {
 
@@ -94,8 +96,13 @@ void RunConversionOnForm(TForm1& form) {
   settings.deleteSource = Form5->CheckBox2->isChecked();
   settings.rule = NameRuleFromForm(form);
 
+  // The undo menu item stays off while the run lasts; the journal lets
+  // the run be undone (a run that cannot write it goes on all the same).
+  const UndoMenuOffDuringRun undoOff(form);
+  RunJournalFile journal(RunsFolder(), "window");
   WindowEncoder encoder(form);
   RunCallbacks callbacks;
+  callbacks.journal = &journal;
   // A close of the main window while an item encodes stops that encode (the
   // window does it) and takes no further item.
   callbacks.shouldStop = [&form] { return form.CloseRequested; };
@@ -108,10 +115,14 @@ void RunConversionOnForm(TForm1& form) {
   // events.
   const RunResult result =
       RunConversion(form.TrackTable, hour, rows, settings, encoder, RunExecutor::OneWorker(), callbacks);
+  journal.Finish();
   // A close during an encode ends the program: no summary, no log window.
   if (form.CloseRequested) return;
 
   for (const std::string& line : result.log) Form3->AppendLine(QString::fromStdString(line));
+  if (!journal.Problem().empty())
+    Form3->AppendLine(QStringLiteral("この実行は元に戻せません (記録を書けません: ") +
+                      QString::fromStdString(journal.Problem()) + QStringLiteral(")"));
   form.SetStatus(result.ok ? QStringLiteral("完了") : QString::fromStdString(RunFailedText()));
   Form3->ShowLog();
 }

@@ -18,9 +18,9 @@ class PlainRunEncoder final : public RunEncoder {
   // table holds the items' tracks and must outlive the run. format is the
   // output format as the settings hold it (the library path takes its byte
   // rate); resample is the codec path's resample setting. lame may be null
-  // when the library path is not used.
+  // when the library path is not used. form is the file form of both paths.
   PlainRunEncoder(const TrackTable& table, const NameRule& rule, const MpegLayer3WaveFormat& format, bool resample,
-                  std::shared_ptr<const mp3lib::LameLibrary> lame);
+                  std::shared_ptr<const mp3lib::LameLibrary> lame, Mp3Form form = Mp3Form::RiffRmp3);
 
   bool EncodeCodec(const RunItem& item, ItemMessages& messages) override;
   bool EncodeLibrary(const RunItem& item, ItemMessages& messages) override;
@@ -31,6 +31,7 @@ class PlainRunEncoder final : public RunEncoder {
   MpegLayer3WaveFormat format_;
   bool resample_;
   std::shared_ptr<const mp3lib::LameLibrary> lame_;
+  Mp3Form form_;
 };
 
 }  // namespace ts

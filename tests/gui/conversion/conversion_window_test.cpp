@@ -23,6 +23,7 @@
 #include "app/main_form.h"
 #include "app/startup.h"
 #include "encoding/option.h"
+#include "encoding/riff.h"
 #include "guide_pdf_writer.h"
 #include "main_form_texts.h"
 #include "mp3_check.h"
@@ -164,6 +165,7 @@ class ConversionWindowTest : public QObject {
     Form1->CheckBox5->setChecked(false);
     Form5->RadioGroup1->SetItemIndex(0);
     Form5->CheckBox2->setChecked(false);
+    Form5->CheckBox3->setChecked(false);
     Form1->OutputFormat = ts::StartupOutputFormat();
     Form1->GuideFolder = ts::QStringToPath(guides_ + "/");
     Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText("401"));
@@ -345,6 +347,43 @@ class ConversionWindowTest : public QObject {
       QVERIFY2(decoded.ok, decoded.problem.c_str());
       QVERIFY2(decoded.seconds > 0.95 && decoded.seconds < 1.2, qPrintable(QString::number(decoded.seconds)));
     }
+  }
+
+  void theId3BoxWritesPlainMp3FilesWithTags_data() {
+    QTest::addColumn<int>("codec");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("codec path") << 0 << QStringLiteral("歌手A - 夜空.mp3");
+    QTest::newRow("library path") << 1 << QStringLiteral("Live.mp3");
+  }
+  void theId3BoxWritesPlainMp3FilesWithTags() {
+    QFETCH(int, codec);
+    QFETCH(QString, output);
+    UseEncoder(codec, false);
+    Form5->CheckBox3->setChecked(true);
+    for (int r = 1; r < 10; ++r) Check(r, false);
+    Drop({"a.wav"}, 0.5);
+    Form1->CheckListBox1->item(0)->setText("Live.wav");
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk());
+
+    Form1->Button3Click();
+
+    QVERIFY(prompts->Messages().isEmpty());
+    QCOMPARE(LogLines(), QStringList{kAllWell});
+    QCOMPARE(Files(), Sorted({output, "a.wav"}));
+    QCOMPARE(ReadAll(Rec(output)).left(3), QByteArray("ID3"));
+    auto tags = ts::test::ReadTagsWithMutagen(ts::QStringToPath(Rec(output)));
+    QCOMPARE(QString::fromStdString(tags["error"]), QString());
+    QCOMPARE(QString::fromStdString(tags["TIT2"]), QStringLiteral("夜空"));
+    QCOMPARE(QString::fromStdString(tags["TPE1"]), QStringLiteral("歌手A"));
+    QCOMPARE(QString::fromStdString(tags["TSSE"]), QStringLiteral("Kirivox Renamer v1.2 Preview Release"));
+    // Exactly the recording's half second, as a player plays it.
+    const ts::test::Decoded decoded =
+        ts::test::DecodeFileWithMpg123(ts::QStringToPath(Rec(output)), ts::QStringToPath(tmp_.path()));
+    QVERIFY2(decoded.ok, decoded.problem.c_str());
+    ts::riff::WaveInfo recording;
+    QCOMPARE(ts::riff::ReadWaveInfo(ts::QStringToPath(Rec("a.wav")), recording), ts::riff::WaveStatus::Ok);
+    QCOMPARE(decoded.left.size(), std::size_t(recording.dataAvailable / recording.format.nBlockAlign));
   }
 
   void aCodecFailureIsLoggedAndKeepsTheRecording() {

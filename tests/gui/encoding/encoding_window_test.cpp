@@ -67,6 +67,7 @@ class EncodingWindowTest : public QObject {
     Form1->OutputFormat = ts::StartupOutputFormat();
     Form5->CheckBox1->setChecked(false);
     Form5->CheckBox2->setChecked(false);
+    Form5->CheckBox3->setChecked(false);
     Form5->RadioGroup1->SetItemIndex(0);
     Form1->ComboBox3->setCurrentIndex(0);
     Form1->Edit2->setText("-");
@@ -176,6 +177,11 @@ class EncodingWindowTest : public QObject {
     QVERIFY(f->Button2->isDefault());
     QCOMPARE(f->Button3->text(), QStringLiteral("キャンセル"));
     QCOMPARE(f->Button3->geometry(), QRect(144, 176, 75, 25));
+    // The file form's box lies below all of them; the dialog grew to hold it.
+    QCOMPARE(f->CheckBox3->text(), QStringLiteral("ID3タグ付きのMP3ファイルで保存"));
+    QCOMPARE(f->CheckBox3->geometry(), QRect(8, 208, 241, 17));
+    QCOMPARE(f->size(), QSize(255, 232));
+    QVERIFY(f->CheckBox3->sizeHint().width() <= 241);
 
     // What the dialog shows when it opens with the defaults.
     ts::ScopedPrompts prompts;
@@ -188,6 +194,7 @@ class EncodingWindowTest : public QObject {
     QCOMPARE(panel, QStringLiteral("128kbit/s 44100Hz Stereo"));
     QCOMPARE(Form5->RadioGroup1->ItemIndex(), 0);
     QVERIFY(!Form5->CheckBox1->isChecked() && !Form5->CheckBox2->isChecked());
+    QVERIFY(!Form5->CheckBox3->isChecked());
   }
 
   void cancelAfterChangeRevertsTheSwitchesAndKeepsTheFormat() {
@@ -195,6 +202,7 @@ class EncodingWindowTest : public QObject {
     prompts->modalAnswers.push_back([&](QWidget*) {
       Form5->CheckBox1->setChecked(true);
       Form5->CheckBox2->setChecked(true);
+      Form5->CheckBox3->setChecked(true);
       Form5->RadioGroup1->SetItemIndex(1);
       Form5->Button1->click();  // the chooser: the next scripted answer
       return int(QDialog::Rejected);
@@ -203,6 +211,7 @@ class EncodingWindowTest : public QObject {
     Form1->O1Click();
     QVERIFY(!Form5->CheckBox1->isChecked());
     QVERIFY(!Form5->CheckBox2->isChecked());
+    QVERIFY(!Form5->CheckBox3->isChecked());
     QCOMPARE(Form5->RadioGroup1->ItemIndex(), 0);
     QCOMPARE(QString::fromStdString(ts::DescribeOutputFormat(Form1->OutputFormat)),
              QStringLiteral("56kbit/s 22050Hz Mono"));
@@ -215,11 +224,13 @@ class EncodingWindowTest : public QObject {
     prompts->modalAnswers.push_back([&](QWidget*) {
       panel = Form5->Panel1->text();
       Form5->CheckBox2->setChecked(true);
+      Form5->CheckBox3->setChecked(true);
       return int(QDialog::Accepted);
     });
     Form1->O1Click();
     QCOMPARE(panel, QStringLiteral("56kbit/s 22050Hz Mono"));
     QVERIFY(Form5->CheckBox2->isChecked());
+    QVERIFY(Form5->CheckBox3->isChecked());
   }
 
   void chooserOpensOnTheCurrentFormatAndCancelChangesNothing() {

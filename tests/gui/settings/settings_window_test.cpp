@@ -129,6 +129,7 @@ class SettingsWindowTest : public QObject {
     QVERIFY(!Form5->CheckBox1->isChecked());
     QCOMPARE(Form5->RadioGroup1->ItemIndex(), 0);
     QVERIFY(!Form5->CheckBox2->isChecked());
+    QVERIFY(!Form5->CheckBox3->isChecked());
     // The dialog's design has both boxes ticked and a past-guide folder.
     QVERIFY(!Form6->CheckBox1->isChecked());
     QVERIFY(!Form6->CheckBox2->isChecked());
@@ -282,6 +283,7 @@ class SettingsWindowTest : public QObject {
     Form5->CheckBox1->setChecked(true);
     Form5->RadioGroup1->SetItemIndex(1);
     Form5->CheckBox2->setChecked(true);
+    Form5->CheckBox3->setChecked(true);
     Form1->ComboBox5->addItems({"20011203", "20011210"});
     Form1->PastDateCount = 2;
     Form6->Edit1->setText(QStringLiteral("http://now.example/n/"));
@@ -318,6 +320,7 @@ class SettingsWindowTest : public QObject {
         "Resample=1\r\n"
         "Codec=1\r\n"
         "DelWav=1\r\n"
+        "ID3=1\r\n"
         "[PdfSettings]\r\n"
         "PastNum=2\r\n"
         "PastDate1=20011203\r\n"
@@ -352,6 +355,7 @@ class SettingsWindowTest : public QObject {
     QVERIFY(Form5->CheckBox1->isChecked());
     QCOMPARE(Form5->RadioGroup1->ItemIndex(), 1);
     QVERIFY(Form5->CheckBox2->isChecked());
+    QVERIFY(Form5->CheckBox3->isChecked());
     QCOMPARE(ts::test::ComboItems(Form1->ComboBox5), QStringList({"現在", "先週", "過去", "20011203", "20011210"}));
     QCOMPARE(Form1->ComboBox5->currentIndex(), 0);
     QCOMPARE(Form1->PastDateCount, 2);

@@ -47,12 +47,7 @@ class CodecEncodeTest : public ::testing::Test {
     return job;
   }
 
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Files() const { return test::FileNames(dir); }
 
   fs::path dir;
   codec::EncodeCallbacks callbacks;

@@ -61,16 +61,17 @@ class ScriptedEncoder : public ts::RunEncoder {
   }
 };
 
-// Four tracks in two hours; every track has a recording in dir.
+// Four tracks (or as many as asked) in two hours; every track has a
+// recording in dir.
 struct Fixture {
   TempDir dir;
   ts::TrackTable table;
   ts::RecordingRowVector rows;
-  Fixture() {
-    table.TrackCount = 4;
-    table.HourStart = {0, 2};
+  explicit Fixture(int tracks = 4) {
+    table.TrackCount = tracks;
+    table.HourStart = {0, tracks / 2};
     table.HourLabel = {"1", "2"};
-    for (int t = 0; t < 4; ++t) {
+    for (int t = 0; t < tracks; ++t) {
       ts::TrackEntry e;
       e.Title = "T" + std::to_string(t);
       e.Performer = "P";
@@ -78,7 +79,7 @@ struct Fixture {
       std::ofstream(e.SourcePath) << "take " << t;
       table.Entries.push_back(e);
     }
-    for (int r = 0; r < 4; ++r) rows.Add(S("名前") + std::to_string(r) + ".wav", true);
+    for (int r = 0; r < tracks; ++r) rows.Add(S("名前") + std::to_string(r) + ".wav", true);
   }
 };
 
@@ -216,6 +217,7 @@ class ThreadedEncoder : public ts::RunEncoder {
  public:
   int throwForRow = -1;
   int holdRow = -1;  // this item waits ...
+  bool holdAllButFirst = false;  // ... or every item but row 0 does
   std::function<bool()> released;  // ... until this is true (10 s at most)
   std::mutex m;
   std::condition_variable cv;
@@ -234,7 +236,7 @@ class ThreadedEncoder : public ts::RunEncoder {
     {
       std::unique_lock lock(m);
       threads.push_back(std::this_thread::get_id());
-      if (item.row == holdRow) heldItemReleased = cv.wait_for(lock, std::chrono::seconds(10), released);
+      if (item.row == holdRow || (holdAllButFirst && item.row != 0)) heldItemReleased = cv.wait_for(lock, std::chrono::seconds(10), released);
     }
     if (item.row == throwForRow) throw std::runtime_error("the encoder broke down");
     return true;
@@ -294,6 +296,40 @@ TEST(ConversionRun, SeveralWorkersReportEachItemInRowOrderAsSoonAsThoseBeforeItA
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
   // The items ran on worker threads, not on the calling thread.
   for (const std::thread::id id : encoder.threads) EXPECT_NE(id, std::this_thread::get_id());
+}
+
+TEST(ConversionRun, AStopOnSeveralWorkersReportsWhatWasDoneInRowOrderWithoutTheSuccessLine) {
+  Fixture f(8);
+  ThreadedEncoder encoder;
+  // Every item but the first waits until the stop is asked, so the stop
+  // comes while items are under way. How many more start before the workers
+  // see it depends on the threads; what is reported does not.
+  std::atomic<bool> stopAsked{false};
+  encoder.holdAllButFirst = true;
+  encoder.released = [&] { return stopAsked.load(); };
+  std::vector<int> reported;
+  ts::RunCallbacks callbacks;
+  callbacks.itemDone = [&](const ts::RunItem& item, const ts::ItemOutcome&) { reported.push_back(item.row); };
+  callbacks.shouldStop = [&] {
+    if (reported.empty()) return false;
+    stopAsked = true;
+    encoder.Notify();
+    return true;
+  };
+
+  const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{true, ts::EncodePath::Codec, true},
+                                                 encoder, ts::RunExecutor::Workers(2), callbacks);
+
+  EXPECT_TRUE(result.stopped);
+  EXPECT_TRUE(result.log.empty());
+  // Every item that started ended and was reported, in row order, and only
+  // those lost their recordings.
+  const std::size_t started = encoder.threads.size();
+  EXPECT_GE(started, 1u);
+  std::vector<int> expected;
+  for (int r = 0; r < static_cast<int>(started); ++r) expected.push_back(r);
+  EXPECT_EQ(reported, expected);
+  for (int r = 0; r < 8; ++r) EXPECT_EQ(fs::exists(f.table.Entries[r].SourcePath), r >= static_cast<int>(started)) << r;
 }
 
 namespace {

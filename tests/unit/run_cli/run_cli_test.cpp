@@ -1,6 +1,8 @@
 // titlesmith-cli run as a recorder's script runs it: a guide, real WAV
 // recordings in a temporary folder, the plan, renames, encodes and refusals.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -154,6 +156,26 @@ TEST_F(RunCommand, EncodesThroughTheCodecPathNamedAfterTheTrack) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "歌手A - 夜空.mp3"}));
 }
 
+TEST_F(RunCommand, Id3WritesPlainMp3FilesWithTagsOnBothPaths) {
+  MakeRecordings({"a.wav", "b.wav"});
+  const auto r = Run({"--hour", "1", "--encode", "acm", "--id3", Rec("a.wav")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto l = Run({"--hour", "2", "--encode", "library", "--id3", Rec("b.wav")});
+  ASSERT_EQ(l.exitCode, 0) << l.err;
+  const struct {
+    std::string file, title, performer;
+  } outputs[] = {{"歌手A - 夜空.mp3", "夜空", "歌手A"}, {"歌手D - 朝.mp3", "朝", "歌手D"}};
+  for (const auto& o : outputs) {
+    SCOPED_TRACE(o.file);
+    EXPECT_EQ(Get(rec_ / o.file).substr(0, 3), "ID3");
+    auto tags = ts::test::ReadTagsWithMutagen(rec_ / o.file);
+    EXPECT_EQ(tags["TIT2"], o.title);
+    EXPECT_EQ(tags["TPE1"], o.performer);
+    EXPECT_EQ(tags["TSSE"], "Kirivox Renamer v1.2 Preview Release");
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "b.wav", "歌手A - 夜空.mp3", "歌手D - 朝.mp3"}));
+}
+
 TEST_F(RunCommand, AutoFindsTheNumberedRecordingsAsTheImportDoes) {
   // rec001 to rec006, one minute apart from 13:56 local time. Hour 2's first
   // track (row 3) would take rec004, written at 13:59 before the hour began:
@@ -181,6 +203,9 @@ TEST_F(RunCommand, AutoFindsTheNumberedRecordingsAsTheImportDoes) {
 TEST_F(RunCommand, WrongUsageTouchesNothing) {
   MakeRecordings({"a.wav", "b.wav", "c.wav", "d.wav", "take.wav"});
   fs::create_directory(rec_ / "folder");
+  // A pipe of our own, not a device of the system's: a run that took it for
+  // a recording would rename it.
+  ASSERT_EQ(::mkfifo((rec_ / "pipe").c_str(), 0600), 0);
   const std::vector<std::string> before = Files();
   struct Case {
     std::vector<std::string> args;
@@ -197,11 +222,12 @@ TEST_F(RunCommand, WrongUsageTouchesNothing) {
       {{"--hour", "1", "--encode", "gogo", Rec("a.wav")}, "--encode takes"},
       {{"--hour", "1", "--resample", "--encode", "library", Rec("a.wav")}, "belong to --encode acm"},
       {{"--hour", "1", "--jobs", "0", "--encode", "library", Rec("a.wav")}, "--jobs"},
+      {{"--hour", "1", "--id3", Rec("a.wav")}, "--id3 belongs to --encode"},
       {{"--hour", "1", "--auto", Rec("missing.wav")}, "cannot read the first recording"},
       // Only files are recordings: a folder would be renamed and every later
       // recording would go one track off.
       {{"--hour", "1", Rec("a.wav"), Rec("folder"), Rec("b.wav")}, Rec("folder") + ": a folder"},
-      {{"--hour", "1", Rec("a.wav"), "/dev/null"}, "/dev/null: not a regular file"},
+      {{"--hour", "1", Rec("a.wav"), Rec("pipe")}, Rec("pipe") + ": not a regular file"},
       {{"--hour", "1", Rec("a.wav"), Rec("gone.wav")}, Rec("gone.wav") + ": no such file"},
       {{"--hour", "1", "--encode", "library", Rec("folder")}, "a folder"},
       // --auto needs a numbered first recording to find its series.
@@ -217,6 +243,21 @@ TEST_F(RunCommand, WrongUsageTouchesNothing) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(Files(), before);
+}
+
+TEST_F(RunCommand, AutoRefusesAFirstRecordingThatCannotBeRead) {
+  MakeRecordings({"rec001.wav", "rec002.wav"});
+  fs::permissions(rec_ / "rec001.wav", fs::perms::none);
+  // The superuser reads any file: the command then runs as "nobody".
+  const std::string as = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const auto r = ts::test::RunShellCommand(as + ts::test::ShellQuote(TITLESMITH_CLI) + " run " +
+                                           ts::test::ShellQuote(guide_.string()) + " --hour 1 --auto " +
+                                           ts::test::ShellQuote(Rec("rec001.wav")));
+  fs::permissions(rec_ / "rec001.wav", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("cannot be read"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"rec001.wav", "rec002.wav"}));
 }
 
 TEST_F(RunCommand, DoubleDashEndsTheOptionsSoAGuideMayBeginWithADash) {
@@ -281,6 +322,16 @@ class RunRepeatedSong : public RunCommand {
     ASSERT_TRUE(pdf::WriteFile(guide_, pdf::WriteGuidePdf(pdf::PagesFromHours(hours, pdf::GuideLayout::Positional, 1, S("以上")))));
   }
 };
+
+TEST_F(RunRepeatedSong, TheDryRunShowsTheItemThatWillNotBeEncoded) {
+  MakeRecordings({"rec1.wav", "rec2.wav", "rec3.wav"});
+  const auto r = Run({"--hour", "1", "--encode", "library", "--dry-run", Rec("rec1.wav"), Rec("rec2.wav"), Rec("rec3.wav")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, Rec("rec1.wav") + " -> " + Rec("Mr.Children - Sign.mp3") + "\n" + Rec("rec2.wav") + " -> " +
+                       Rec("歌手B - 木.mp3") + "\n" + Rec("rec3.wav") + " -> " + Rec("Mr.Children - Sign.mp3") +
+                       " に失敗 (この変換で先に書き出すファイルと同じ名前です)\n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"rec1.wav", "rec2.wav", "rec3.wav"}));
+}
 
 TEST_F(RunRepeatedSong, NoRecordingIsLostOnEitherPathAtAnyNumberOfJobs) {
   struct Take {

@@ -1,0 +1,208 @@
+// 元に戻す as a user meets it: recordings renamed from the wrong hour, the
+// run undone from the menu, the right hour picked and 変換 pressed again.
+// The journals go to a temporary folder (XDG_STATE_HOME), never the user's.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+
+#include "app/errlog.h"
+#include "app/main_form.h"
+#include "app/startup.h"
+#include "encoding/option.h"
+#include "guide_pdf_writer.h"
+#include "main_form_texts.h"
+#include "platform/gogo_tea.h"
+#include "platform/prompts.h"
+#include "platform/qt_text.h"
+#include "platform/sjis.h"
+#include "wav_writer.h"
+
+using namespace ts::guidepdf;
+
+namespace {
+
+std::string S(const QString& utf8) { return ts::sjis::FromUtf8(utf8.toStdString()); }
+
+// Two hours of three tracks.
+std::vector<GuideHour> SixTracks() {
+  return {{S("1時"), {{S("夜空"), S("歌手A")}, {S("海へ"), S("歌手B")}, {S("風"), S("歌手C")}}},
+          {S("2時"), {{S("朝"), S("歌手D")}, {S("昼"), S("歌手E")}, {S("夕"), S("歌手F")}}}};
+}
+const QStringList kHour1 = {"歌手A - 夜空.wav", "歌手B - 海へ.wav", "歌手C - 風.wav",
+                            "歌手D - 朝.wav",   "歌手E - 昼.wav",   "歌手F - 夕.wav"};
+const QStringList kHour2 = {"歌手D - 朝.wav",   "歌手E - 昼.wav", "歌手F - 夕.wav",
+                            "歌手A - 夜空.wav", "歌手B - 海へ.wav", "歌手C - 風.wav"};
+const QStringList kTakes = {"rec001.wav", "rec002.wav", "rec003.wav", "rec004.wav", "rec005.wav", "rec006.wav"};
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList Sorted(QStringList l) {
+  l.sort();
+  return l;
+}
+
+// The log window's answer: OK pressed; the lines it showed are kept.
+std::function<int(QWidget*)> PressOk(QStringList* shown = nullptr) {
+  return [shown](QWidget* dialog) {
+    auto* log = qobject_cast<TForm3*>(dialog);
+    if (!log) return int(QDialog::Rejected);
+    if (shown) *shown = log->Lines();
+    log->Button1->click();
+    return log->result();
+  };
+}
+
+}  // namespace
+
+class UndoWindowTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir tmp_;
+  QString rec_;
+
+  QString Rec(const QString& name) const { return rec_ + "/" + name; }
+  QStringList Files() const { return QDir(rec_).entryList(QDir::Files, QDir::Name); }
+  void ChooseHour(int index) {
+    Form1->ComboBox2->setCurrentIndex(index);
+    Form1->ComboBox2Change();
+  }
+  // Each take holds its own text, so a file's name tells where it went.
+  void DropTakes() {
+    QStringList paths;
+    for (const QString& t : kTakes) {
+      QFile f(Rec(t));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(t.toUtf8());
+      paths << Rec(t);
+    }
+    Form1->HandleDroppedFiles(paths);
+  }
+  void Convert() {
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk());
+    Form1->Button3->click();
+    QCOMPARE(Form1->StatusText(), QStringLiteral("完了"));
+  }
+  QStringList Undo() {
+    QStringList shown;
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk(&shown));
+    Form1->U1->trigger();
+    return shown;
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(tmp_.isValid());
+    qputenv("XDG_STATE_HOME", QFile::encodeName(tmp_.path() + "/state"));
+    const QString guides = tmp_.path() + "/guides";
+    QVERIFY(QDir().mkpath(guides));
+    QVERIFY(WriteFile(ts::QStringToPath(guides + "/401.pdf"),
+                      WriteGuidePdf(PagesFromHours(SixTracks(), GuideLayout::Positional, 1, S("以上")))));
+    ts::SetProgramFileForTesting(ts::QStringToPath(tmp_.path()) / "titlesmith");
+    ts::SetUpApplication(*qApp);
+    ts::StartProgram();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    Form1->GuideFolder = ts::QStringToPath(guides + "/");
+  }
+  void cleanupTestCase() {
+    DestroyForms();
+    ts::SetProgramFileForTesting({});
+  }
+  void init() {
+    static int n = 0;
+    rec_ = tmp_.path() + QStringLiteral("/録音 %1").arg(++n);
+    QVERIFY(QDir().mkpath(rec_));
+    Form1->CheckBox1->setChecked(false);
+    Form1->CheckBox4->setChecked(false);
+    Form1->CheckBox5->setChecked(false);
+    Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText("401"));
+    Form1->ComboBox1Change();
+    QCOMPARE(ts::test::ListTexts(), kHour1);
+  }
+
+  void theMenuItemComesAfterTheOtherTwoAndIsOffWithNothingToUndo() {
+    QCOMPARE(Form1->MainMenu1->actions(), (QList<QAction*>{Form1->O1, Form1->About1, Form1->U1}));
+    QCOMPARE(Form1->U1->text(), QStringLiteral("元に戻す(&U)"));
+    QVERIFY(!Form1->U1->isEnabled());
+  }
+
+  void renamedFromTheWrongHourUndoneThenConvertedFromTheRightOne() {
+    ChooseHour(1);
+    QCOMPARE(ts::test::ListTexts(), kHour2);
+    DropTakes();
+    Convert();
+    QCOMPARE(Files(), Sorted(kHour2));
+    QCOMPARE(ReadAll(Rec("歌手D - 朝.wav")), QByteArray("rec001.wav"));
+    QVERIFY(Form1->U1->isEnabled());
+
+    QCOMPARE(Undo(), QStringList{"元に戻しました (6 件)"});
+    QCOMPARE(Form1->StatusText(), QStringLiteral("元に戻しました"));
+    QCOMPARE(Files(), kTakes);
+    QVERIFY(!Form1->U1->isEnabled());  // nothing left to undo
+    QCOMPARE(ts::test::ListTexts(), kHour2);  // the rows are as they were
+
+    // The hour the recording really began: the same rows, the same
+    // recordings, that hour's names.
+    ChooseHour(0);
+    QCOMPARE(ts::test::ListTexts(), kHour1);
+    Convert();
+    QCOMPARE(Files(), Sorted(kHour1));
+    for (int i = 0; i < 6; ++i) QCOMPARE(ReadAll(Rec(kHour1[i])), kTakes[i].toUtf8());
+    QVERIFY(Form1->U1->isEnabled());
+    QCOMPARE(Undo(), QStringList{"元に戻しました (6 件)"});
+  }
+
+  void anItemThatCannotBeUndoneIsNamedAndTheRestUndone() {
+    DropTakes();
+    Convert();
+    QFile taken(Rec("rec002.wav"));  // a new recording took an old name meanwhile
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.write("a new take");
+    taken.close();
+
+    QCOMPARE(Undo(), QStringList({Rec("rec002.wav") + " は別のファイルが使っているため " + Rec(kHour1[1]) +
+                                      " を戻せません",
+                                  "元に戻せなかった項目があります (6 件中 1 件)"}));
+    QCOMPARE(Form1->StatusText(), QStringLiteral("元に戻せなかった項目があります"));
+    QCOMPARE(Files(), Sorted(kTakes + QStringList{kHour1[1]}));
+    QCOMPARE(ReadAll(Rec("rec002.wav")), QByteArray("a new take"));
+    QVERIFY(!Form1->U1->isEnabled());
+  }
+
+  void theMenuItemIsOffWhileARunEncodes() {
+    Form1->CheckBox1->setChecked(true);
+    Form5->RadioGroup1->SetItemIndex(1);
+    Form5->CheckBox2->setChecked(false);
+    for (int r = 1; r < 6; ++r) Form1->CheckListBox1->item(r)->setCheckState(Qt::Unchecked);
+    ts::test::WavSpec spec;
+    spec.seconds = 1.0;
+    QVERIFY(ts::test::WriteWav(ts::QStringToPath(Rec("a.wav")), spec));
+    Form1->HandleDroppedFiles({Rec("a.wav")});
+    QList<bool> during;
+    auto c = connect(Form1->GogoTea1, &ts::TGogoTea::OnProgress, this,
+                     [&](QObject*, int now, int) { if (now == 0) during << Form1->U1->isEnabled(); });
+    Convert();
+    disconnect(c);
+    QCOMPARE(during, QList<bool>{false});
+    QVERIFY(Form1->U1->isEnabled());
+
+    // The MP3 file goes; the recording was never touched.
+    QCOMPARE(Files(), Sorted({"a.wav", "歌手A - 夜空.mp3"}));
+    QCOMPARE(Undo(), QStringList{"元に戻しました (1 件)"});
+    QCOMPARE(Files(), QStringList{"a.wav"});
+  }
+};
+
+QTEST_MAIN(UndoWindowTest)
+#include "undo_window_test.moc"

@@ -1,0 +1,494 @@
+// Undoing a run: over a scripted file system (what happens to each kind of
+// action, and to a run killed half-way), and over real files in a temporary
+// runs folder (the newest run first, never twice, never one still going).
+// Last, the rows that keep their recordings after an undo.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "recordings/conversion_run.h"
+#include "recordings/run_journal.h"
+#include "recordings/undo.h"
+#include "temp_folder.h"
+
+namespace fs = std::filesystem;
+using ts::ActionState;
+using ts::JournalActionKind;
+using Outcome = ts::UndoReport::Outcome;
+
+namespace {
+
+// Files as paths with a stamp; a stamp's size tells the files apart.
+class ScriptedFiles : public ts::UndoFileSystem {
+ public:
+  std::map<fs::path, ts::FileStamp> files;
+  std::set<fs::path> undeletable;
+  std::vector<std::string> calls;
+
+  bool Exists(const fs::path& p) override { return files.count(p) > 0; }
+  std::optional<ts::FileStamp> Stamp(const fs::path& p) override {
+    const auto it = files.find(p);
+    return it == files.end() ? std::nullopt : std::optional(it->second);
+  }
+  bool RenameNoReplace(const fs::path& from, const fs::path& to, std::string& error) override {
+    calls.push_back("rename " + from.string() + " " + to.string());
+    if (files.count(to)) {
+      error = "File exists";
+      return false;
+    }
+    if (!files.count(from)) {
+      error = "No such file or directory";
+      return false;
+    }
+    files[to] = files[from];
+    files.erase(from);
+    return true;
+  }
+  bool Remove(const fs::path& p, std::string& error) override {
+    calls.push_back("remove " + p.string());
+    if (undeletable.count(p)) {
+      error = "Permission denied";
+      return false;
+    }
+    return files.erase(p) > 0;
+  }
+};
+
+ts::FileStamp St(std::uint64_t size, std::int64_t ns = 1000) { return {size, ns}; }
+
+ts::JournalAction Rename(int item, const char* from, const char* to, ActionState s = ActionState::Done) {
+  ts::JournalAction a;
+  a.item = item;
+  a.kind = JournalActionKind::Rename;
+  a.file = from;
+  a.to = to;
+  a.state = s;
+  return a;
+}
+ts::JournalAction Mp3(int item, const char* file, std::optional<ts::FileStamp> stamp, ActionState s = ActionState::Done,
+                      bool replaced = false) {
+  ts::JournalAction a;
+  a.item = item;
+  a.kind = JournalActionKind::Mp3;
+  a.file = file;
+  a.stamp = stamp;
+  a.state = s;
+  a.replaced = replaced;
+  return a;
+}
+ts::JournalAction Delete(int item, const char* file, ActionState s = ActionState::Done) {
+  ts::JournalAction a;
+  a.item = item;
+  a.kind = JournalActionKind::Delete;
+  a.file = file;
+  a.state = s;
+  return a;
+}
+
+struct UndoCase {
+  const char* name;
+  std::vector<ts::JournalAction> actions;
+  std::map<fs::path, ts::FileStamp> before;  // the files when the undo begins
+  std::map<fs::path, ts::FileStamp> after;
+  std::vector<std::string> undone;
+  std::vector<std::string> notUndone;
+  int items;
+  std::set<fs::path> undeletable = {};
+};
+
+class UndoActions : public testing::TestWithParam<UndoCase> {};
+
+TEST_P(UndoActions, PutBackWhatCanBeAndNameTheRest) {
+  const UndoCase& c = GetParam();
+  ts::JournalRun run;
+  run.actions = c.actions;
+  for (std::size_t i = 0; i < run.actions.size(); ++i) run.actions[i].number = int(i) + 1;
+  ScriptedFiles files;
+  files.files = c.before;
+  files.undeletable = c.undeletable;
+
+  const ts::UndoReport report = ts::UndoRun(run, files);
+
+  EXPECT_EQ(files.files, c.after);
+  EXPECT_EQ(report.undone, c.undone);
+  EXPECT_EQ(report.notUndone, c.notUndone);
+  EXPECT_EQ(report.items, c.items);
+  EXPECT_EQ(report.outcome, c.notUndone.empty() ? Outcome::AllUndone : Outcome::SomeNotUndone);
+  const std::string n = std::to_string(c.items);
+  EXPECT_EQ(report.closing, c.notUndone.empty() ? "元に戻しました (" + n + " 件)"
+                                                : "元に戻せなかった項目があります (" + n + " 件中 " +
+                                                      std::to_string(c.notUndone.size()) + " 件)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Undo, UndoActions,
+    testing::Values(
+        UndoCase{"rename_run_every_recording_gets_its_old_name_and_a_failed_rename_is_left",
+                 {Rename(0, "/r/a", "/r/A"), Rename(1, "/r/b", "/r/B"), Rename(2, "/r/c", "/r/C", ActionState::Failed)},
+                 {{"/r/A", St(1)}, {"/r/B", St(2)}, {"/r/c", St(3)}, {"/r/C", St(4)}},
+                 {{"/r/a", St(1)}, {"/r/b", St(2)}, {"/r/c", St(3)}, {"/r/C", St(4)}},
+                 {"/r/A -> /r/a", "/r/B -> /r/b"},
+                 {},
+                 2},
+        UndoCase{"a_name_the_run_freed_and_gave_again_comes_back_right",
+                 {Rename(0, "/r/a", "/r/t"), Rename(1, "/r/b", "/r/a")},
+                 {{"/r/t", St(1)}, {"/r/a", St(2)}},
+                 {{"/r/a", St(1)}, {"/r/b", St(2)}},
+                 {"/r/t -> /r/a", "/r/a -> /r/b"},
+                 {},
+                 2},
+        UndoCase{"a_file_that_took_an_old_name_meanwhile_is_kept_and_the_rest_undone",
+                 {Rename(0, "/r/a", "/r/A"), Rename(1, "/r/b", "/r/B")},
+                 {{"/r/A", St(1)}, {"/r/B", St(2)}, {"/r/a", St(9)}},
+                 {{"/r/A", St(1)}, {"/r/a", St(9)}, {"/r/b", St(2)}},
+                 {"/r/B -> /r/b"},
+                 {"/r/a は別のファイルが使っているため /r/A を戻せません"},
+                 2},
+        UndoCase{"a_renamed_recording_gone_since_is_named",
+                 {Rename(0, "/r/a", "/r/A")},
+                 {},
+                 {},
+                 {},
+                 {"/r/A が見つからないため /r/a に戻せません"},
+                 1},
+        UndoCase{"encode_run_the_mp3s_go_while_they_are_as_written",
+                 {Mp3(0, "/r/A.mp3", St(10, 5)), Mp3(1, "/r/B.mp3", St(20, 6))},
+                 {{"/r/a.wav", St(1)}, {"/r/b.wav", St(2)}, {"/r/A.mp3", St(10, 5)}, {"/r/B.mp3", St(20, 6)}},
+                 {{"/r/a.wav", St(1)}, {"/r/b.wav", St(2)}},
+                 {"/r/A.mp3 を削除しました", "/r/B.mp3 を削除しました"},
+                 {},
+                 2},
+        UndoCase{"an_mp3_changed_since_is_kept",
+                 {Mp3(0, "/r/A.mp3", St(10, 5)), Mp3(1, "/r/B.mp3", St(20, 6))},
+                 {{"/r/A.mp3", St(10, 7)}, {"/r/B.mp3", St(21, 6)}},
+                 {{"/r/A.mp3", St(10, 7)}, {"/r/B.mp3", St(21, 6)}},
+                 {},
+                 {"/r/A.mp3 は実行の後で変更されたため残しました", "/r/B.mp3 は実行の後で変更されたため残しました"},
+                 2},
+        UndoCase{"an_mp3_that_replaced_an_earlier_file_is_kept",
+                 {Mp3(0, "/r/A.mp3", St(10, 5), ActionState::Done, true)},
+                 {{"/r/A.mp3", St(10, 5)}},
+                 {{"/r/A.mp3", St(10, 5)}},
+                 {},
+                 {"/r/A.mp3 は同じ名前の前のファイルを置き換えたため残しました"},
+                 1},
+        UndoCase{"encode_with_delete_source_names_the_recording_lost_and_keeps_its_mp3",
+                 {Mp3(0, "/r/A.mp3", St(10, 5)), Delete(0, "/r/a.wav"), Mp3(1, "/r/B.mp3", St(20, 6)),
+                  Delete(1, "/r/b.wav", ActionState::Failed)},
+                 {{"/r/A.mp3", St(10, 5)}, {"/r/B.mp3", St(20, 6)}, {"/r/b.wav", St(2)}},
+                 {{"/r/A.mp3", St(10, 5)}, {"/r/b.wav", St(2)}},
+                 {"/r/B.mp3 を削除しました"},
+                 {"/r/a.wav は実行で削除されたため戻せません (/r/A.mp3 は残しました)"},
+                 2},
+        UndoCase{"killed_half_way_a_rename_without_its_done_line_is_undone_if_it_happened",
+                 {Rename(0, "/r/a", "/r/A"), Rename(1, "/r/b", "/r/B", ActionState::Begun),
+                  Rename(2, "/r/c", "/r/C", ActionState::Begun)},
+                 {{"/r/A", St(1)}, {"/r/B", St(2)}, {"/r/c", St(3)}},
+                 {{"/r/a", St(1)}, {"/r/b", St(2)}, {"/r/c", St(3)}},
+                 {"/r/A -> /r/a", "/r/B -> /r/b"},
+                 {},
+                 3},
+        UndoCase{"killed_during_an_encode_an_mp3_without_its_done_line_is_kept",
+                 {Mp3(0, "/r/A.mp3", std::nullopt, ActionState::Begun),
+                  Mp3(1, "/r/B.mp3", std::nullopt, ActionState::Begun)},
+                 {{"/r/A.mp3", St(10)}},
+                 {{"/r/A.mp3", St(10)}},
+                 {},
+                 {"/r/A.mp3 は書き終わりが記録されていないため残しました"},
+                 2},
+        UndoCase{"killed_before_a_delete_was_noted_a_missing_recording_counts_as_deleted",
+                 {Mp3(0, "/r/A.mp3", St(10, 5)), Delete(0, "/r/a.wav", ActionState::Begun),
+                  Mp3(1, "/r/B.mp3", St(20, 6)), Delete(1, "/r/b.wav", ActionState::Begun)},
+                 {{"/r/A.mp3", St(10, 5)}, {"/r/B.mp3", St(20, 6)}, {"/r/b.wav", St(2)}},
+                 {{"/r/A.mp3", St(10, 5)}, {"/r/b.wav", St(2)}},
+                 {"/r/B.mp3 を削除しました"},
+                 {"/r/a.wav は実行で削除されたため戻せません (/r/A.mp3 は残しました)"},
+                 2},
+        UndoCase{"an_mp3_that_cannot_be_removed_is_named_with_the_reason",
+                 {Mp3(0, "/r/A.mp3", St(10, 5))},
+                 {{"/r/A.mp3", St(10, 5)}},
+                 {{"/r/A.mp3", St(10, 5)}},
+                 {},
+                 {"/r/A.mp3 を削除できません (Permission denied)"},
+                 1,
+                 {"/r/A.mp3"}}),
+    [](const testing::TestParamInfo<UndoCase>& info) { return std::string(info.param.name); });
+
+TEST(UndoActions, RenamesGoBackInTheReverseOfTheirOrder) {
+  ts::JournalRun run;
+  run.actions = {Rename(0, "/r/a", "/r/A"), Rename(1, "/r/b", "/r/B"), Rename(2, "/r/c", "/r/C")};
+  ScriptedFiles files;
+  files.files = {{"/r/A", St(1)}, {"/r/B", St(2)}, {"/r/C", St(3)}};
+  ts::UndoRun(run, files);
+  EXPECT_EQ(files.calls, (std::vector<std::string>{"rename /r/C /r/c", "rename /r/B /r/b", "rename /r/A /r/a"}));
+}
+
+// ---- real files in a runs folder ----------------------------------------------
+
+using TempDir = ts::test::TempFolder;
+std::string Get(const fs::path& p) { return ts::test::FileBytes(p); }
+
+class UndoRealFiles : public testing::Test {
+ protected:
+  TempDir dir_;
+  fs::path runs_ = dir_.path / "runs";
+  fs::path rec_ = dir_.path / "録音";
+  void SetUp() override { fs::create_directories(rec_); }
+  fs::path R(const std::string& name) const { return rec_ / name; }
+  void Put(const std::string& name, const std::string& text) { std::ofstream(R(name), std::ios::binary) << text; }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(rec_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // A rename run as the run core takes it: noted, done, noted done.
+  void RenameRun(const std::vector<std::pair<std::string, std::string>>& renames) {
+    ts::RunJournalFile journal(runs_, "titlesmith-cli");
+    int item = 0;
+    for (const auto& [from, to] : renames) {
+      const int n = journal.Before(item++, JournalActionKind::Rename, R(from), R(to));
+      std::error_code ec;
+      fs::rename(R(from), R(to), ec);
+      journal.After(n, !ec);
+    }
+  }
+};
+
+TEST_F(UndoRealFiles, TheNewestRunIsUndoneFirstAndNoRunTwice) {
+  Put("rec001.wav", "one");
+  Put("rec002.wav", "two");
+  RenameRun({{"rec001.wav", "歌手D - 朝.wav"}, {"rec002.wav", "歌手E - 昼.wav"}});
+  RenameRun({{"歌手D - 朝.wav", "second.wav"}});
+  ASSERT_EQ(Files(), (std::vector<std::string>{"second.wav", "歌手E - 昼.wav"}));
+
+  const ts::UndoReport second = ts::UndoNewestRun(runs_);
+  EXPECT_EQ(second.outcome, Outcome::AllUndone);
+  EXPECT_EQ(second.undone, std::vector<std::string>{R("second.wav").string() + " -> " + R("歌手D - 朝.wav").string()});
+  EXPECT_EQ(Files(), (std::vector<std::string>{"歌手D - 朝.wav", "歌手E - 昼.wav"}));
+
+  const ts::UndoReport first = ts::UndoNewestRun(runs_);
+  EXPECT_EQ(first.outcome, Outcome::AllUndone);
+  EXPECT_EQ(first.items, 2);
+  EXPECT_EQ(first.closing, "元に戻しました (2 件)");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"rec001.wav", "rec002.wav"}));
+  EXPECT_EQ(Get(R("rec001.wav")), "one");
+
+  // Both are marked: nothing is undone twice.
+  EXPECT_FALSE(ts::HasRunToUndo(runs_));
+  EXPECT_EQ(ts::UndoNewestRun(runs_).outcome, Outcome::NothingToUndo);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"rec001.wav", "rec002.wav"}));
+  const std::vector<ts::JournalRun> listed = ts::ListRuns(runs_);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_TRUE(listed[0].undone && listed[1].undone);
+  EXPECT_FALSE(listed[0].undoneText.empty());
+}
+
+TEST_F(UndoRealFiles, AFileThatTookAnOldNameStaysAndTheRestIsUndone) {
+  Put("rec001.wav", "one");
+  Put("rec002.wav", "two");
+  RenameRun({{"rec001.wav", "A.wav"}, {"rec002.wav", "B.wav"}});
+  Put("rec001.wav", "someone else's");
+
+  const ts::UndoReport report = ts::UndoNewestRun(runs_);
+
+  EXPECT_EQ(report.outcome, Outcome::SomeNotUndone);
+  EXPECT_EQ(report.notUndone, std::vector<std::string>{R("rec001.wav").string() + " は別のファイルが使っているため " +
+                                                       R("A.wav").string() + " を戻せません"});
+  EXPECT_EQ(Files(), (std::vector<std::string>{"A.wav", "rec001.wav", "rec002.wav"}));
+  EXPECT_EQ(Get(R("rec001.wav")), "someone else's");
+  EXPECT_EQ(Get(R("A.wav")), "one");
+  EXPECT_FALSE(ts::HasRunToUndo(runs_));  // marked all the same
+}
+
+TEST_F(UndoRealFiles, AnEncodeRunsMp3IsRemovedOnlyWhileItIsAsWritten) {
+  Put("a.wav", "recording a");
+  Put("b.wav", "recording b");
+  {
+    ts::RunJournalFile journal(runs_, "window");
+    int item = 0;
+    for (const std::string name : {"A.mp3", "B.mp3"}) {
+      const int n = journal.Before(item++, JournalActionKind::Mp3, R(name));
+      Put(name, "mp3 " + name);
+      journal.After(n, true);
+    }
+  }
+  Put("B.mp3", "tagged by hand afterwards");
+
+  const ts::UndoReport report = ts::UndoNewestRun(runs_);
+
+  EXPECT_EQ(report.undone, std::vector<std::string>{R("A.mp3").string() + " を削除しました"});
+  EXPECT_EQ(report.notUndone, std::vector<std::string>{R("B.mp3").string() + " は実行の後で変更されたため残しました"});
+  EXPECT_EQ(Files(), (std::vector<std::string>{"B.mp3", "a.wav", "b.wav"}));
+}
+
+TEST_F(UndoRealFiles, ARunStillGoingIsNotUndone) {
+  Put("a.wav", "a");
+  ts::RunJournalFile journal(runs_, "titlesmith-cli");
+  journal.After(journal.Before(0, JournalActionKind::Rename, R("a.wav"), R("A.wav")), true);
+  fs::rename(R("a.wav"), R("A.wav"));
+
+  EXPECT_FALSE(ts::HasRunToUndo(runs_));
+  EXPECT_EQ(ts::UndoNewestRun(runs_).outcome, Outcome::RunGoing);
+  EXPECT_EQ(Files(), std::vector<std::string>{"A.wav"});
+
+  journal.Finish();
+  EXPECT_TRUE(ts::HasRunToUndo(runs_));
+  EXPECT_EQ(ts::UndoNewestRun(runs_).outcome, Outcome::AllUndone);
+  EXPECT_EQ(Files(), std::vector<std::string>{"a.wav"});
+}
+
+TEST_F(UndoRealFiles, ARunKilledHalfWayIsUndone) {
+  Put("a.wav", "a");
+  Put("b.wav", "b");
+  fs::path cut;
+  {
+    ts::RunJournalFile journal(runs_, "titlesmith-cli");
+    journal.After(journal.Before(0, JournalActionKind::Rename, R("a.wav"), R("A.wav")), true);
+    fs::rename(R("a.wav"), R("A.wav"));
+    journal.Before(1, JournalActionKind::Rename, R("b.wav"), R("B.wav"));
+    fs::rename(R("b.wav"), R("B.wav"));
+    // Killed here, before the "done" line: the journal as a kill leaves it.
+    cut = dir_.path / "cut";
+    fs::copy_file(journal.Path(), cut);
+    const fs::path path = journal.Path();
+    journal.Finish();
+    fs::copy_file(cut, path, fs::copy_options::overwrite_existing);
+    std::ofstream(path, std::ios::app) << "don";  // and half a line, cut by the kill
+  }
+  ASSERT_FALSE(ts::ListRuns(runs_).at(0).ended);
+
+  const ts::UndoReport report = ts::UndoNewestRun(runs_);
+
+  EXPECT_EQ(report.outcome, Outcome::AllUndone);
+  EXPECT_EQ(report.items, 2);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "b.wav"}));
+  // Marked on a line of its own: not undone twice.
+  EXPECT_TRUE(ts::ListRuns(runs_).at(0).undone);
+  EXPECT_EQ(ts::UndoNewestRun(runs_).outcome, Outcome::NothingToUndo);
+}
+
+// The run core itself writes the journal: a rename run and encode runs with
+// and without deleting the recordings, on two workers, then undone.
+class WritingEncoder : public ts::RunEncoder {
+ public:
+  bool EncodeCodec(const ts::RunItem& item, ts::ItemMessages& m) override { return EncodeLibrary(item, m); }
+  bool EncodeLibrary(const ts::RunItem& item, ts::ItemMessages&) override {
+    std::ofstream(item.target, std::ios::binary) << "mp3 of " << item.source.filename().string();
+    return true;
+  }
+};
+
+struct RunCase {
+  const char* name;
+  bool encode;
+  bool deleteSource;
+  std::vector<std::string> afterRun;
+  std::vector<std::string> afterUndo;
+  std::vector<std::string> notUndone;  // "%" stands for the recordings' folder
+};
+
+class UndoAfterTheRunCore : public UndoRealFiles, public testing::WithParamInterface<RunCase> {};
+
+TEST_P(UndoAfterTheRunCore, TakesBackWhatTheRunNoted) {
+  const RunCase& c = GetParam();
+  ts::TrackTable table;
+  table.TrackCount = 2;
+  table.HourStart = {0};
+  table.HourLabel = {"1"};
+  table.Entries.resize(2);
+  ts::RecordingRowVector rows;
+  for (const std::string name : {"a", "b"}) {
+    Put(name + ".wav", "take " + name);
+    table.Entries[name == "a" ? 0 : 1].SourcePath = R(name + ".wav");
+  }
+  rows.Add("X.wav", true);
+  rows.Add("Y.wav", true);
+  const ts::RunSettings settings{c.encode, ts::EncodePath::Library, c.deleteSource, {}};
+  WritingEncoder encoder;
+  ts::RunJournalFile journal(runs_, "titlesmith-cli");
+  ts::RunCallbacks callbacks;
+  callbacks.journal = &journal;
+
+  const ts::RunResult result =
+      ts::RunConversion(table, 0, rows, settings, encoder, ts::RunExecutor::Workers(2), callbacks);
+  journal.Finish();
+
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(Files(), c.afterRun);
+  const ts::UndoReport report = ts::UndoNewestRun(runs_);
+  EXPECT_EQ(report.items, 2);
+  std::vector<std::string> notUndone;
+  for (std::string line : c.notUndone) {
+    for (std::size_t at; (at = line.find('%')) != std::string::npos;) line.replace(at, 1, rec_.string());
+    notUndone.push_back(line);
+  }
+  EXPECT_EQ(report.notUndone, notUndone);
+  EXPECT_EQ(Files(), c.afterUndo);
+  EXPECT_EQ(Get(R(c.afterUndo.back())), c.afterUndo.back() == "b.wav" ? "take b" : "mp3 of b.wav");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Undo, UndoAfterTheRunCore,
+    testing::Values(
+        RunCase{"rename_run", false, false, {"X.wav", "Y.wav"}, {"a.wav", "b.wav"}, {}},
+        RunCase{"encode_run_keeping_the_recordings",
+                true,
+                false,
+                {"X.mp3", "Y.mp3", "a.wav", "b.wav"},
+                {"a.wav", "b.wav"},
+                {}},
+        RunCase{"encode_run_deleting_the_recordings",
+                true,
+                true,
+                {"X.mp3", "Y.mp3"},
+                {"X.mp3", "Y.mp3"},
+                {"%/a.wav は実行で削除されたため戻せません (%/X.mp3 は残しました)",
+                 "%/b.wav は実行で削除されたため戻せません (%/Y.mp3 は残しました)"}}),
+    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+// ---- the rows after an undo -----------------------------------------------------
+
+TEST(UndoRows, RecordingsFollowTheirRowsToTheNewHour) {
+  // Six tracks in three hours of two; hour 2 (index 1) starts at track 2.
+  ts::TrackTable table;
+  table.TrackCount = 6;
+  table.HourStart = {0, 2, 4};
+  table.HourLabel = {"1", "2", "3"};
+  table.Entries.resize(6);
+  ts::RecordingRowVector rows;
+  for (int r = 0; r < 6; ++r) rows.Add("row" + std::to_string(r), true);
+  // Recordings dropped from hour 2: rows 0 to 3 show tracks 2, 3, 4, 5.
+  for (int r = 0; r < 4; ++r) table.Entries[2 + r].SourcePath = "/r/rec00" + std::to_string(r + 1) + ".wav";
+  rows.SetChecked(4, false);
+  rows.SetChecked(5, false);
+
+  ts::RowPlacement placement = ts::PlacementOfRows(table, 1, rows);
+  ASSERT_TRUE(ts::PlacementHolds(placement, table));
+  ts::MoveRecordingsWithRows(placement, table, 0);
+
+  // From hour 1, rows 0 to 3 show tracks 0 to 3 with the same recordings.
+  std::vector<fs::path> sources;
+  for (const ts::TrackEntry& e : table.Entries) sources.push_back(e.SourcePath);
+  EXPECT_EQ(sources, (std::vector<fs::path>{"/r/rec001.wav", "/r/rec002.wav", "/r/rec003.wav", "/r/rec004.wav", "", ""}));
+  EXPECT_EQ(placement.hour, 0);
+  EXPECT_TRUE(ts::PlacementHolds(placement, table));
+
+  ts::RecordingRowVector rebuilt;
+  for (int r = 0; r < 6; ++r) rebuilt.Add("x", true);
+  ts::RestoreCheckMarks(placement, rebuilt);
+  EXPECT_EQ(rebuilt.Checked(3), true);
+  EXPECT_EQ(rebuilt.Checked(4), false);
+  EXPECT_EQ(rebuilt.Checked(5), false);
+
+  // A drop since (another recording on a track) ends it.
+  table.Entries[5].SourcePath = "/r/new.wav";
+  EXPECT_FALSE(ts::PlacementHolds(placement, table));
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// titlesmith-cli undo as a recorder's script uses it: a run with the wrong
+// hour taken back, the runs listed, an item that cannot be undone, nothing
+// left to undo. The journals live in a temporary XDG_STATE_HOME.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "guide_pdf_writer.h"
+#include "platform/sjis.h"
+#include "run_command.h"
+#include "wav_writer.h"
+
+namespace fs = std::filesystem;
+namespace pdf = ts::guidepdf;
+
+namespace {
+
+std::string S(const char* utf8) { return ts::sjis::FromUtf8(utf8); }
+
+std::string Get(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+class UndoCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("titlesmith-undo-" + std::to_string(std::random_device{}()));
+    rec_ = dir_ / "録音";
+    fs::create_directories(rec_);
+    guide_ = dir_ / "401.pdf";
+    const std::vector<pdf::GuideHour> hours = {
+        {S("1時"), {{S("夜空"), S("歌手A")}, {S("海へ"), S("歌手B")}, {S("風"), S("歌手C")}}},
+        {S("2時"), {{S("朝"), S("歌手D")}, {S("昼"), S("歌手E")}, {S("夕"), S("歌手F")}}},
+    };
+    ASSERT_TRUE(pdf::WriteFile(guide_, pdf::WriteGuidePdf(pdf::PagesFromHours(hours, pdf::GuideLayout::Positional, 1, S("以上")))));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string Rec(const std::string& name) const { return (rec_ / name).string(); }
+  void Put(const std::string& name, const std::string& text) { std::ofstream(rec_ / name, std::ios::binary) << text; }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(rec_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  ts::test::CommandResult Cli(const std::vector<std::string>& args) {
+    std::string line = "XDG_STATE_HOME=" + ts::test::ShellQuote((dir_ / "state").string()) + " " +
+                       ts::test::ShellQuote(TITLESMITH_CLI);
+    for (const std::string& a : args) line += " " + ts::test::ShellQuote(a);
+    return ts::test::RunShellCommand(line);
+  }
+  ts::test::CommandResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"run", guide_.string()});
+    return Cli(args);
+  }
+
+  fs::path dir_, rec_, guide_;
+};
+
+TEST_F(UndoCommand, TakesBackTheWrongHourAndListsTheRuns) {
+  Put("a.wav", "take a");
+  Put("b.wav", "take b");
+  ASSERT_EQ(Run({"--hour", "2", Rec("a.wav"), Rec("b.wav")}).exitCode, 0);
+  ASSERT_EQ(Files(), (std::vector<std::string>{"歌手D - 朝.wav", "歌手E - 昼.wav"}));
+
+  const auto listed = Cli({"undo", "--list"});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  const std::vector<std::string> before = Lines(listed.out);
+  ASSERT_EQ(before.size(), 1u) << listed.out;
+  EXPECT_NE(before[0].find("  2 items  not undone  (titlesmith-cli)"), std::string::npos) << before[0];
+
+  const auto undo = Cli({"undo"});
+  EXPECT_EQ(undo.exitCode, 0) << undo.err;
+  EXPECT_EQ(undo.out, Rec("歌手D - 朝.wav") + " -> " + Rec("a.wav") + "\n" + Rec("歌手E - 昼.wav") + " -> " +
+                          Rec("b.wav") + "\n元に戻しました (2 件)\n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "b.wav"}));
+  EXPECT_EQ(Get(rec_ / "a.wav"), "take a");
+
+  // The right hour, then the list: newest first, the first run undone.
+  ASSERT_EQ(Run({"--hour", "1", Rec("a.wav"), Rec("b.wav")}).exitCode, 0);
+  const std::vector<std::string> after = Lines(Cli({"undo", "--list"}).out);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_NE(after[0].find("  2 items  not undone"), std::string::npos) << after[0];
+  EXPECT_NE(after[1].find("  2 items  undone"), std::string::npos) << after[1];
+  EXPECT_EQ(after[1].substr(0, 19), before[0].substr(0, 19));  // the same run, by its time
+  EXPECT_EQ(Files(), (std::vector<std::string>{"歌手A - 夜空.wav", "歌手B - 海へ.wav"}));
+}
+
+TEST_F(UndoCommand, NothingToUndoHasItsOwnExitCodeAndADryRunLeavesNoRun) {
+  Put("a.wav", "take a");
+  ASSERT_EQ(Run({"--hour", "1", "--dry-run", Rec("a.wav")}).exitCode, 0);
+  EXPECT_EQ(Cli({"undo", "--list"}).out, "");
+
+  const auto undo = Cli({"undo"});
+  EXPECT_EQ(undo.exitCode, 5);
+  EXPECT_EQ(undo.out, "");
+  EXPECT_NE(undo.err.find("there is no run to undo"), std::string::npos) << undo.err;
+
+  // Undone once, not twice.
+  ASSERT_EQ(Run({"--hour", "1", Rec("a.wav")}).exitCode, 0);
+  EXPECT_EQ(Cli({"undo"}).exitCode, 0);
+  EXPECT_EQ(Cli({"undo"}).exitCode, 5);
+  EXPECT_EQ(Files(), std::vector<std::string>{"a.wav"});
+}
+
+TEST_F(UndoCommand, ItemsThatCannotBeUndoneAreNamedAndExitFour) {
+  ts::test::WavSpec spec;
+  spec.seconds = 0.3;
+  ASSERT_TRUE(ts::test::WriteWav(rec_ / "a.wav", spec));
+  Put("b.wav", "take b");
+  ASSERT_EQ(Run({"--hour", "1", "--encode", "library", "--delete-source", Rec("a.wav")}).exitCode, 0);
+  ASSERT_EQ(Files(), (std::vector<std::string>{"b.wav", "歌手A - 夜空.mp3"}));
+  const auto encodeUndo = Cli({"undo"});
+  EXPECT_EQ(encodeUndo.exitCode, 4);
+  // The recording is gone: its MP3 file is all that is left of it, and stays.
+  EXPECT_EQ(encodeUndo.out, Rec("a.wav") + " は実行で削除されたため戻せません (" + Rec("歌手A - 夜空.mp3") +
+                                " は残しました)\n元に戻せなかった項目があります (1 件中 1 件)\n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"b.wav", "歌手A - 夜空.mp3"}));
+
+  ASSERT_EQ(Run({"--hour", "2", Rec("b.wav")}).exitCode, 0);
+  Put("b.wav", "a new take");
+  const auto undo = Cli({"undo"});
+  EXPECT_EQ(undo.exitCode, 4);
+  EXPECT_EQ(undo.out, Rec("b.wav") + " は別のファイルが使っているため " + Rec("歌手D - 朝.wav") +
+                          " を戻せません\n元に戻せなかった項目があります (1 件中 1 件)\n");
+  EXPECT_EQ(Get(rec_ / "歌手D - 朝.wav"), "take b");
+}
+
+TEST_F(UndoCommand, WrongUsageAndTheHelp) {
+  const auto wrong = Cli({"undo", "--all"});
+  EXPECT_EQ(wrong.exitCode, 1);
+  EXPECT_NE(wrong.err.find("unknown argument --all"), std::string::npos) << wrong.err;
+  const auto help = Cli({"--help"});
+  EXPECT_NE(help.out.find("undo [--list]"), std::string::npos);
+  EXPECT_NE(help.out.find("5 no run to undo"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// titlesmith-cli undo: takes back the newest run that changed files, the
+// window's convert button or titlesmith-cli run alike, from the journal it
+// left; undo --list shows the runs there are.
+#include <ostream>
+
+#include "cli/commands.h"
+#include "platform/path_text.h"
+#include "recordings/run_journal.h"
+#include "recordings/undo.h"
+
+namespace ts::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "undo [--list]\n"
+    "                  undo the newest run (of the convert button or of run) that is\n"
+    "                  not undone yet: renamed recordings get their old names back,\n"
+    "                  never over another file; MP3 files the run wrote are removed\n"
+    "                  while they are still as it left them; recordings it deleted\n"
+    "                  are named as lost. One line per item put back, one per item\n"
+    "                  that could not be with its reason, then the summary. --list\n"
+    "                  shows the runs, newest first: when, how many items, undone or\n"
+    "                  not. The journals are in $XDG_STATE_HOME/Kirivox Renamer/runs/\n"
+    "                  (~/.local/state/Kirivox Renamer/runs/ by default; the newest\n"
+    "                  50 are kept). Exit 0 all undone, 1 wrong usage, 4 some items\n"
+    "                  not undone, 5 no run to undo, 6 the newest run is still going.";
+
+constexpr int kNothingToUndo = 5;
+constexpr int kRunGoing = 6;
+
+void PrintList(const std::vector<JournalRun>& runs, std::ostream& out) {
+  for (const JournalRun& run : runs) {
+    const int items = run.ItemCount();
+    std::string state;
+    if (run.undone) {
+      state = "undone";
+    } else if (RunIsGoing(run)) {
+      state = "still going";
+    } else {
+      state = items == 0 ? "nothing to undo" : "not undone";
+      if (!run.ended) state += " (cut off)";
+    }
+    out << run.startedText << "  " << items << (items == 1 ? " item" : " items") << "  " << state << "  ("
+        << run.runner << ")\n";
+  }
+}
+
+int RunUndo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  bool list = false;
+  for (const std::string& a : args) {
+    if (a == "--list") {
+      list = true;
+    } else {
+      err << "titlesmith-cli undo: unknown argument " << a << "\nusage: titlesmith-cli " << kUsage << '\n';
+      return 1;
+    }
+  }
+  const std::filesystem::path folder = RunsFolder();
+  if (folder.empty()) {
+    err << "titlesmith-cli undo: neither XDG_STATE_HOME nor HOME is set, so there are no journals to read\n";
+    return list ? 1 : kNothingToUndo;
+  }
+  if (list) {
+    PrintList(ListRuns(folder), out);
+    return 0;
+  }
+
+  const UndoReport report = UndoNewestRun(folder);
+  switch (report.outcome) {
+    case UndoReport::Outcome::NothingToUndo:
+      err << "titlesmith-cli undo: there is no run to undo (the journals are in '" << PathToUtf8(folder) << "')\n";
+      return kNothingToUndo;
+    case UndoReport::Outcome::RunGoing:
+      err << "titlesmith-cli undo: the run of " << report.startedText
+          << " is still going (or being undone); try again when it has ended\n";
+      return kRunGoing;
+    case UndoReport::Outcome::AllUndone:
+    case UndoReport::Outcome::SomeNotUndone:
+      break;
+  }
+  for (const std::string& line : report.undone) out << line << '\n';
+  for (const std::string& line : report.notUndone) out << line << '\n';
+  out << report.closing << '\n';
+  return report.outcome == UndoReport::Outcome::AllUndone ? 0 : 4;
+}
+
+[[maybe_unused]] const bool registered = RegisterCliCommand({"undo", kUsage, RunUndo});
+
+}  // namespace
+
+}  // namespace ts::cli

@@ -1,0 +1,15 @@
+#include "platform/local_time.h"
+
+#include <time.h>
+
+namespace ts {
+
+std::string LocalTimeText(std::time_t when) {
+  std::tm local{};
+  if (::localtime_r(&when, &local) == nullptr) return {};
+  char text[64];
+  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(text, n);
+}
+
+}  // namespace ts

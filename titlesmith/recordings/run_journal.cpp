@@ -1,0 +1,417 @@
+#include "recordings/run_journal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "platform/file_lock.h"
+#include "platform/local_time.h"
+#include "platform/path_text.h"
+
+namespace ts {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFirstLine = "Kirivox Renamer run journal 1";
+constexpr const char* kExtension = ".journal";
+
+// The length of the well-formed UTF-8 sequence at s[i], or 0.
+std::size_t Utf8SequenceAt(const std::string& s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t n = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0) low = 0xA0;   // no overlong forms
+    if (b == 0xED) high = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return 0;
+  }
+  return n;
+}
+
+// A path's bytes as one field of a line: readable UTF-8, every byte kept.
+std::string Escape(const fs::path& p) {
+  const std::string& s = p.native();
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      switch (b) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += static_cast<char>(b);
+      }
+      ++i;
+      continue;
+    }
+    if (const std::size_t n = Utf8SequenceAt(s, i)) {
+      out.append(s, i, n);
+      i += n;
+      continue;
+    }
+    static const char hex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += hex[b >> 4];
+    out += hex[b & 15];
+    ++i;
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<fs::path> Unescape(const std::string& field) {
+  std::string out;
+  out.reserve(field.size());
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\') {
+      out += field[i];
+      continue;
+    }
+    if (++i >= field.size()) return std::nullopt;
+    switch (field[i]) {
+      case '\\': out += '\\'; break;
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 'x': {
+        if (i + 2 >= field.size()) return std::nullopt;
+        const int hi = HexDigit(field[i + 1]), lo = HexDigit(field[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        break;
+      }
+      default: return std::nullopt;
+    }
+  }
+  return fs::path(out);
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) break;
+    start = tab + 1;
+  }
+  return fields;
+}
+
+template <typename T>
+bool Number(const std::string& text, T& into) {
+  if (text.empty()) return false;
+  std::istringstream in(text);
+  in >> into;
+  return in && in.peek() == std::char_traits<char>::eof();
+}
+
+const char* KindWord(JournalActionKind kind) {
+  switch (kind) {
+    case JournalActionKind::Rename: return "rename";
+    case JournalActionKind::Mp3: return "mp3";
+    case JournalActionKind::Delete: return "delete";
+  }
+  return "";
+}
+
+// A name that sorts by time: the UTC time to the nanosecond, then a few
+// random letters against two runs started at one moment.
+std::string JournalName() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const auto day = floor<days>(now);
+  const year_month_day ymd{day};
+  const hh_mm_ss<nanoseconds> time{duration_cast<nanoseconds>(now - day)};
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d%02u%02u-%02lld%02lld%02lld.%09lld-", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<long long>(time.hours().count()), static_cast<long long>(time.minutes().count()),
+                static_cast<long long>(time.seconds().count()), static_cast<long long>(time.subseconds().count()));
+  std::string name = text;
+  static thread_local std::mt19937 random{std::random_device{}()};
+  for (int i = 0; i < 4; ++i) name += static_cast<char>('a' + random() % 26);
+  return name + kExtension;
+}
+
+// The journal files of a folder, oldest first (their names sort by time).
+std::vector<fs::path> JournalFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() == kExtension && it->is_regular_file(ec)) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+void KeepNewest(const fs::path& folder, std::size_t kept) {
+  std::vector<fs::path> files = JournalFiles(folder);
+  if (files.size() <= kept) return;
+  for (std::size_t i = 0; i + kept < files.size(); ++i) {
+    std::error_code ignored;  // a journal that cannot go stays; the next run tries again
+    fs::remove(files[i], ignored);
+  }
+}
+
+}  // namespace
+
+std::optional<FileStamp> StampOf(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  FileStamp stamp;
+  stamp.size = fs::file_size(file, ec);
+  if (ec) return std::nullopt;
+  const fs::file_time_type modified = fs::last_write_time(file, ec);
+  if (ec) return std::nullopt;
+  const auto sys = std::chrono::file_clock::to_sys(modified);
+  stamp.modifiedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count();
+  return stamp;
+}
+
+fs::path RunsFolder() {
+  fs::path base;
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && *state && fs::path(state).is_absolute()) {
+    base = state;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return {};
+    base = fs::path(home) / ".local" / "state";
+  }
+  return base / "Kirivox Renamer" / "runs" / "";
+}
+
+// ---- writing -------------------------------------------------------------------
+
+RunJournalFile::RunJournalFile(fs::path folder, std::string runner)
+    : folder_(std::move(folder)), runner_(std::move(runner)), started_(std::time(nullptr)) {}
+
+RunJournalFile::~RunJournalFile() { Finish(); }
+
+bool RunJournalFile::Open() {
+  if (file_) return true;
+  if (!problem_.empty()) return false;  // tried once already
+  if (folder_.empty()) {
+    problem_ = "no folder for the journals (neither XDG_STATE_HOME nor HOME is set)";
+    return false;
+  }
+  std::error_code ec;
+  fs::create_directories(folder_, ec);
+  if (ec) {
+    problem_ = PathToUtf8(folder_) + ": " + ec.message();
+    return false;
+  }
+  for (int attempt = 0; attempt < 10 && !file_; ++attempt) {
+    path_ = folder_ / JournalName();
+    file_ = std::fopen(path_.c_str(), "wx");  // never an existing file
+    if (!file_ && errno != EEXIST) break;
+  }
+  if (!file_) {
+    problem_ = PathToUtf8(path_) + ": " + std::strerror(errno);
+    path_.clear();
+    return false;
+  }
+  TryLockFile(file_);  // a new file: nobody else holds it
+  const bool written = WriteLine(kFirstLine) &&
+                       WriteLine("started\t" + std::to_string(static_cast<long long>(started_)) + "\t" +
+                                 LocalTimeText(started_) + "\t" + runner_);
+  KeepNewest(folder_, kJournalsKept);
+  return written;
+}
+
+bool RunJournalFile::WriteLine(const std::string& line) {
+  if (!file_ || !problem_.empty()) return false;
+  // Flushed at once: the line is in the file before the action it notes.
+  if (std::fputs((line + "\n").c_str(), file_) < 0 || std::fflush(file_) != 0) {
+    problem_ = PathToUtf8(path_) + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+int RunJournalFile::Before(int item, JournalActionKind kind, const fs::path& file, const fs::path& to) {
+  std::lock_guard lock(mutex_);
+  const int number = nextAction_++;
+  if (!Open()) return number;
+  std::string line = "action\t" + std::to_string(number) + "\t" + std::to_string(item) + "\t" + KindWord(kind) +
+                     "\t" + Escape(file);
+  if (kind == JournalActionKind::Rename) line += "\t" + Escape(to);
+  if (kind == JournalActionKind::Mp3) {
+    std::error_code ec;
+    line += fs::exists(file, ec) ? "\treplaces" : "\tnew";
+    mp3Files_.emplace_back(number, file);
+  }
+  WriteLine(line);
+  return number;
+}
+
+void RunJournalFile::After(int action, bool done) {
+  std::lock_guard lock(mutex_);
+  if (!file_) return;
+  if (!done) {
+    WriteLine("failed\t" + std::to_string(action));
+    return;
+  }
+  ++actionsDone_;
+  std::string line = "done\t" + std::to_string(action);
+  const auto mp3 = std::find_if(mp3Files_.begin(), mp3Files_.end(), [action](const auto& a) { return a.first == action; });
+  if (mp3 != mp3Files_.end()) {
+    if (const auto stamp = StampOf(mp3->second))
+      line += "\t" + std::to_string(stamp->size) + "\t" + std::to_string(stamp->modifiedNs);
+    mp3Files_.erase(mp3);
+  }
+  WriteLine(line);
+}
+
+void RunJournalFile::Finish() {
+  std::lock_guard lock(mutex_);
+  if (finished_) return;
+  finished_ = true;
+  if (!file_) return;
+  if (actionsDone_ == 0) {
+    std::fclose(file_);
+    file_ = nullptr;
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+    path_.clear();
+    return;
+  }
+  WriteLine("end");
+  std::fclose(file_);  // lets go of the lock
+  file_ = nullptr;
+}
+
+std::string RunJournalFile::Problem() const {
+  std::lock_guard lock(mutex_);
+  return problem_;
+}
+
+// ---- reading -------------------------------------------------------------------
+
+int JournalRun::ItemCount() const {
+  std::set<int> items;
+  for (const JournalAction& a : actions)
+    if (a.state != ActionState::Failed) items.insert(a.item);
+  return static_cast<int>(items.size());
+}
+
+std::optional<JournalRun> ReadJournal(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.eof() && in.fail()) return std::nullopt;
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) break;  // a line cut short by a kill: not noted
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (lines.empty() || lines[0] != kFirstLine) return std::nullopt;
+
+  JournalRun run;
+  run.file = file;
+  auto find = [&run](const std::string& number) -> JournalAction* {
+    int n = 0;
+    if (!Number(number, n)) return nullptr;
+    for (JournalAction& a : run.actions)
+      if (a.number == n) return &a;
+    return nullptr;
+  };
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> f = Fields(lines[i]);
+    const std::string& what = f[0];
+    if (what == "started" && f.size() >= 4) {
+      long long seconds = 0;
+      if (Number(f[1], seconds)) run.started = static_cast<std::time_t>(seconds);
+      run.startedText = f[2];
+      run.runner = f[3];
+    } else if (what == "action" && f.size() >= 5) {
+      JournalAction a;
+      if (!Number(f[1], a.number) || !Number(f[2], a.item)) continue;
+      const auto path = Unescape(f[4]);
+      if (!path) continue;
+      a.file = *path;
+      if (f[3] == "rename" && f.size() >= 6) {
+        const auto to = Unescape(f[5]);
+        if (!to) continue;
+        a.kind = JournalActionKind::Rename;
+        a.to = *to;
+      } else if (f[3] == "mp3" && f.size() >= 6) {
+        a.kind = JournalActionKind::Mp3;
+        a.replaced = f[5] == "replaces";
+      } else if (f[3] == "delete") {
+        a.kind = JournalActionKind::Delete;
+      } else {
+        continue;
+      }
+      run.actions.push_back(std::move(a));
+    } else if (what == "done" && f.size() >= 2) {
+      if (JournalAction* a = find(f[1])) {
+        a->state = ActionState::Done;
+        FileStamp stamp;
+        if (f.size() >= 4 && Number(f[2], stamp.size) && Number(f[3], stamp.modifiedNs)) a->stamp = stamp;
+      }
+    } else if (what == "failed" && f.size() >= 2) {
+      if (JournalAction* a = find(f[1])) a->state = ActionState::Failed;
+    } else if (what == "end") {
+      run.ended = true;
+    } else if (what == "undone") {
+      run.undone = true;
+      run.undoneText = f.size() >= 3 ? f[2] : std::string();
+    }
+  }
+  return run;
+}
+
+std::vector<JournalRun> ListRuns(const fs::path& folder) {
+  std::vector<JournalRun> runs;
+  std::vector<fs::path> files = JournalFiles(folder);
+  for (auto it = files.rbegin(); it != files.rend(); ++it)
+    if (auto run = ReadJournal(*it)) runs.push_back(std::move(*run));
+  return runs;
+}
+
+bool WriteUndoneMark(std::FILE* file, std::time_t when) {
+  std::string line =
+      "undone\t" + std::to_string(static_cast<long long>(when)) + "\t" + LocalTimeText(when) + "\n";
+  // A killed run may have left half a line at the end: the mark starts a
+  // line of its own, or it would be lost in that half line.
+  if (std::fseek(file, -1, SEEK_END) == 0 && std::fgetc(file) != '\n') line.insert(0, "\n");
+  std::fseek(file, 0, SEEK_END);
+  return std::fputs(line.c_str(), file) >= 0 && std::fflush(file) == 0;
+}
+
+}  // namespace ts

@@ -1,0 +1,155 @@
+#pragma once
+// The journal of a run that changes files: before each action (a rename, an
+// MP3 file written, a recording deleted) a line for it reaches the run's
+// journal file, and after it a line saying it was done or failed, so that
+// the run can be undone, also when it was killed half-way. One plain UTF-8
+// text file a run in the runs folder, shared by the window and
+// titlesmith-cli; the newest 50 are kept. Plain C++, no Qt.
+//
+// A journal reads like this (fields separated by tabs; a tab, line break,
+// backslash or a byte that is not UTF-8 inside a path is written as \t, \n,
+// \r, \\ or \xHH):
+//
+//   Kirivox Renamer run journal 1
+//   started	1765839912	2026-12-15 23:05:12	titlesmith-cli
+//   action	1	0	rename	/rec/rec001.wav	/rec/歌手A - 夜空.wav
+//   done	1
+//   action	2	1	mp3	/rec/歌手B - 海へ.mp3	new
+//   done	2	123456	1765839913250000000
+//   action	3	1	delete	/rec/rec002.wav
+//   done	3
+//   end
+//   undone	1765840000	2026-12-15 23:06:40
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ts {
+
+enum class JournalActionKind {
+  Rename,  // a recording moved to its new name
+  Mp3,     // an MP3 file written
+  Delete,  // a recording deleted after its encode
+};
+
+// What the run core writes its actions through. Implementations take calls
+// from several threads (items may run side by side).
+class RunJournal {
+ public:
+  virtual ~RunJournal() = default;
+  // Notes an action before it is taken; the note has reached the file when
+  // this returns. item is the run's item (its row). Rename: file moves to
+  // to. Mp3: file is about to be written. Delete: file is about to be
+  // deleted. Returns the action's number for After.
+  virtual int Before(int item, JournalActionKind kind, const std::filesystem::path& file,
+                     const std::filesystem::path& to = {}) = 0;
+  // Notes the action's outcome.
+  virtual void After(int action, bool done) = 0;
+};
+
+// A file as an undo checks it against the journal.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;  // last modification, nanoseconds since 1970 (UTC)
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of a regular file; nullopt when there is none at that path.
+std::optional<FileStamp> StampOf(const std::filesystem::path& file);
+
+// How many journals the runs folder keeps.
+inline constexpr std::size_t kJournalsKept = 50;
+
+// $XDG_STATE_HOME/Kirivox Renamer/runs/, or ~/.local/state/Kirivox
+// Renamer/runs/ when XDG_STATE_HOME is not set (or not an absolute path);
+// empty when neither it nor HOME is there to say.
+std::filesystem::path RunsFolder();
+
+// The journal file of one run. The file is made at the first action (a run
+// that touches nothing leaves none) and holds the lock of file_lock.h until
+// Finish, so an undo never takes a run that is still going.
+class RunJournalFile final : public RunJournal {
+ public:
+  // runner: who runs it ("window", "titlesmith-cli"), shown by the list.
+  RunJournalFile(std::filesystem::path folder, std::string runner);
+  ~RunJournalFile() override;  // finishes the journal if Finish was not called
+  RunJournalFile(const RunJournalFile&) = delete;
+  RunJournalFile& operator=(const RunJournalFile&) = delete;
+
+  int Before(int item, JournalActionKind kind, const std::filesystem::path& file,
+             const std::filesystem::path& to = {}) override;
+  void After(int action, bool done) override;
+  // The run has ended: its "end" line, and the file removed again when no
+  // action of the run was done (nothing to undo).
+  void Finish();
+
+  // The journal's file (empty until the first action).
+  const std::filesystem::path& Path() const { return path_; }
+  // Why the journal could not be written (UTF-8), empty while it is whole.
+  // The run goes on without it; what it does then cannot be undone.
+  std::string Problem() const;
+
+ private:
+  bool Open();  // called with mutex_ held
+  bool WriteLine(const std::string& line);
+  std::filesystem::path folder_;
+  std::string runner_;
+  std::time_t started_;
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
+  int nextAction_ = 1;
+  int actionsDone_ = 0;
+  bool finished_ = false;
+  std::string problem_;
+  std::vector<std::pair<int, std::filesystem::path>> mp3Files_;  // action -> the MP3 file it writes
+  mutable std::mutex mutex_;
+};
+
+// ---- reading -----------------------------------------------------------------
+
+enum class ActionState {
+  Begun,   // noted before, no outcome: the run was killed during or just after it
+  Done,
+  Failed,
+};
+
+struct JournalAction {
+  int number = 0;
+  int item = 0;
+  JournalActionKind kind = JournalActionKind::Rename;
+  std::filesystem::path file;
+  std::filesystem::path to;        // Rename only
+  bool replaced = false;           // Mp3: a file of that name was there before the run wrote it
+  ActionState state = ActionState::Begun;
+  std::optional<FileStamp> stamp;  // Mp3 done: the file as the run left it
+};
+
+struct JournalRun {
+  std::filesystem::path file;  // the journal itself
+  std::time_t started = 0;
+  std::string startedText;     // local time as written, UTF-8
+  std::string runner;
+  std::vector<JournalAction> actions;  // in the order they were noted
+  bool ended = false;          // the run came to its end (not killed)
+  bool undone = false;
+  std::string undoneText;
+  // Items with an action that was done or may have been (the run's changes).
+  int ItemCount() const;
+};
+
+// Reads a journal; nullopt when the file is not one (or cannot be read). A
+// last line cut short is ignored.
+std::optional<JournalRun> ReadJournal(const std::filesystem::path& file);
+
+// Every journal of the folder, newest first.
+std::vector<JournalRun> ListRuns(const std::filesystem::path& folder);
+
+// Appends the line that marks the run undone; false when it cannot be
+// written. file must be open for reading and appending ("a+").
+bool WriteUndoneMark(std::FILE* file, std::time_t when);
+
+}  // namespace ts

@@ -1,0 +1,260 @@
+#include "recordings/undo.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <system_error>
+
+#include "platform/file_lock.h"
+#include "platform/no_replace_rename.h"
+#include "platform/path_text.h"
+
+namespace ts {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RealFileSystem final : public UndoFileSystem {
+ public:
+  bool Exists(const fs::path& p) override {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+  }
+  std::optional<FileStamp> Stamp(const fs::path& p) override { return StampOf(p); }
+  bool RenameNoReplace(const fs::path& from, const fs::path& to, std::string& error) override {
+    return ts::RenameNoReplace(from, to, &error);
+  }
+  bool Remove(const fs::path& p, std::string& error) override {
+    std::error_code ec;
+    if (fs::remove(p, ec)) return true;
+    error = ec ? ec.message() : "it is not there";
+    return false;
+  }
+};
+
+using FileCloser = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// What became of one item while its actions were undone.
+struct ItemUndo {
+  std::vector<std::string> done;      // what was put back
+  std::vector<std::string> problems;  // why something could not be
+  bool recordingLost = false;
+  fs::path lostRecording;
+};
+
+std::string P(const fs::path& p) { return PathToUtf8(p); }
+
+void UndoRename(const JournalAction& a, UndoFileSystem& files, ItemUndo& item) {
+  if (a.state == ActionState::Begun) {
+    // Cut off around the rename: it happened only if the new name is there
+    // and the old one is free.
+    const bool atNew = files.Exists(a.to);
+    const bool atOld = files.Exists(a.file);
+    if (atOld) return;  // the recording never moved
+    if (!atNew) {
+      item.problems.push_back(P(a.to) + " が見つからないため " + P(a.file) + " に戻せません");
+      return;
+    }
+  }
+  std::string error;
+  if (files.RenameNoReplace(a.to, a.file, error)) {
+    item.done.push_back(P(a.to) + " -> " + P(a.file));
+  } else if (!files.Exists(a.to)) {
+    item.problems.push_back(P(a.to) + " が見つからないため " + P(a.file) + " に戻せません");
+  } else if (files.Exists(a.file)) {
+    item.problems.push_back(P(a.file) + " は別のファイルが使っているため " + P(a.to) + " を戻せません");
+  } else {
+    item.problems.push_back(P(a.to) + " を " + P(a.file) + " に戻せません (" + error + ")");
+  }
+}
+
+void UndoMp3(const JournalAction& a, UndoFileSystem& files, ItemUndo& item) {
+  const std::optional<FileStamp> now = files.Stamp(a.file);
+  if (!now && !files.Exists(a.file)) return;  // not written, or gone already
+  if (item.recordingLost) {
+    // The recording is gone: its MP3 file is all that is left of it.
+    return;
+  }
+  if (a.state == ActionState::Begun || !a.stamp) {
+    item.problems.push_back(P(a.file) + " は書き終わりが記録されていないため残しました");
+    return;
+  }
+  if (!now || !(*now == *a.stamp)) {
+    item.problems.push_back(P(a.file) + " は実行の後で変更されたため残しました");
+    return;
+  }
+  if (a.replaced) {
+    item.problems.push_back(P(a.file) + " は同じ名前の前のファイルを置き換えたため残しました");
+    return;
+  }
+  std::string error;
+  if (files.Remove(a.file, error))
+    item.done.push_back(P(a.file) + " を削除しました");
+  else
+    item.problems.push_back(P(a.file) + " を削除できません (" + error + ")");
+}
+
+std::string ItemLine(const ItemUndo& item, const std::vector<const JournalAction*>& mp3s, UndoFileSystem& files) {
+  std::string line;
+  if (item.recordingLost) {
+    line = P(item.lostRecording) + " は実行で削除されたため戻せません";
+    for (const JournalAction* a : mp3s)
+      if (files.Exists(a->file)) line += " (" + P(a->file) + " は残しました)";
+  }
+  for (const std::string& problem : item.problems) line += (line.empty() ? "" : "; ") + problem;
+  return line;
+}
+
+std::string Closing(const UndoReport& r) {
+  const int notUndone = static_cast<int>(r.notUndone.size());
+  if (notUndone == 0) return "元に戻しました (" + std::to_string(r.items) + " 件)";
+  return "元に戻せなかった項目があります (" + std::to_string(r.items) + " 件中 " + std::to_string(notUndone) +
+         " 件)";
+}
+
+bool Candidate(const JournalRun& run) { return !run.undone && run.ItemCount() > 0; }
+
+}  // namespace
+
+UndoFileSystem& RealUndoFileSystem() {
+  static RealFileSystem files;
+  return files;
+}
+
+UndoReport UndoRun(const JournalRun& run, UndoFileSystem& files) {
+  UndoReport report;
+  report.journal = run.file;
+  report.startedText = run.startedText;
+
+  // Items in the order the run took them; the recordings it deleted.
+  std::vector<int> order;
+  std::map<int, ItemUndo> items;
+  std::map<int, std::vector<const JournalAction*>> mp3s;
+  for (const JournalAction& a : run.actions) {
+    if (a.state == ActionState::Failed) continue;
+    if (!items.count(a.item)) order.push_back(a.item);
+    ItemUndo& item = items[a.item];
+    if (a.kind == JournalActionKind::Mp3) mp3s[a.item].push_back(&a);
+    if (a.kind == JournalActionKind::Delete &&
+        (a.state == ActionState::Done || !files.Exists(a.file))) {
+      item.recordingLost = true;
+      item.lostRecording = a.file;
+    }
+  }
+
+  for (auto it = run.actions.rbegin(); it != run.actions.rend(); ++it) {
+    const JournalAction& a = *it;
+    if (a.state == ActionState::Failed) continue;
+    ItemUndo& item = items[a.item];
+    switch (a.kind) {
+      case JournalActionKind::Rename: UndoRename(a, files, item); break;
+      case JournalActionKind::Mp3: UndoMp3(a, files, item); break;
+      case JournalActionKind::Delete: break;  // nothing brings it back
+    }
+  }
+
+  report.items = static_cast<int>(order.size());
+  for (int n : order) {
+    const ItemUndo& item = items[n];
+    const std::string line = ItemLine(item, mp3s[n], files);
+    if (!line.empty()) {
+      report.notUndone.push_back(line);
+    } else {
+      std::string done;
+      for (auto d = item.done.rbegin(); d != item.done.rend(); ++d) done += (done.empty() ? "" : "; ") + *d;
+      if (!done.empty()) report.undone.push_back(done);
+    }
+  }
+  report.outcome = report.notUndone.empty() ? UndoReport::Outcome::AllUndone : UndoReport::Outcome::SomeNotUndone;
+  report.closing = Closing(report);
+  return report;
+}
+
+bool RunIsGoing(const JournalRun& run) {
+  FileCloser file(std::fopen(run.file.c_str(), "r"), &std::fclose);
+  return file && !TryLockFile(file.get());
+}
+
+UndoReport UndoNewestRun(const fs::path& folder, UndoFileSystem& files) {
+  for (const JournalRun& listed : ListRuns(folder)) {
+    if (!Candidate(listed)) continue;
+    FileCloser file(std::fopen(listed.file.c_str(), "a+"), &std::fclose);
+    UndoReport report;
+    report.journal = listed.file;
+    report.startedText = listed.startedText;
+    if (!file || !TryLockFile(file.get())) {
+      report.outcome = UndoReport::Outcome::RunGoing;
+      return report;
+    }
+    // Read again under the lock: the run may have ended, or another undo
+    // may have taken it, since the list was read.
+    const std::optional<JournalRun> run = ReadJournal(listed.file);
+    if (!run || !Candidate(*run)) continue;
+    report = UndoRun(*run, files);
+    if (!WriteUndoneMark(file.get(), std::time(nullptr))) {
+      report.notUndone.push_back(P(run->file) + " に元に戻したことを書けません (" + std::strerror(errno) + ")");
+      report.outcome = UndoReport::Outcome::SomeNotUndone;
+      report.closing = Closing(report);
+    }
+    return report;
+  }
+  return UndoReport{};
+}
+
+bool HasRunToUndo(const fs::path& folder) {
+  for (const JournalRun& run : ListRuns(folder))
+    if (Candidate(run)) return !RunIsGoing(run);
+  return false;
+}
+
+std::string UndoStatusText(const UndoReport& report) {
+  switch (report.outcome) {
+    case UndoReport::Outcome::AllUndone: return "元に戻しました";
+    case UndoReport::Outcome::SomeNotUndone: return "元に戻せなかった項目があります";
+    case UndoReport::Outcome::NothingToUndo: return "元に戻せる実行はありません";
+    case UndoReport::Outcome::RunGoing: return "実行中のため元に戻せません";
+  }
+  return {};
+}
+
+// ---- the rows after an undo ----------------------------------------------------
+
+RowPlacement PlacementOfRows(const TrackTable& table, int hour, const RecordingRows& rows) {
+  RowPlacement placement;
+  placement.hour = hour;
+  for (int r = 0; r < rows.Count(); ++r) {
+    const int t = TrackOfRow(table, hour, r);
+    placement.sources.push_back(t >= 0 ? table.Entries[static_cast<std::size_t>(t)].SourcePath : fs::path());
+    placement.checked.push_back(rows.Checked(r));
+  }
+  return placement;
+}
+
+bool PlacementHolds(const RowPlacement& placement, const TrackTable& table) {
+  if (static_cast<int>(placement.sources.size()) != UsableTrackCount(table)) return false;
+  for (std::size_t r = 0; r < placement.sources.size(); ++r) {
+    const int t = TrackOfRow(table, placement.hour, static_cast<int>(r));
+    if (t < 0 || table.Entries[static_cast<std::size_t>(t)].SourcePath != placement.sources[r]) return false;
+  }
+  return true;
+}
+
+void MoveRecordingsWithRows(RowPlacement& placement, TrackTable& table, int newHour) {
+  // One row per track: every track gets the recording of the row that
+  // shows it from the new hour on.
+  for (std::size_t r = 0; r < placement.sources.size(); ++r) {
+    const int t = TrackOfRow(table, newHour, static_cast<int>(r));
+    if (t >= 0) table.Entries[static_cast<std::size_t>(t)].SourcePath = placement.sources[r];
+  }
+  placement.hour = newHour;
+}
+
+void RestoreCheckMarks(const RowPlacement& placement, RecordingRows& rows) {
+  for (int r = 0; r < rows.Count() && r < static_cast<int>(placement.checked.size()); ++r)
+    rows.SetChecked(r, placement.checked[static_cast<std::size_t>(r)]);
+}
+
+}  // namespace ts
