@@ -194,7 +194,7 @@ EncodeResult ConvertData(std::FILE* in, const std::filesystem::path& sourcePath,
     }
     for (;;) {
       if (!out.Write(destination.data(), header.cbDstLengthUsed)) {
-        result = Fail(EncodeStatus::CannotWrite, 0, out.Destination(), out.Error());
+        result = Fail(EncodeStatus::CannotWrite, 0, {}, out.Error());  // the caller names the file
         return false;
       }
       if (!header.moreOutput) break;
@@ -248,6 +248,7 @@ EncodeResult EncodeOpened(std::FILE* in, const std::filesystem::path& source, co
   std::vector<std::uint8_t> infoFrame;
   EncodeResult result =
       ConvertData(in, source, info, format, writer, callbacks, true, id3 ? &infoFrame : nullptr);
+  if (result.status == EncodeStatus::CannotWrite && result.file.empty()) result.file = job.destination;
   if (!result.ok()) {
     writer.Abandon();
     return result;
@@ -291,7 +292,9 @@ EncodeResult ResampleInto(const std::filesystem::path& recording, riff::RiffWrit
 
   if (!writer.Open("WAVE") || !writer.WriteChunk("fmt ", fmt) || !writer.BeginChunk("data"))
     return Fail(EncodeStatus::CannotWrite, 0, writer.Destination(), writer.Error());
-  return ConvertData(in.get(), recording, info, fmt, writer, callbacks, false);
+  EncodeResult result = ConvertData(in.get(), recording, info, fmt, writer, callbacks, false);
+  if (result.status == EncodeStatus::CannotWrite && result.file.empty()) result.file = writer.Destination();
+  return result;
 }
 
 }  // namespace
