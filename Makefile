@@ -1,5 +1,6 @@
 # make run   - install what is missing, build, start Titlesmith
 # make test  - install what is missing, build, run every test through ctest
+# make deb   - the Debian package of the three programs, in build/
 # make test-asan - the whole suite built with AddressSanitizer and
 #              UndefinedBehaviorSanitizer in build-asan, run through ctest
 # make fuzz  - every fuzzer of fuzz/ for FUZZ_SECONDS each (default 60), with
@@ -10,7 +11,7 @@ JOBS  ?= $(shell nproc)
 # trees short; the build works the same without it.
 LAUNCHER = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps configure build run run-pastematch test test-asan fuzz sample-guide clean
+.PHONY: all deps configure build run run-pastematch test deb test-asan fuzz sample-guide clean
 
 all: build
 
@@ -37,6 +38,11 @@ run-pastematch: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The package is made from the release build's install rules (stripped, with
+# its Depends worked out by dpkg-shlibdeps) and lands in $(BUILD)/.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 # Sanitizer reports fail the test that caused them (no recovery from UB).
 ASAN_BUILD ?= build-asan

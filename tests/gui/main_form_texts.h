@@ -4,10 +4,27 @@
 #include <QListWidget>
 #include <QStatusBar>
 #include <QStringList>
+#include <QTest>
 
 #include "app/main_form.h"
+#include "app/startup.h"
 
 namespace ts::test {
+
+// The program as a user starts it: the seven windows, the main window shown.
+// False when the window did not come up.
+inline bool StartProgramShown() {
+  ts::StartProgram();
+  return QTest::qWaitForWindowExposed(Form1);
+}
+
+// The title-bar close (the close request), then the windows go. False when
+// the close was refused.
+inline bool CloseAndEnd() {
+  const bool closed = Form1->close();
+  DestroyForms();
+  return closed;
+}
 
 // The rows of the recording list, in order.
 inline QStringList ListTexts() {

@@ -5,10 +5,13 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -57,38 +60,29 @@ bool FolderTakesFiles(const fs::path& file) {
   return probe.Open();  // the probe's temporary file goes with it
 }
 
-// The keys of a save, written one after the other until one fails.
-class Writer {
- public:
-  explicit Writer(fs::path path) : ini_(std::move(path)) {}
-  void String(std::string_view section, std::string_view key, const QString& value) {
-    if (!failed_) failed_ = !ini_.WriteString(section, key, ToSjis(value));
-  }
-  void Integer(std::string_view section, std::string_view key, std::int32_t value) {
-    if (!failed_) failed_ = !ini_.WriteInteger(section, key, value);
-  }
-  void Bool(std::string_view section, std::string_view key, bool value) {
-    if (!failed_) failed_ = !ini_.WriteBool(section, key, value);
-  }
-  bool Failed() const { return failed_; }
+// Texts go into the file as Shift-JIS, or in the marked form when
+// Shift-JIS cannot hold them (a folder named «Café»): they come back whole.
+std::string Stored(const QString& value) { return profile::EncodeText(value.toStdString()); }
 
- private:
-  ProfileFile ini_;
-  bool failed_ = false;
-};
-
-QString ReadText(const ProfileFile& ini, std::string_view section, std::string_view key, std::string_view fallback) {
-  return FromSjis(ini.ReadString(section, key, fallback));
+QString ReadText(const ProfileReader& ini, std::string_view section, std::string_view key, std::string_view fallback) {
+  return QString::fromStdString(profile::DecodeText(ini.ReadString(section, key, fallback)));
 }
 
 // A stored index outside the list leaves it with no selection.
 void SelectStoredIndex(QComboBox* list, int index) { list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1); }
 
-// The window's outer size as the size of its client part.
-QSize ClientSizeFor(const QWidget& window, int outerWidth, int outerHeight) {
-  const QRect frame = window.frameGeometry();
-  return QSize(outerWidth - (frame.width() - window.width()), outerHeight - (frame.height() - window.height()));
-}
+// The window's place and size as the file holds them: Top and Left are
+// where its frame is, Width and Height its outer size, the same things the
+// save takes from the window and its frame. The window system is only ever
+// asked to put the client area somewhere (a place Qt keeps track of
+// exactly); the frame's thickness turns one into the other. Under a window
+// manager that thickness is known only once the window is on the screen, so
+// before the map it is worked out from the stored outer size and the
+// window's own (the frame adds the same on the left, the right and the
+// bottom, and the title bar on top), and once the frame is known the place
+// and the size are checked and mended. The usual start, with the file the last close
+// wrote, needs no mending: the window comes up where it was closed.
+QPoint DesignPlace() { return QPoint(192, 107); }
 
 // Whether any part of the window lies on a screen the desktop has now.
 bool OnSomeScreen(const QRect& frame) {
@@ -96,6 +90,101 @@ bool OnSomeScreen(const QRect& frame) {
     if (screen->availableGeometry().intersects(frame)) return true;
   return QGuiApplication::screens().isEmpty();
 }
+
+// The size no screen is smaller than: a stored size beyond it (a damaged
+// file) would make a window larger than any screen.
+QSize LargestScreen() {
+  QSize largest;
+  for (const QScreen* screen : QGuiApplication::screens()) largest = largest.expandedTo(screen->geometry().size());
+  return largest.isEmpty() ? QSize(16384, 16384) : largest;
+}
+
+// The stored place and size; a key the file does not have keeps the
+// window's own value.
+struct StoredBounds {
+  std::optional<int> top, left, width, height;
+};
+
+// The frame's thickness as the window system knows it now (nothing before
+// the map under a window manager).
+QMargins FrameOf(const QWidget& window) {
+  return window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+}
+
+// The window with its frame: the rect whose corner is Top and Left and
+// whose size is Width and Height.
+QRect OuterRect(const QWidget& window) { return window.geometry().marginsAdded(FrameOf(window)); }
+
+class WindowPlacer final : public QObject {
+ public:
+  WindowPlacer(TForm1& form, const StoredBounds& stored) : QObject(&form), form_(form), stored_(stored) {
+    const QRect outer = OuterRect(form);
+    place_ = QPoint(stored.left.value_or(outer.left()), stored.top.value_or(outer.top()));
+    if (!OnSomeScreen(QRect(place_, outer.size()))) place_ = DesignPlace();
+    const QMargins frame = FrameOf(form);
+    form.setGeometry(QRect(place_ + (frame.isNull() ? GuessedFrameOffset() : QPoint(frame.left(), frame.top())),
+                           form.size()));
+    if (form.windowHandle() && !form.windowHandle()->isExposed()) {
+      form.windowHandle()->installEventFilter(this);
+    } else {
+      Finish();
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    // The frame comes with the map (the window manager puts it around the
+    // window and tells its thickness): looked for from the first picture
+    // on, and taken as none when there is still none a moment later (no
+    // window manager).
+    const bool exposed = form_.windowHandle()->isExposed();
+    if (exposed && !waiting_) {
+      waiting_ = true;
+      QTimer::singleShot(1000, this, [this] { Finish(); });
+    }
+    if (exposed && (event->type() == QEvent::Expose || event->type() == QEvent::Move ||
+                    event->type() == QEvent::Resize) && !FrameOf(form_).isNull())
+      Finish();
+    return false;
+  }
+
+ private:
+  // Where the client area lies in a frame of the stored outer size.
+  QPoint GuessedFrameOffset() const {
+    if (!stored_.width || !stored_.height) return QPoint();
+    const int across = *stored_.width - form_.width();
+    const int down = *stored_.height - form_.height();
+    if (across < 0 || down < 0 || across > 200 || down > 200) return QPoint();
+    return QPoint(across / 2, std::max(0, down - across / 2));
+  }
+
+  void Finish() {
+    if (done_) return;
+    done_ = true;
+    if (form_.windowHandle()) form_.windowHandle()->removeEventFilter(this);
+    const QMargins frame = FrameOf(form_);
+    const QSize border(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize outer = QSize(stored_.width.value_or(form_.width() + border.width()),
+                              stored_.height.value_or(form_.height() + border.height()))
+                            .boundedTo(LargestScreen());
+    const QSize inner = (outer - border).expandedTo(QSize(1, 1));
+    if (inner != form_.size()) {
+      // Still fixed: only the program sets the size, the user cannot.
+      form_.layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+      form_.setFixedSize(inner);
+    }
+    if (!OnSomeScreen(QRect(place_, inner + border))) place_ = DesignPlace();
+    const QPoint client = place_ + QPoint(frame.left(), frame.top());
+    if (form_.geometry().topLeft() != client) form_.setGeometry(QRect(client, form_.size()));
+    deleteLater();
+  }
+
+  TForm1& form_;
+  StoredBounds stored_;
+  QPoint place_;
+  bool waiting_ = false;
+  bool done_ = false;
+};
 
 // The save of a session's end is not repeated within the same ending: the
 // session manager may ask again, and the windows are closed after it. The
@@ -141,19 +230,16 @@ fs::path SettingsFilePath() {
 
 void LoadSettings(TForm1& form) {
   form.ComboBox5->setCurrentIndex(0);
-  const ProfileFile ini(SettingsFilePath());
+  const ProfileReader ini(SettingsFilePath());
 
-  // Position and size, each applied at once. A place that no screen shows
-  // any more (a monitor taken away) is not taken: the window stays on the
-  // screen.
-  const QPoint designPlace = form.pos();
-  form.move(form.x(), ini.ReadInteger(kProgramOption, "Top", form.y()));
-  form.move(ini.ReadInteger(kProgramOption, "Left", form.x()), form.y());
-  form.resize(ClientSizeFor(form, ini.ReadInteger(kProgramOption, "Width", form.frameGeometry().width()),
-                            form.frameGeometry().height()));
-  form.resize(ClientSizeFor(form, form.frameGeometry().width(),
-                            ini.ReadInteger(kProgramOption, "Height", form.frameGeometry().height())));
-  if (!OnSomeScreen(form.frameGeometry())) form.move(designPlace);
+  // Place and size, read in the file's order; see WindowPlacer.
+  StoredBounds bounds;
+  auto stored = [&ini](std::string_view key) -> std::optional<int> { return ini.FindInteger(kProgramOption, key); };
+  bounds.top = stored("Top");
+  bounds.left = stored("Left");
+  bounds.width = stored("Width");
+  bounds.height = stored("Height");
+  new WindowPlacer(form, bounds);
 
   form.Edit1->setText(ReadText(ini, kSettings, "PdfPath", ""));
   SelectStoredIndex(form.ComboBox4, ini.ReadInteger(kSettings, "CopyOption", 0));
@@ -214,49 +300,49 @@ std::optional<QString> SaveSettings(TForm1& form) {
   const fs::path path = SettingsFilePath();
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);  // the configuration folder may be new; a failure shows below
-  Writer ini(path);
+  ProfileWriter ini(path);
 
-  const QRect frame = form.frameGeometry();
-  ini.Integer(kProgramOption, "Top", frame.top());
-  ini.Integer(kProgramOption, "Left", frame.left());
-  ini.Integer(kProgramOption, "Width", frame.width());
-  ini.Integer(kProgramOption, "Height", frame.height());
+  const QRect frame = OuterRect(form);
+  ini.WriteInteger(kProgramOption, "Top", frame.top());
+  ini.WriteInteger(kProgramOption, "Left", frame.left());
+  ini.WriteInteger(kProgramOption, "Width", frame.width());
+  ini.WriteInteger(kProgramOption, "Height", frame.height());
 
-  ini.String(kSettings, "PdfPath", form.Edit1->text());
-  ini.Integer(kSettings, "CopyOption", form.ComboBox4->currentIndex());
-  ini.Bool(kSettings, "isEncode", form.CheckBox1->isChecked());
-  ini.String(kSettings, "DefExt", form.Edit3->text());
-  ini.Bool(kSettings, "AutoExt", form.CheckBox3->isChecked());
-  ini.String(kSettings, "Separator", form.Edit2->text());
-  ini.Bool(kSettings, "noSpace", form.CheckBox2->isChecked());
-  ini.Integer(kSettings, "Order", form.ComboBox3->currentIndex());
-  ini.Bool(kSettings, "Sort", form.CheckBox4->isChecked());
-  ini.Bool(kSettings, "AutoDetect", form.CheckBox5->isChecked());
+  ini.WriteString(kSettings, "PdfPath", Stored(form.Edit1->text()));
+  ini.WriteInteger(kSettings, "CopyOption", form.ComboBox4->currentIndex());
+  ini.WriteBool(kSettings, "isEncode", form.CheckBox1->isChecked());
+  ini.WriteString(kSettings, "DefExt", Stored(form.Edit3->text()));
+  ini.WriteBool(kSettings, "AutoExt", form.CheckBox3->isChecked());
+  ini.WriteString(kSettings, "Separator", Stored(form.Edit2->text()));
+  ini.WriteBool(kSettings, "noSpace", form.CheckBox2->isChecked());
+  ini.WriteInteger(kSettings, "Order", form.ComboBox3->currentIndex());
+  ini.WriteBool(kSettings, "Sort", form.CheckBox4->isChecked());
+  ini.WriteBool(kSettings, "AutoDetect", form.CheckBox5->isChecked());
 
-  ini.Integer(kEncodeSettings, "Frequency", static_cast<std::int32_t>(form.OutputFormat.wfx.nSamplesPerSec));
-  ini.Integer(kEncodeSettings, "AvgBytesPerSec", static_cast<std::int32_t>(form.OutputFormat.wfx.nAvgBytesPerSec));
+  ini.WriteInteger(kEncodeSettings, "Frequency", static_cast<std::int32_t>(form.OutputFormat.wfx.nSamplesPerSec));
+  ini.WriteInteger(kEncodeSettings, "AvgBytesPerSec", static_cast<std::int32_t>(form.OutputFormat.wfx.nAvgBytesPerSec));
   if (Form5) {
-    ini.Bool(kEncodeSettings, "Resample", Form5->CheckBox1->isChecked());
-    ini.Integer(kEncodeSettings, "Codec", Form5->RadioGroup1->ItemIndex());
-    ini.Bool(kEncodeSettings, "DelWav", Form5->CheckBox2->isChecked());
-    ini.Bool(kEncodeSettings, "ID3", Form5->CheckBox3->isChecked());
+    ini.WriteBool(kEncodeSettings, "Resample", Form5->CheckBox1->isChecked());
+    ini.WriteInteger(kEncodeSettings, "Codec", Form5->RadioGroup1->ItemIndex());
+    ini.WriteBool(kEncodeSettings, "DelWav", Form5->CheckBox2->isChecked());
+    ini.WriteBool(kEncodeSettings, "ID3", Form5->CheckBox3->isChecked());
   }
 
-  ini.Integer(kPdfSettings, "PastNum", form.PastDateCount);
+  ini.WriteInteger(kPdfSettings, "PastNum", form.PastDateCount);
   for (int i = 0; i < form.PastDateCount; ++i)
-    ini.String(kPdfSettings, PastDateKey(i + 1), form.ComboBox5->itemText(i + 3));
+    ini.WriteString(kPdfSettings, PastDateKey(i + 1), Stored(form.ComboBox5->itemText(i + 3)));
 
   if (Form6) {
-    ini.String(kPdfSettings, "NowBase", Form6->Edit1->text());
-    ini.String(kPdfSettings, "LastBase", Form6->Edit2->text());
-    ini.Bool(kPdfSettings, "PastDownload", Form6->CheckBox1->isChecked());
-    ini.String(kPdfSettings, "PastBase", Form6->Edit3->text());
-    ini.String(kPdfSettings, "PdfName", Form6->Edit4->text());
-    ini.Bool(kPdfSeetings, "SaveLocal", Form6->CheckBox2->isChecked());
-    ini.String(kPdfSettings, "PastPath", Form6->Edit5->text());
+    ini.WriteString(kPdfSettings, "NowBase", Stored(Form6->Edit1->text()));
+    ini.WriteString(kPdfSettings, "LastBase", Stored(Form6->Edit2->text()));
+    ini.WriteBool(kPdfSettings, "PastDownload", Form6->CheckBox1->isChecked());
+    ini.WriteString(kPdfSettings, "PastBase", Stored(Form6->Edit3->text()));
+    ini.WriteString(kPdfSettings, "PdfName", Stored(Form6->Edit4->text()));
+    ini.WriteBool(kPdfSeetings, "SaveLocal", Form6->CheckBox2->isChecked());
+    ini.WriteString(kPdfSettings, "PastPath", Stored(Form6->Edit5->text()));
   }
 
-  if (ini.Failed()) return QStringLiteral("%1 に書き込めません").arg(PathToQString(path));
+  if (!ini.Commit()) return QStringLiteral("%1 に書き込めません").arg(PathToQString(path));
   return std::nullopt;
 }
 

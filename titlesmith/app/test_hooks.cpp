@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "app/first_picture.h"
 #include "app/main_form.h"
 #include "app/startup.h"
 #include "platform/prompts.h"
@@ -35,6 +36,8 @@ void ApplyTestHooks() {
     QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged,
                      [](const QString& text) { TraceLine("status", text); });
   }
+  // The start-up benchmark waits for the first picture of the main window.
+  if (!qEnvironmentVariableIsEmpty("TITLESMITH_BENCH_READY")) new FirstPictureNotice(*Form1);
   const QByteArray failure = qgetenv("TITLESMITH_TEST_START_FAILURE");
   if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
 }

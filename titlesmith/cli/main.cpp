@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version_text.h"
 #include "cli/commands.h"
 
 namespace {
@@ -11,6 +12,7 @@ namespace {
 void PrintHelp(std::ostream& out) {
   out << "Usage: titlesmith-cli COMMAND [ARGUMENTS]\n"
          "       titlesmith-cli --help\n"
+         "       titlesmith-cli --version\n"
          "\n"
          "Commands:\n";
   for (const ts::cli::CliCommand* c : ts::cli::RegisteredCliCommands()) {
@@ -27,6 +29,10 @@ void PrintHelp(std::ostream& out) {
   out << "\nTexts are printed in UTF-8.\n";
 }
 
+// One line in the form the manual page generator and packaging tools read:
+// program, package, version.
+void PrintVersion(std::ostream& out) { out << "titlesmith-cli (Titlesmith) " << ts::kVersionText << '\n'; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,6 +43,10 @@ int main(int argc, char** argv) {
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintHelp(std::cout);
+    return 0;
+  }
+  if (args[0] == "--version") {
+    PrintVersion(std::cout);
     return 0;
   }
   const ts::cli::CliCommand* command = ts::cli::FindCliCommand(args[0]);

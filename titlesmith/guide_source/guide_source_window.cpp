@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "guide_reader/guide_load.h"
 #include "guide_reader/guide_window.h"
+#include "guide_source/guide_home.h"
 #include "guide_source/past.h"
 #include "guide_source/pdf_conf.h"
 #include "platform/clock.h"
@@ -136,7 +137,7 @@ void LoadOnce(TForm1& form) {
     form.SetStatus(QStringLiteral("PDFファイルのダウンロード中"));
     form.GuideBaseUrl = GuideBaseUrl(settings, week);
     const std::string remoteName = GuideRemoteName(settings, week, channel);
-    form.GuideFolder = WorkOutGuideFolder(settings, week, ProgramFolder());
+    form.GuideFolder = WorkOutGuideFolder(settings, week, DefaultGuideFolder());
     if (!fs::is_directory(form.GuideFolder, ec)) ForceFolder(form.GuideFolder);
     guide = LocalGuidePath(form.GuideFolder, channel);
     if (!FetchGuideAndWait(form, FromSjis(form.GuideBaseUrl + remoteName), guide)) return;
@@ -186,7 +187,7 @@ GuideWeek GuideWeekFromForm(const TForm1& form) {
 }
 
 void WorkOutGuideFolderOnForm(TForm1& form) {
-  form.GuideFolder = WorkOutGuideFolder(GuideSettingsFromForms(form), GuideWeekFromForm(form), ProgramFolder());
+  form.GuideFolder = WorkOutGuideFolder(GuideSettingsFromForms(form), GuideWeekFromForm(form), DefaultGuideFolder());
 }
 
 QString DefaultPastPath() { return PathToQString(ProgramFolder()) + QStringLiteral("past") + Separator(); }
@@ -244,13 +245,14 @@ void StartBulkDownload(TForm1& form) {
   g_bulk.settings = GuideSettingsFromForms(form);
   g_bulk.week = GuideWeekFromForm(form);
   form.GuideBaseUrl = GuideBaseUrl(g_bulk.settings, g_bulk.week);
-  form.GuideFolder = WorkOutGuideFolder(g_bulk.settings, g_bulk.week, ProgramFolder());
+  form.GuideFolder = WorkOutGuideFolder(g_bulk.settings, g_bulk.week, DefaultGuideFolder());
   g_bulk.folder = form.GuideFolder;
   g_bulk.base = form.GuideBaseUrl;
 
   // One folder only: its parent must exist. When it cannot be made, the
   // first guide cannot be stored and the chain stops with the failure.
   std::error_code ec;
+  MakeDataFolderFor(g_bulk.folder);
   if (!fs::exists(g_bulk.folder, ec)) fs::create_directory(g_bulk.folder, ec);
 
   if (form.NMHTTP1->Connected()) form.NMHTTP1->Disconnect();

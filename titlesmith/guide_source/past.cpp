@@ -43,12 +43,9 @@ TForm7::TForm7(QWidget* parent) : TDialogForm(QStringLiteral("日時選択"), 20
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
-  // The picker has no event of its own for its calendar closing; the
-  // calendar's pop-up window hiding is that moment. The check runs once the
-  // pop-up has handed its date to the picker (it does so while hiding).
-  DateTimePicker1->calendarWidget();  // makes the pop-up
-  calendarPopup_ = DateTimePicker1->findChild<QWidget*>(QStringLiteral("qt_datetimedit_calendar"));
-  if (calendarPopup_) calendarPopup_->installEventFilter(this);
+  // The calendar pop-up is a window of its own and costly to build: it is
+  // made when the dialog is first shown (see eventFilter), not at start.
+  installEventFilter(this);
 
   FormCreate();
 }
@@ -60,6 +57,14 @@ void TForm7::FormCreate() {
 }
 
 bool TForm7::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == this && event->type() == QEvent::Show && !calendarPopup_) {
+    // The picker has no event of its own for its calendar closing; the
+    // calendar's pop-up window hiding is that moment. The check runs once the
+    // pop-up has handed its date to the picker (it does so while hiding).
+    DateTimePicker1->calendarWidget();  // makes the pop-up
+    calendarPopup_ = DateTimePicker1->findChild<QWidget*>(QStringLiteral("qt_datetimedit_calendar"));
+    if (calendarPopup_) calendarPopup_->installEventFilter(this);
+  }
   if (watched == calendarPopup_ && event->type() == QEvent::Hide)
     QMetaObject::invokeMethod(this, [this] { ts::Guarded([this] { DateTimePicker1CloseUp(); }); },
                               Qt::QueuedConnection);

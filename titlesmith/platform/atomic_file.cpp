@@ -161,6 +161,21 @@ std::filesystem::path FolderOf(const std::filesystem::path& destination) {
   return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
+// The file a chain of symbolic links ends at (a link to a link, a relative
+// target read from the link's own folder). A path that is no link comes back
+// as it is; so does a chain that loops or runs too long, and the write then
+// fails or replaces the name as it would without links.
+std::filesystem::path FollowLinks(std::filesystem::path path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec)) return path;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    if (ec) return path;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path;
+}
+
 bool UnnamedFilesPossible() {
   // Naming an unnamed file goes through its /proc/self/fd entry.
   static const bool possible = ::access("/proc/self/fd", X_OK) == 0;
@@ -199,7 +214,31 @@ bool NoHardLinks(int code) { return code == EPERM || code == EOPNOTSUPP || code 
 
 void AtomicFile::AllowUnnamedFiles(bool allowed) { g_allowUnnamed = allowed; }
 
-AtomicFile::AtomicFile(std::filesystem::path destination) : destination_(std::move(destination)) {}
+AtomicFile::AtomicFile(std::filesystem::path destination) : destination_(FollowLinks(std::move(destination))) {}
+
+// An existing destination the writer has no right to write (by its bits,
+// its access list or a read-only mount) is not replaced, although the
+// rename into its folder would succeed.
+bool AtomicFile::MayReplace() {
+  struct stat st;
+  if (::stat(destination_.c_str(), &st) != 0) return true;  // a new file
+  if (::faccessat(AT_FDCWD, destination_.c_str(), W_OK, AT_EACCESS) == 0) return true;
+  return Fail();
+}
+
+// The new file takes the place of the old one: same permission bits, same
+// owner and group where the system allows it (a user may give a file to one
+// of their own groups; only the superuser may give it to another user).
+void AtomicFile::KeepOwnerAndMode(int fd) const {
+  struct stat st;
+  if (::stat(destination_.c_str(), &st) != 0) return;
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+      // The group stays the writer's; the bits below still apply.
+    }
+  }
+  ::fchmod(fd, st.st_mode & 07777);
+}
 
 AtomicFile::~AtomicFile() { Abandon(); }
 
@@ -249,6 +288,7 @@ void AtomicFile::ClearLeftovers() const {
 bool AtomicFile::Open() {
   Abandon();
   error_.clear();
+  if (!MayReplace()) return false;
   ClearLeftovers();
   if (g_allowUnnamed && CreateUnnamed(FolderOf(destination_))) return true;
   return CreateNamed();
@@ -281,6 +321,7 @@ bool AtomicFile::CreateUnnamed(const std::filesystem::path& folder) {
   if (!UnnamedFilesPossible()) return false;
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) return false;  // not offered here: a named temporary instead
+  KeepOwnerAndMode(fd);
   file_ = Adopt(fd, lockFd_);
   if (!file_) return false;
   size_ = 0;
@@ -298,6 +339,7 @@ bool AtomicFile::CreateNamed() {
     return fd;
   });
   if (candidate.empty()) return errno == EEXIST ? Fail("no free temporary name") : Fail();
+  KeepOwnerAndMode(fd);
   file_ = Adopt(fd, lockFd_);
   if (!file_) {
     const int saved = errno;

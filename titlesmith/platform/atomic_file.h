@@ -14,6 +14,13 @@
 // a lock on it. Every Open clears the temporaries of ours for its destination
 // whose writer has died (no such process, lock free); nothing else is ever
 // removed.
+//
+// A destination that is a symbolic link is not replaced by a plain file: the
+// file the link points to is the one written (the temporary lies beside
+// it). An existing file keeps its permission bits, and its owner and group
+// where the system lets the writer set them; a file the writer may not
+// write is left alone (Open fails) even when its folder could take a new
+// one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -72,8 +79,10 @@ class AtomicFile {
   bool NameTemporary();
   bool PublishAsNew();
   void Close();
+  bool MayReplace();
+  void KeepOwnerAndMode(int fd) const;
 
-  std::filesystem::path destination_;
+  std::filesystem::path destination_;  // where links lead: the file that is replaced
   std::filesystem::path temporary_;
   std::FILE* file_ = nullptr;
   int lockFd_ = -1;  // the file's own descriptor; holds the writer's lock

@@ -22,6 +22,7 @@
 
 #include "app/main_form.h"
 #include "main_form_texts.h"
+#include "one_hour_guide.h"
 #include "app/startup.h"
 #include "guide_pdf_writer.h"
 #include "guide_source/guide_source_window.h"
@@ -50,12 +51,8 @@ const QString kNotFound = QStringLiteral("PDFファイルが見つかりませ�
 std::string S(const QString& text) { return ts::sjis::FromUtf8(text.toStdString()); }
 
 // A one-hour guide whose first row is title / "歌手".
-QByteArray Guide(const QString& title) {
-  std::vector<GuideHour> hours{{S("1時"), {{S(title), S("歌手")}, {S("次の曲"), S("歌手二")}}}};
-  const std::string bytes = WriteGuidePdf(PagesFromHours(hours, GuideLayout::Positional, 1, S("以上")));
-  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-QString FirstRowOf(const QString& title) { return QStringLiteral("歌手 - ") + title + QStringLiteral(".wav"); }
+QByteArray Guide(const QString& title) { return ts::test::OneHourGuide(title); }
+using ts::test::FirstRowOf;
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);

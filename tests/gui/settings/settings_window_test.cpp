@@ -3,7 +3,9 @@
 // program started from a temporary folder of its own.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -21,6 +23,7 @@
 #include "encoding/output_format.h"
 #include "guide_source/guide_location.h"
 #include "guide_source/pdf_conf.h"
+#include "guide_pdf_writer.h"
 #include "main_form_texts.h"
 #include "platform/profile.h"
 #include "platform/prompts.h"
@@ -49,6 +52,17 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+// Key presses that carry the characters as text, as a keyboard layout with
+// «é» gives them (QTest's key clicks know only ASCII).
+void TypeText(QWidget* widget, const QString& text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+  }
+}
+
 const fs::perms kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
 const fs::perms kOpenFolder = fs::perms::all;
@@ -66,15 +80,9 @@ class SettingsWindowTest : public QObject {
   void PutIni(const std::string& bytes) const { WriteBytes(IniPath(), bytes); }
 
   // The program as a user starts it: the seven windows, the main window shown.
-  void Start() {
-    ts::StartProgram();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-  }
+  void Start() { QVERIFY(ts::test::StartProgramShown()); }
   // The title-bar close: the close request, then the windows go.
-  void CloseAndEnd() {
-    QVERIFY(Form1->close());
-    DestroyForms();
-  }
+  void CloseAndEnd() { QVERIFY(ts::test::CloseAndEnd()); }
 
  private slots:
   void initTestCase() {
@@ -505,6 +513,111 @@ class SettingsWindowTest : public QObject {
       ts::SaveSettingsAtSessionEnd(*Form1, [allowed] { return allowed; });
     }
     QCOMPARE(prompts_->prompts.Messages().size(), allowed ? 1 : 0);
+  }
+
+  void storedOuterSizeIsAppliedAndStaysFixed_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("larger") << 700 << 520;
+    QTest::newRow("smaller") << 400 << 300;
+  }
+  void storedOuterSizeIsAppliedAndStaysFixed() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    PutIni("[ProgramOption]\r\nTop=60\r\nLeft=70\r\nWidth=" + std::to_string(width) + "\r\nHeight=" +
+           std::to_string(height) + "\r\n");
+    Start();
+    QCOMPARE(Form1->frameGeometry(), QRect(70, 60, width, height));
+    // Still not resizable by the user.
+    QCOMPARE(Form1->minimumSize(), Form1->maximumSize());
+    CloseAndEnd();
+    const ts::ProfileFile ini(IniPath());
+    QCOMPARE(ini.ReadInteger("ProgramOption", "Width", 0), width);
+    QCOMPARE(ini.ReadInteger("ProgramOption", "Height", 0), height);
+    QCOMPARE(ini.ReadInteger("ProgramOption", "Top", 0), 60);
+    QCOMPARE(ini.ReadInteger("ProgramOption", "Left", 0), 70);
+  }
+
+  void windowComesBackWhereItWasClosed() {
+    Start();
+    const QRect first = Form1->frameGeometry();
+    for (int start = 0; start < 3; ++start) {
+      CloseAndEnd();
+      Start();
+      QCOMPARE(Form1->frameGeometry(), first);
+    }
+  }
+
+  // A folder whose name Shift-JIS cannot hold, typed by the user: it comes
+  // back whole at the next start and the guide is loaded from it.
+  void folderShiftJisCannotHoldComesBackAndLoads() {
+    const fs::path cafe = ts::QStringToPath(tmp_->path()) / "Café";
+    fs::create_directories(cafe);
+    QVERIFY(ts::guidepdf::WriteFile(cafe / "401.pdf", ts::guidepdf::SampleGuide401()));
+    Start();
+    Form1->Edit1->clear();
+    TypeText(Form1->Edit1, P(cafe) + QStringLiteral("/"));
+    QCOMPARE(Form1->Edit1->text(), P(cafe) + QStringLiteral("/"));
+    CloseAndEnd();
+    // The other values stay Shift-JIS; this one is in the marked form.
+    const std::string file = ReadBytes(IniPath());
+    QVERIFY(file.find("\r\nPdfPath=\xEF\xBB\xBF" + (cafe / "").string() + "\r\n") != std::string::npos);
+    QVERIFY(file.find("\r\nSeparator=-\r\n") != std::string::npos);
+
+    Start();
+    QCOMPARE(Form1->Edit1->text(), P(cafe) + QStringLiteral("/"));
+    QCOMPARE(P(Form1->GuideFolder), P(cafe) + QStringLiteral("/"));
+    Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText(QStringLiteral("401")));
+    Form1->ComboBox1Change();
+    QCOMPARE(Form1->StatusText(), QStringLiteral("401チャンネルを読み込みました"));
+    QVERIFY(Form1->CheckListBox1->count() > 0);
+    QVERIFY(prompts_->prompts.Messages().isEmpty());
+    // Nothing was made from a mangled name.
+    QVERIFY(!fs::exists(ts::QStringToPath(tmp_->path()) / "Caf?"));
+    QCOMPARE(QDir(tmp_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList({QStringLiteral("Café"), QStringLiteral("program")}));
+  }
+
+  void quotedValuesLoseTheirQuotes() {
+    PutIni("[Settings]\r\nSeparator=\"x\"\r\nDefExt='.mp3'\r\n");
+    Start();
+    QCOMPARE(Form1->Edit2->text(), QStringLiteral("x"));
+    QCOMPARE(Form1->Edit3->text(), QStringLiteral(".mp3"));
+  }
+
+  // A settings file kept with the user's other dotfiles and linked beside
+  // the program: the save writes the user's file and the link stays.
+  void linkedFileIsWrittenAndTheLinkKept() {
+    const fs::path dotfiles = ts::QStringToPath(tmp_->path()) / "dotfiles";
+    fs::create_directories(dotfiles);
+    WriteBytes(dotfiles / "titlesmith.ini", "[Settings]\r\nSeparator=~\r\n");
+    fs::permissions(dotfiles / "titlesmith.ini", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("../dotfiles/titlesmith.ini", IniPath());
+    Start();
+    QCOMPARE(Form1->Edit2->text(), QStringLiteral("~"));
+    Form1->Edit2->setText(QStringLiteral("+"));
+    CloseAndEnd();
+    QVERIFY(fs::is_symlink(IniPath()));
+    QCOMPARE(fs::status(dotfiles / "titlesmith.ini").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    QVERIFY(ReadBytes(dotfiles / "titlesmith.ini").find("\r\nSeparator=+\r\n") != std::string::npos);
+    QVERIFY(prompts_->prompts.Messages().isEmpty());
+  }
+
+  void readOnlyFileInAWritableFolderIsNotReplaced() {
+    const std::string before = "[Settings]\r\nSeparator=~\r\n";
+    PutIni(before);
+    fs::permissions(IniPath(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Start();
+    Form1->Edit2->setText(QStringLiteral("+"));
+    {
+      ts::test::ScopedUnprivileged unprivileged;
+      QVERIFY(unprivileged.Ok());
+      QVERIFY(Form1->close());
+    }
+    QCOMPARE(prompts_->prompts.Messages(), QStringList{P(IniPath()) + QStringLiteral(" に書き込めません")});
+    QCOMPARE(B(ReadBytes(IniPath())), B(before));
+    QCOMPARE(QDir(P(programFolder_)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("titlesmith.ini")});
   }
 
   void windowNeverLoadedSavesNothing() {

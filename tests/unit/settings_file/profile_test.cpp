@@ -15,8 +15,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+#include <array>
 
 #include "platform/profile.h"
+#include "platform/sjis.h"
 #include "unprivileged.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +67,7 @@ class IntegerRead : public ProfileFileTest, public ::testing::WithParamInterface
 TEST_P(IntegerRead, GivesTheNumberOrTheDefault) {
   Put("[Settings]\r\nOrder=" + GetParam().stored + "\r\n");
   EXPECT_EQ(ProfileFile(path_).ReadInteger("Settings", "Order", 7), GetParam().expected);
+  EXPECT_EQ(ts::ProfileReader(path_).ReadInteger("Settings", "Order", 7), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,6 +113,9 @@ class TextRead : public ProfileFileTest, public ::testing::WithParamInterface<Re
 TEST_P(TextRead, FindsTheValueThePrivateProfileFunctionsWould) {
   Put(GetParam().file);
   EXPECT_EQ(ProfileFile(path_).ReadString(GetParam().section, GetParam().key, "<default>"), GetParam().expected);
+  // The load's reader, which parses the file once, finds the same.
+  EXPECT_EQ(ts::ProfileReader(path_).ReadString(GetParam().section, GetParam().key, "<default>"),
+            GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,6 +144,18 @@ INSTANTIATE_TEST_SUITE_P(
         // "ア" (0x83 0x41) and 0x83 0x61 are two characters, not one letter in two cases.
         ReadCase{"second_byte_is_not_a_letter", "[S]\r\n\x83\x61=1\r\n", "S", "\x83\x41", "<default>"},
         ReadCase{"missing_section", "[Other]\r\nSeparator=1\r\n", "Settings", "Separator", "<default>"},
+        ReadCase{"double_quotes_removed", "[Settings]\r\nSeparator=\"x\"\r\n", "Settings", "Separator", "x"},
+        ReadCase{"single_quotes_removed", "[Settings]\r\nSeparator='x'\r\n", "Settings", "Separator", "x"},
+        ReadCase{"quotes_keep_the_spaces_inside", "[Settings]\r\nSeparator= \" - \" \r\n", "Settings", "Separator",
+                 " - "},
+        ReadCase{"only_one_pair_removed", "[Settings]\r\nSeparator=\"\"x\"\"\r\n", "Settings", "Separator",
+                 "\"x\""},
+        ReadCase{"quotes_that_do_not_match_stay", "[Settings]\r\nSeparator=\"x'\r\n", "Settings", "Separator",
+                 "\"x'"},
+        ReadCase{"quote_at_one_end_stays", "[Settings]\r\nSeparator=x\"\r\n", "Settings", "Separator", "x\""},
+        ReadCase{"a_quote_alone_stays", "[Settings]\r\nSeparator=\"\r\n", "Settings", "Separator", "\""},
+        ReadCase{"empty_quotes_are_empty", "[Settings]\r\nSeparator=''\r\n", "Settings", "Separator", ""},
+        ReadCase{"quotes_inside_stay", "[Settings]\r\nPdfName=a\"b\"c\r\n", "Settings", "PdfName", "a\"b\"c"},
         ReadCase{"empty_file", "", "Settings", "Separator", "<default>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -156,6 +175,15 @@ TEST_F(ProfileFileTest, LongTextIsReadAsItsFirst2047Bytes) {
   // A two-byte character that would be cut in two is left out whole.
   Put("[Settings]\r\nPdfPath=" + std::string(2046, 'a') + "\x82\xA0" + "bbb\r\n");
   EXPECT_EQ(ProfileFile(path_).ReadString("Settings", "PdfPath", ""), std::string(2046, 'a'));
+}
+
+TEST_F(ProfileFileTest, TheLoadReaderReadsTheFileOnce) {
+  Put("[S]\r\nK=1\r\n");
+  const ts::ProfileReader ini(path_);
+  Put("[S]\r\nK=2\r\nL=3\r\n");
+  EXPECT_EQ(ini.ReadString("S", "K", "none"), "1");
+  EXPECT_EQ(ini.ReadString("S", "L", "none"), "none");
+  EXPECT_EQ(ts::ProfileReader(folder_ / "none.ini").ReadInteger("S", "K", 5), 5);
 }
 
 TEST_F(ProfileFileTest, EveryReadOpensTheFileAgain) {
@@ -338,5 +366,322 @@ TEST_F(ProfileFileTest, CrashBetweenTwoKeysLeavesACompleteFile) {
     EXPECT_EQ(ini.ReadString("OtherTool", "Colour", ""), "blue");
   }
 }
+
+
+// ---- the whole save in one write ---------------------------------------------------
+
+// The writes of a whole save, in its order: every key of the program, the
+// past dates, SaveLocal in its own section, PastPath after it.
+std::vector<std::array<std::string, 3>> SaveWrites(int pastDates) {
+  std::vector<std::array<std::string, 3>> w = {
+      {"ProgramOption", "Top", "107"},   {"ProgramOption", "Left", "192"},  {"ProgramOption", "Width", "536"},
+      {"ProgramOption", "Height", "412"}, {"Settings", "PdfPath", "/new/"},  {"Settings", "CopyOption", "-1"},
+      {"Settings", "isEncode", "1"},      {"Settings", "DefExt", ".wav"},    {"Settings", "AutoExt", "1"},
+      {"Settings", "Separator", "-"},     {"Settings", "noSpace", "0"},      {"Settings", "Order", "1"},
+      {"Settings", "Sort", "1"},          {"Settings", "AutoDetect", "0"},   {"EncodeSettings", "Frequency", "44100"},
+      {"EncodeSettings", "AvgBytesPerSec", "16000"}, {"EncodeSettings", "Resample", "0"},
+      {"EncodeSettings", "Codec", "0"},   {"EncodeSettings", "DelWav", "0"},
+      {"PdfSettings", "PastNum", std::to_string(pastDates)}};
+  for (int i = 1; i <= pastDates; ++i) w.push_back({"PdfSettings", "PastDate" + std::to_string(i), "2001121" + std::to_string(i % 10)});
+  for (auto& kv : std::vector<std::array<std::string, 3>>{{"PdfSettings", "NowBase", "http://a.example/weekly/proglist/"},
+                                                         {"PdfSettings", "LastBase", "http://a.example/weekly/proglist2/"},
+                                                         {"PdfSettings", "PastDownload", "0"},
+                                                         {"PdfSettings", "PastBase", "http://a.example/hack/kirivoxpdf/"},
+                                                         {"PdfSettings", "PdfName", "%date%/%date%_%channel%.pdf"},
+                                                         {"PdfSeetings", "SaveLocal", "1"},
+                                                         {"PdfSettings", "PastPath", ""}})
+    w.push_back(kv);
+  return w;
+}
+
+struct SaveCase {
+  const char* name;
+  std::string before;  // "<none>": no file yet
+  int pastDates;
+};
+
+class OneWriteSave : public ProfileFileTest, public ::testing::WithParamInterface<SaveCase> {};
+
+// The same save made key by key (each key a read and a rewrite of the file,
+// as the private-profile functions do it) and made whole in one write give
+// the same bytes.
+TEST_P(OneWriteSave, GivesTheBytesOfTheKeyByKeySave) {
+  const fs::path keyByKey = folder_ / "key_by_key.ini";
+  if (GetParam().before != "<none>") {
+    Put(GetParam().before);
+    fs::copy_file(path_, keyByKey);
+  }
+  ProfileFile each(keyByKey);
+  ts::ProfileWriter whole(path_);
+  for (const auto& [section, key, value] : SaveWrites(GetParam().pastDates)) {
+    ASSERT_TRUE(each.WriteString(section, key, value)) << each.Error();
+    whole.WriteString(section, key, value);
+  }
+  ASSERT_TRUE(whole.Commit()) << whole.Error();
+  std::ifstream in(keyByKey, std::ios::binary);
+  std::ostringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(Bytes(), expected.str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OneWriteSave,
+    ::testing::Values(
+        SaveCase{"no_file_yet", "<none>", 2},
+        SaveCase{"empty_file", "", 0},
+        SaveCase{"byte_order_mark_alone", "\xEF\xBB\xBF", 1},
+        SaveCase{"hand_edited",
+                 "; Titlesmith settings, edited by hand\r\n[ProgramOption]\r\nTop=10\r\nLeft = 20\r\n\r\n"
+                 "[OtherTool]\nColour=blue   \n; keep me\n[Settings]\r\nPdfPath=/old/\r\nUnknown=kept\r\n"
+                 "[PdfSettings]\r\nPastNum=1\r\nPastDate1=20011210\r\nPastDate5=20011231\r\n",
+                 3},
+        SaveCase{"foreign_keys_and_dates_above_past_num",
+                 "; kept by hand\r\n[Settings]\r\nSeparator=~\r\nTheme=dark\r\n\r\n[OtherProgram]\nKey=value\n"
+                 "[PdfSettings]\r\nPastNum=1\r\nPastDate1=20011203\r\nPastDate2=20011210\r\nPastDate7=20020121\r\n",
+                 1},
+        SaveCase{"names_in_other_case_and_spaces",
+                 "[settings]\n  separator = old \nPDFPATH=a\n[pdfsettings]\r\npastnum = 2\r\n", 2},
+        SaveCase{"section_twice_only_the_first_counts",
+                 "[Settings]\r\nSort=0\r\n[Other]\r\nx=1\r\n[SETTINGS]\r\nOrder=5\r\nPdfPath=/second/\r\n", 0},
+        SaveCase{"last_line_key_without_break", "[Settings]\r\nAutoDetect=1", 0},
+        SaveCase{"last_line_foreign_without_break", "[OtherTool]\r\nColour=red", 2},
+        SaveCase{"empty_section_ending_the_file", "[PdfSeetings]", 0},
+        SaveCase{"comments_after_the_last_key", "[Settings]\r\nSort=1\r\n; about encoding\r\n\r\n[EncodeSettings]\r\n", 0},
+        SaveCase{"keys_before_any_section", "Top=5\r\nSort=0\r\n[ProgramOption]\r\n", 0},
+        SaveCase{"lone_carriage_return_at_the_end", "[Other]\r\nx=1\r", 0},
+        SaveCase{"shift_jis_names_and_values", "[\x83\x5D]\r\n\x95\x5C=\x89\xB9\r\n[Settings]\r\nPdfPath=/\x95\x5C/\r\n", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Files put together at random from the lines people and programs write,
+// with writes at random: the one-write save stays byte for byte the
+// key-by-key one.
+TEST(ProfileDocument, RandomFilesAndWritesMatchTheKeyByKeyResult) {
+  std::mt19937 random(2024);
+  const std::vector<std::string> sections = {"Settings", "settings", "PdfSettings", "PdfSeetings", "Other", "S"};
+  const std::vector<std::string> keys = {"Top", "top", "PdfPath", "PastDate1", "PastDate10", "K", "x"};
+  const std::vector<std::string> breaks = {"\r\n", "\n", "\r\n", ""};
+  auto pick = [&random](const auto& list) { return list[random() % list.size()]; };
+  for (int round = 0; round < 300; ++round) {
+    std::string file = random() % 8 == 0 ? "\xEF\xBB\xBF" : "";
+    const int lines = static_cast<int>(random() % 12);
+    for (int l = 0; l < lines; ++l) {
+      switch (random() % 6) {
+        case 0: file += "[" + pick(sections) + "]"; break;
+        case 1: file += "; note"; break;
+        case 2: file += ""; break;
+        default: file += (random() % 3 == 0 ? "  " : "") + pick(keys) + (random() % 2 ? " = " : "=") + "v" +
+                         std::to_string(l);
+      }
+      file += l + 1 == lines ? pick(breaks) : (random() % 3 == 0 ? "\n" : "\r\n");
+    }
+    std::string expected = file;
+    ts::profile::Document document(file);
+    const int writes = 1 + static_cast<int>(random() % 10);
+    for (int w = 0; w < writes; ++w) {
+      const std::string section = pick(sections), key = pick(keys), value = "w" + std::to_string(w);
+      expected = ts::profile::SetValue(expected, section, key, value);
+      document.Set(section, key, value);
+      ASSERT_EQ(document.Find(section, key), ts::profile::FindValue(expected, section, key));
+    }
+    ASSERT_EQ(document.Text(), expected) << "file: " << file;
+  }
+}
+
+// ---- texts that Shift-JIS cannot hold ----------------------------------------------
+
+struct TextCase {
+  const char* name;
+  std::string text;  // UTF-8
+  bool shiftJis;     // whether it is stored as Shift-JIS
+};
+
+class StoredText : public ProfileFileTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(StoredText, ComesBackWholeThroughTheFile) {
+  const std::string stored = ts::profile::EncodeText(GetParam().text);
+  EXPECT_EQ(stored == ts::sjis::FromUtf8(GetParam().text), GetParam().shiftJis);
+  ts::ProfileWriter writer(path_);
+  writer.WriteString("Settings", "PdfPath", stored);
+  ASSERT_TRUE(writer.Commit()) << writer.Error();
+  EXPECT_EQ(ts::profile::DecodeText(ts::ProfileReader(path_).ReadString("Settings", "PdfPath", "")),
+            GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StoredText,
+    ::testing::Values(TextCase{"ascii", "/home/user/pdf/", true},
+                      TextCase{"japanese", "/録音/番組表/", true},
+                      TextCase{"e_acute", "/home/user/Café/", false},
+                      TextCase{"japanese_and_e_acute", "/録音/Café/", false},
+                      TextCase{"korean", "/home/user/음악/", false},
+                      TextCase{"emoji", "/home/user/\xF0\x9F\x8E\xB5/", false},
+                      TextCase{"empty", "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProfileText, ShiftJisValuesReadAsTheyAlwaysWere) {
+  // What other programs and older versions wrote: plain Shift-JIS, also
+  // with bytes that are no UTF-8.
+  EXPECT_EQ(ts::profile::DecodeText("/\x98\x5E\x89\xB9/"), "/録音/");
+  EXPECT_EQ(ts::profile::DecodeText("c:\\pdf\\"), "c:\\pdf\\");
+}
+
+// ---- where the save goes, and who may make it ---------------------------------------
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::size_t EntriesIn(const fs::path& folder) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+bool SaveSeparator(const fs::path& path, const std::string& value, std::string* error = nullptr) {
+  ts::ProfileWriter writer(path);
+  writer.WriteString("Settings", "Separator", value);
+  const bool ok = writer.Commit();
+  if (error) *error = writer.Error();
+  return ok;
+}
+
+struct LinkCase {
+  const char* name;
+  const char* link;    // the settings file's name: a link, relative to the program folder
+  const char* target;  // what the link holds
+  const char* file;    // the file it ends at, relative to the test folder
+};
+
+class SaveThroughLink : public ProfileFileTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(SaveThroughLink, WritesTheLinkedFileAndKeepsTheLink) {
+  const fs::path program = folder_ / "program";
+  const fs::path dotfiles = folder_ / "dotfiles";
+  fs::create_directories(program);
+  fs::create_directories(dotfiles / "sub");
+  const fs::path file = folder_ / GetParam().file;
+  const bool fileThere = std::string(GetParam().name) != "link_to_a_file_not_yet_made";
+  if (fileThere) {
+    std::ofstream(file, std::ios::binary) << "; mine\r\n[Settings]\r\nSeparator=~\r\n";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  const fs::path link = program / GetParam().link;
+  fs::create_symlink(GetParam().target, link);
+  if (std::string(GetParam().name) == "link_to_a_link")
+    fs::create_symlink("../titlesmith.ini", dotfiles / "sub" / "hop.ini");
+
+  std::string error;
+  ASSERT_TRUE(SaveSeparator(link, "+", &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), fs::path(GetParam().target));
+  EXPECT_EQ(ReadAll(file), fileThere ? "; mine\r\n[Settings]\r\nSeparator=+\r\n" : "[Settings]\r\nSeparator=+\r\n");
+  if (fileThere) {
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+  // No temporary left anywhere, and nothing new beside the link.
+  EXPECT_EQ(EntriesIn(program), 1u);
+  EXPECT_EQ(EntriesIn(dotfiles), 2u);  // the file and "sub"
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, SaveThroughLink,
+    ::testing::Values(LinkCase{"relative_link", "titlesmith.ini", "../dotfiles/titlesmith.ini", "dotfiles/titlesmith.ini"},
+                      LinkCase{"link_to_a_link", "titlesmith.ini", "../dotfiles/sub/hop.ini", "dotfiles/titlesmith.ini"},
+                      LinkCase{"link_to_a_file_not_yet_made", "titlesmith.ini", "../dotfiles/titlesmith.ini",
+                               "dotfiles/titlesmith.ini"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileFileTest, AbsoluteLinkIsFollowedToo) {
+  const fs::path real = folder_ / "real.ini";
+  std::ofstream(real, std::ios::binary) << "[Settings]\r\nSeparator=~\r\n";
+  fs::create_symlink(real, path_);
+  ASSERT_TRUE(SaveSeparator(path_, "+"));
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(ReadAll(real), "[Settings]\r\nSeparator=+\r\n");
+  EXPECT_EQ(EntriesIn(folder_), 2u);
+}
+
+class SaveKeepsMode : public ProfileFileTest, public ::testing::WithParamInterface<fs::perms> {};
+
+TEST_P(SaveKeepsMode, OfTheFileItReplaces) {
+  Put("[Settings]\r\nSeparator=~\r\n");
+  fs::permissions(path_, GetParam());
+  ASSERT_TRUE(SaveSeparator(path_, "+"));
+  EXPECT_EQ(fs::status(path_).permissions(), GetParam());
+  EXPECT_EQ(Bytes(), "[Settings]\r\nSeparator=+\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SaveKeepsMode,
+    ::testing::Values(fs::perms::owner_read | fs::perms::owner_write,
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+                          fs::perms::others_read,
+                      fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read));
+
+TEST_F(ProfileFileTest, NewFileGetsTheUsualMode) {
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(SaveSeparator(path_, "+"));
+  ::umask(mask);
+  EXPECT_EQ(fs::status(path_).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(ProfileFileTest, SaveKeepsTheOwnerWhereItMay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of another user";
+  Put("[Settings]\r\nSeparator=~\r\n");
+  ASSERT_EQ(::chown(path_.c_str(), 65534, 65534), 0);
+  ASSERT_TRUE(SaveSeparator(path_, "+"));
+  struct stat st;
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+}
+
+struct ReadOnlyCase {
+  const char* name;
+  fs::perms file;
+  bool readOnlyFolder;
+  bool anotherUsersFile;  // the file is the superuser's, the save the unprivileged user's
+};
+
+class ReadOnlySave : public ProfileFileTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+// A file the user may not write is left as it is, also when the folder
+// would take a new file in its place.
+TEST_P(ReadOnlySave, FailsAndReplacesNothing) {
+  if (GetParam().anotherUsersFile && ::geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+  const std::string before = "[Settings]\r\nSeparator=~\r\n";
+  Put(before);
+  fs::permissions(path_, GetParam().file);
+  fs::permissions(folder_, GetParam().readOnlyFolder ? fs::perms::owner_read | fs::perms::owner_exec |
+                                                           fs::perms::group_read | fs::perms::group_exec |
+                                                           fs::perms::others_read | fs::perms::others_exec
+                                                     : fs::perms::all);
+  bool saved;
+  std::string error;
+  {
+    ts::test::ScopedUnprivileged unprivileged;
+    ASSERT_TRUE(unprivileged.Ok());
+    saved = SaveSeparator(path_, "+", &error);
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_EQ(fs::status(path_).permissions(), GetParam().file);
+  EXPECT_EQ(EntriesIn(folder_), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadOnlySave,
+    ::testing::Values(
+        ReadOnlyCase{"read_only_file_in_open_folder",
+                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, false, false},
+        ReadOnlyCase{"someone_elses_file_in_open_folder",
+                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                     false, true},
+        ReadOnlyCase{"writable_file_in_read_only_folder", fs::perms::all, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

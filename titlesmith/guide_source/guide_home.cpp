@@ -1,0 +1,50 @@
+#include "guide_source/guide_home.h"
+
+#include <QStandardPaths>
+#include <system_error>
+
+#include "app/startup.h"
+#include "guide_source/guide_location.h"
+#include "platform/atomic_file.h"
+#include "platform/qt_text.h"
+
+namespace ts {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Tried, not guessed from the permission bits: a read-only mount or another
+// user's folder refuse where the bits may say yes.
+bool FolderTakesNewFiles(const fs::path& folder) {
+  AtomicFile probe(folder / ".titlesmith-write-probe");
+  return probe.Open();  // the probe's temporary file goes with it
+}
+
+fs::path UserDataFolder() {
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  if (data.isEmpty()) return {};
+  fs::path folder = QStringToPath(data);
+  folder += fs::path::preferred_separator;
+  return folder;
+}
+
+}  // namespace
+
+fs::path DefaultGuideFolder() {
+  const fs::path program = ProgramFolder();
+  if (FolderTakesNewFiles(program)) return program;
+  const fs::path data = UserDataFolder();
+  return data.empty() ? program : data;
+}
+
+void MakeDataFolderFor(const fs::path& folder) {
+  const fs::path data = UserDataFolder();
+  if (data.empty()) return;
+  const fs::path relative = folder.lexically_normal().lexically_relative(data.lexically_normal());
+  if (relative.empty() || *relative.begin() == "..") return;
+  std::error_code ec;
+  if (!fs::is_directory(data, ec)) ForceFolder(data);
+}
+
+}  // namespace ts
