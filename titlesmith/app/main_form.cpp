@@ -199,6 +199,8 @@ void TForm1::BuildControls() {
   Panel1 = new QLabel(QStringLiteral("エンコード中・・・"), client);
   Panel1->setGeometry(104, 104, 313, 73);
   Panel1->setAlignment(Qt::AlignCenter);
+  // It shows the recording's folder and the row's text: characters, not markup.
+  Panel1->setTextFormat(Qt::PlainText);
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Panel1->setAutoFillBackground(true);
   Panel1->hide();

@@ -19,27 +19,12 @@ void TraceLine(const char* kind, const QString& text) {
 }
 
 // The real dialogs, with every message written to standard error first.
-class TracingPrompts final : public Prompts {
+class TracingPrompts final : public QtPrompts {
  public:
   void Message(const QString& text, const QString& caption, Icon icon) override {
     TraceLine("message", (caption.isEmpty() ? kApplicationTitle : caption) + QStringLiteral(": ") + text);
-    real_.Message(text, caption, icon);
+    QtPrompts::Message(text, caption, icon);
   }
-  bool Confirm(const QString& text, const QString& caption) override { return real_.Confirm(text, caption); }
-  bool ConfirmAt(const QString& text, const QString& caption, QPoint topLeft) override {
-    return real_.ConfirmAt(text, caption, topLeft);
-  }
-  std::optional<QString> Input(const QString& caption, const QString& label, const QString& initial,
-                               bool masked) override {
-    return real_.Input(caption, label, initial, masked);
-  }
-  std::optional<QString> ChooseFolder(const QString& title, const QString& start) override {
-    return real_.ChooseFolder(title, start);
-  }
-  int ShowModal(QWidget* dialog) override { return real_.ShowModal(dialog); }
-
- private:
-  QtPrompts real_;
 };
 
 }  // namespace

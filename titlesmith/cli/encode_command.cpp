@@ -1,10 +1,17 @@
 // titlesmith-cli encode IN.wav OUT.mp3: one recording through the codec path
 // into a tagged RIFF "RMP3" file (or, with --id3, a plain MP3 file with ID3v2
 // tags), as the main window's encode writes it.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "encoding/codec_encode.h"
+#include "encoding/output_format.h"
 #include "encoding/riff.h"
 #include "platform/codec_manager.h"
 #include "platform/sjis.h"
@@ -22,10 +29,12 @@ constexpr const char* kUsage =
     "                  refused unless --resample. --id3 writes a plain MP3 file\n"
     "                  instead: an ID3v2 tag (title, performer, program) and an Info\n"
     "                  frame, so players give back exactly the recording's samples.\n"
-    "                  OUT is written whole or not at all.\n"
-    "                  Exit 0 file complete, 1 wrong usage, 2 the recording cannot be\n"
-    "                  read or is not a PCM WAVE file, 3 the converter refuses, 4 OUT\n"
-    "                  cannot be written.";
+    "                  --kbps and --rate take what MP3 carries (the values are listed\n"
+    "                  when another one is given). OUT is written whole or not at all.\n"
+    "                  Exit 0 file complete, 1 wrong usage, 2 the recording is\n"
+    "                  missing, a folder, unreadable or not a PCM WAVE file, 3 the\n"
+    "                  converter refuses it, 4 OUT (or the resampled copy beside IN)\n"
+    "                  cannot be written, or the MP3 encoder is not installed.";
 
 struct EncodeOptions {
   std::string in, out;
@@ -80,6 +89,31 @@ std::string ParseEncodeArgs(const std::vector<std::string>& args, EncodeOptions&
   }
   if (o.in.empty() || o.out.empty()) return "a recording and an output file are needed";
   if (!o.haveTitle || !o.havePerformer) return "--title and --performer are needed";
+  // Nothing is rounded to a rate MP3 has: the file gets the rate asked for
+  // or is not written.
+  if (const std::string rate = Mp3RateProblem(o.rate, 0); !rate.empty())
+    return "--rate " + std::to_string(o.rate) + " cannot be written: " + rate;
+  if (const std::string kbps = Mp3RateProblem(o.rate, o.kbps); !kbps.empty())
+    return "--kbps " + std::to_string(o.kbps) + " cannot be written: " + kbps;
+  return std::string();
+}
+
+// Why IN cannot be encoded before the encode starts: missing, a folder,
+// unreadable, not a RIFF WAVE file (the reader's reason), not PCM. Empty when
+// it can go to the converter.
+std::string RecordingProblem(const std::string& in, riff::WaveInfo& info) {
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(in, ec);
+  if (st.type() == std::filesystem::file_type::not_found) return "no such file";
+  if (ec) return "cannot be read (" + ec.message() + ")";
+  if (st.type() == std::filesystem::file_type::directory) return "is a folder, not a recording";
+  std::FILE* f = std::fopen(in.c_str(), "rb");
+  if (!f) return std::string("cannot be read (") + std::strerror(errno) + ")";
+  const riff::WaveStatus status = riff::ReadWaveInfo(f, info);
+  std::fclose(f);
+  if (status != riff::WaveStatus::Ok) return info.problem;
+  if (info.format.wFormatTag != kWaveFormatPcm)
+    return "not a PCM recording (format tag " + std::to_string(info.format.wFormatTag) + ")";
   return std::string();
 }
 
@@ -91,16 +125,11 @@ int RunEncode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return 1;
   }
 
+  const std::string prefix = "titlesmith-cli encode: ";
   // Only PCM recordings are the command's business.
   riff::WaveInfo info;
-  const riff::WaveStatus status = riff::ReadWaveInfo(std::filesystem::path(o.in), info);
-  if (status != riff::WaveStatus::Ok) {
-    err << "titlesmith-cli encode: " << o.in << ": cannot be read as a RIFF WAVE recording\n";
-    return 2;
-  }
-  if (info.format.wFormatTag != kWaveFormatPcm) {
-    err << "titlesmith-cli encode: " << o.in << ": not a PCM recording (format tag " << info.format.wFormatTag
-        << ")\n";
+  if (const std::string why = RecordingProblem(o.in, info); !why.empty()) {
+    err << prefix << o.in << ": " << why << '\n';
     return 2;
   }
 
@@ -113,23 +142,38 @@ int RunEncode(const std::vector<std::string>& args, std::ostream& out, std::ostr
   job.resample = o.resample;
   job.form = o.id3 ? Mp3Form::Id3Mp3 : Mp3Form::RiffRmp3;
   codec::EncodeCallbacks callbacks;
-  callbacks.message = [&err](const std::string& text) { err << text << '\n'; };
+  std::vector<std::string> messages;  // the window's texts, said after the outcome is known
+  callbacks.message = [&messages](const std::string& text) { messages.push_back(text); };
 
   const codec::EncodeResult result = codec::EncodeRecording(job, callbacks);
+  const std::string file = result.file.empty() ? o.in : result.file.string();
   switch (result.status) {
     case codec::EncodeStatus::Ok:
       out << o.out << '\n';
       return 0;
     case codec::EncodeStatus::BadSource:
-      err << "titlesmith-cli encode: " << o.in << ": " << result.detail << '\n';
+      err << prefix << file << ": " << result.detail << '\n';
       return 2;
     case codec::EncodeStatus::CannotWrite:
-      err << "titlesmith-cli encode: " << o.out << ": cannot be written";
-      if (!result.detail.empty()) err << " (" << result.detail << ")";
+      err << prefix << file << ": cannot be written";
+      // The resampled copy lies beside the recording, not at OUT.
+      if (result.file != std::filesystem::path(o.out)) err << " (the resampled copy of " << o.in << ")";
+      if (!result.detail.empty()) err << ": " << result.detail;
       err << '\n';
       return 4;
-    case codec::EncodeStatus::CodecRefused:
+    case codec::EncodeStatus::CodecRefused: {
+      if (result.code == codec::kResultNoDriver) {
+        err << prefix << codec::CodecResultMessage(result.code) << '\n';
+        return 4;
+      }
+      // The window's text for a refusal speaks of sample rates whatever the
+      // reason; here it stands only where the rates are what differs.
+      const bool rates = info.format.nSamplesPerSec != o.rate && !o.resample;
+      for (const std::string& m : messages)
+        if (rates || m != codec::CodecResultMessage(codec::kResultNotPossible)) err << prefix << file << ": " << m << '\n';
+      if (!result.detail.empty()) err << prefix << file << ": the converter refuses it: " << result.detail << '\n';
       return 3;
+    }
     case codec::EncodeStatus::Stopped:  // the command never asks to stop
       break;
   }

@@ -141,6 +141,17 @@ std::string ParseRunArgs(const std::vector<std::string>& args, RunOptions& o) {
     return "--rate and --resample belong to --encode acm";
   if (o.deleteSource && !o.encode) return "--delete-source belongs to --encode";
   if (o.id3 && !o.encode) return "--id3 belongs to --encode";
+  // Nothing is rounded to a rate MP3 has. The codec path writes at --rate;
+  // the library path at the recording's rate, so any MP3 bit rate goes.
+  if (o.encode && o.path == EncodePath::Codec) {
+    if (const std::string rate = Mp3RateProblem(o.rate, 0); !rate.empty())
+      return "--rate " + std::to_string(o.rate) + " cannot be written: " + rate;
+  }
+  if (o.encode) {
+    const std::uint32_t at = o.path == EncodePath::Codec ? o.rate : 0;
+    if (const std::string kbps = Mp3RateProblem(at, static_cast<unsigned>(o.kbps)); !kbps.empty())
+      return "--kbps " + std::to_string(o.kbps) + " cannot be written: " + kbps;
+  }
   return std::string();
 }
 

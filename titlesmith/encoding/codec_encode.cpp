@@ -1,6 +1,8 @@
 #include "encoding/codec_encode.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -9,6 +11,7 @@
 #include "encoding/mp3_library.h"
 #include "encoding/riff.h"
 #include "platform/codec_manager.h"
+#include "platform/lame_library.h"
 #include "platform/sjis.h"
 
 namespace ts::codec {
@@ -19,6 +22,8 @@ std::string CodecResultMessage(unsigned code) {
       return {};
     case kResultInvalidHandle:
       return "MMSYSERR_INVALHANDLE";
+    case kResultNoDriver:
+      return "MP3エンコーダ (LAME) がインストールされていません。Debian パッケージ libmp3lame0 をインストールしてください。";
     case kResultNoMemory:
       return "MMSYSERR_NOMEM";
     case kResultInvalidFlag:
@@ -90,40 +95,33 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-EncodeResult Fail(EncodeStatus status, unsigned code = 0, std::string detail = {}) {
+EncodeResult Fail(EncodeStatus status, unsigned code, std::filesystem::path file, std::string detail) {
   EncodeResult r;
   r.status = status;
   r.code = code;
+  r.file = std::move(file);
   r.detail = std::move(detail);
   return r;
 }
 
-const char* WaveStatusText(riff::WaveStatus s) {
-  switch (s) {
-    case riff::WaveStatus::Ok:
-      return "";
-    case riff::WaveStatus::CannotOpen:
-      return "the recording cannot be opened";
-    case riff::WaveStatus::NotRiffWave:
-      return "the recording is not a RIFF WAVE file";
-    case riff::WaveStatus::NoFmtFirst:
-      return "the recording's first chunk is not \"fmt \"";
-    case riff::WaveStatus::NoData:
-      return "the recording has no \"data\" chunk";
-  }
-  return "";
-}
-
 // Opens a recording and reads its structure up to "data"; the file is left
-// at the first byte of "data".
+// at the first byte of "data". The reader's own reason goes with a failure.
 EncodeResult OpenRecording(const std::filesystem::path& path, File& file, riff::WaveInfo& info) {
   file.reset(std::fopen(path.c_str(), "rb"));
-  if (!file) return Fail(EncodeStatus::BadSource, 0, WaveStatusText(riff::WaveStatus::CannotOpen));
+  if (!file) return Fail(EncodeStatus::BadSource, 0, path, std::string("cannot be opened: ") + std::strerror(errno));
   const riff::WaveStatus status = riff::ReadWaveInfo(file.get(), info);
-  if (status != riff::WaveStatus::Ok) return Fail(EncodeStatus::BadSource, 0, WaveStatusText(status));
-  if (std::fseek(file.get(), static_cast<long>(info.dataOffset), SEEK_SET) != 0)
-    return Fail(EncodeStatus::BadSource, 0, WaveStatusText(riff::WaveStatus::CannotOpen));
+  if (status != riff::WaveStatus::Ok) return Fail(EncodeStatus::BadSource, 0, path, info.problem);
+  if (::fseeko(file.get(), static_cast<off_t>(info.dataOffset), SEEK_SET) != 0)
+    return Fail(EncodeStatus::BadSource, 0, path, std::string("cannot be read: ") + std::strerror(errno));
   return {};
+}
+
+// No MP3 encoder on this machine: said once, before anything is read or
+// written.
+EncodeResult NoEncoder(const std::filesystem::path& recording, const EncodeCallbacks& callbacks) {
+  CheckCodecResult(kResultNoDriver, callbacks.message);
+  return Fail(EncodeStatus::CodecRefused, kResultNoDriver, recording,
+              "the MP3 encoder (LAME, Debian package " + std::string(lame::kPackage) + ") is not installed");
 }
 
 // The block loop: the recording's "data" bytes through one codec stream into
@@ -132,13 +130,23 @@ EncodeResult OpenRecording(const std::filesystem::path& path, File& file, riff::
 // false). infoFrame, when given, asks the stream for room for the Info frame
 // and receives that frame once the stream has ended.
 template <typename Out>
-EncodeResult ConvertData(std::FILE* in, const riff::WaveInfo& info, std::string_view dstFormat, Out& out,
-                         const EncodeCallbacks& callbacks, bool withEvents,
+EncodeResult ConvertData(std::FILE* in, const std::filesystem::path& sourcePath, const riff::WaveInfo& info,
+                         std::string_view dstFormat, Out& out, const EncodeCallbacks& callbacks, bool withEvents,
                          std::vector<std::uint8_t>* infoFrame = nullptr) {
+  auto refused = [&sourcePath](unsigned code, std::string why = {}) {
+    if (why.empty()) why = "the converter returned " + std::to_string(code);
+    return Fail(EncodeStatus::CodecRefused, code, sourcePath, std::move(why));
+  };
   acm::Stream stream = nullptr;
   unsigned code = acm::StreamOpen(&stream, info.header, dstFormat,
                                   acm::kOpenNonRealtime | (infoFrame ? acm::kOpenInfoFrame : 0));
-  if (!CheckCodecResult(code, callbacks.message)) return Fail(EncodeStatus::CodecRefused, code);
+  if (code != kResultOk) {
+    // The converter's own reason for the log; the shown text is the table's.
+    std::string why;
+    acm::Admit(info.header, dstFormat, &why);
+    CheckCodecResult(code, callbacks.message);
+    return refused(code, why);
+  }
 
   // From here on the stream is closed on every way out.
   struct StreamGuard {
@@ -154,7 +162,7 @@ EncodeResult ConvertData(std::FILE* in, const riff::WaveInfo& info, std::string_
   const std::uint32_t sourceSize = std::uint32_t{info.format.nBlockAlign} * 1024;
   std::uint32_t destinationSize = 0;
   code = acm::StreamSize(stream, sourceSize, &destinationSize, acm::kSizeSource);
-  if (!CheckCodecResult(code, callbacks.message)) return Fail(EncodeStatus::CodecRefused, code);
+  if (!CheckCodecResult(code, callbacks.message)) return refused(code);
 
   // Both buffers and the header are set up once and serve every block.
   std::vector<std::uint8_t> source(sourceSize);
@@ -165,7 +173,7 @@ EncodeResult ConvertData(std::FILE* in, const riff::WaveInfo& info, std::string_
   header.pbDst = destination.data();
   header.cbDstLength = destinationSize;
   code = acm::StreamPrepareHeader(stream, &header, 0);
-  if (!CheckCodecResult(code, callbacks.message)) return Fail(EncodeStatus::CodecRefused, code);
+  if (!CheckCodecResult(code, callbacks.message)) return refused(code);
   guard.h = &header;
 
   EncodeResult result;
@@ -183,25 +191,25 @@ EncodeResult ConvertData(std::FILE* in, const riff::WaveInfo& info, std::string_
     const std::uint32_t flags = last ? acm::kConvertEnd : 0;
     code = acm::StreamConvert(stream, &header, flags);
     if (!CheckCodecResult(code, callbacks.message)) {
-      result = Fail(EncodeStatus::CodecRefused, code);
+      result = refused(code);
       return false;
     }
     for (;;) {
       if (!out.Write(destination.data(), header.cbDstLengthUsed)) {
-        result = Fail(EncodeStatus::CannotWrite, 0, out.Error());
+        result = Fail(EncodeStatus::CannotWrite, 0, {}, out.Error());  // the caller names the file
         return false;
       }
       if (!header.moreOutput) break;
       header.cbSrcLength = 0;
       code = acm::StreamConvert(stream, &header, flags);
       if (!CheckCodecResult(code, callbacks.message)) {
-        result = Fail(EncodeStatus::CodecRefused, code);
+        result = refused(code);
         return false;
       }
     }
     if (withEvents && callbacks.blockDone) callbacks.blockDone();
     if (withEvents && callbacks.stop && callbacks.stop()) {
-      result = Fail(EncodeStatus::Stopped);
+      result = Fail(EncodeStatus::Stopped, 0, {}, {});
       return false;
     }
     return !last;
@@ -209,86 +217,72 @@ EncodeResult ConvertData(std::FILE* in, const riff::WaveInfo& info, std::string_
   if (!result.ok()) return result;
   if (infoFrame) {
     code = acm::StreamInfoFrame(stream, infoFrame);
-    if (!CheckCodecResult(code, callbacks.message)) return Fail(EncodeStatus::CodecRefused, code);
+    if (!CheckCodecResult(code, callbacks.message)) return refused(code);
   }
 
   guard.h = nullptr;
   code = acm::StreamUnprepareHeader(stream, &header, 0);
   if (!CheckCodecResult(code, callbacks.message)) {
     guard.h = &header;
-    return Fail(EncodeStatus::CodecRefused, code);
+    return refused(code);
   }
   guard.s = nullptr;
   code = acm::StreamClose(stream, 0);
-  if (!CheckCodecResult(code, callbacks.message)) return Fail(EncodeStatus::CodecRefused, code);
+  if (!CheckCodecResult(code, callbacks.message)) return refused(code);
   // A file that shrank under us, or one that holds more than its "data"
   // size says, was not read whole.
   result.readAll = read == total && info.dataIsAll;
   return result;
 }
 
-// An opened recording (or resampled ".tmp.wav") into the MP3 file of the
-// job's form.
-EncodeResult EncodeOpened(std::FILE* in, const riff::WaveInfo& info, const EncodeJob& job,
-                          const EncodeCallbacks& callbacks) {
+// An opened recording (or the resampling temporary, source) into the MP3
+// file of the job's form.
+EncodeResult EncodeOpened(std::FILE* in, const std::filesystem::path& source, const riff::WaveInfo& info,
+                          const EncodeJob& job, const EncodeCallbacks& callbacks) {
   const std::vector<riff::InfoItem> tags = riff::TrackInfo(job.title, job.performer);
   const bool id3 = job.form == Mp3Form::Id3Mp3;
   std::string id3Tag;
   if (id3) {
     id3Tag = mp3lib::Id3v2Tag(*mp3lib::SharedLameLibrary(), tags);
-    if (id3Tag.empty()) return Fail(EncodeStatus::CannotWrite, 0, "the MP3 library cannot make the ID3v2 tag");
+    if (id3Tag.empty())
+      return Fail(EncodeStatus::CannotWrite, 0, job.destination, "the MP3 library cannot make the ID3v2 tag");
   }
   Mp3FileWriter writer(job.destination, job.form);
-  if (!writer.Open(id3Tag)) return Fail(EncodeStatus::CannotWrite, 0, writer.Error());
+  if (!writer.Open(id3Tag)) return Fail(EncodeStatus::CannotWrite, 0, job.destination, writer.Error());
   const std::string_view format(reinterpret_cast<const char*>(&job.format), sizeof job.format);
   std::vector<std::uint8_t> infoFrame;
-  EncodeResult result = ConvertData(in, info, format, writer, callbacks, true, id3 ? &infoFrame : nullptr);
+  EncodeResult result =
+      ConvertData(in, source, info, format, writer, callbacks, true, id3 ? &infoFrame : nullptr);
+  if (result.status == EncodeStatus::CannotWrite && result.file.empty()) result.file = job.destination;
   if (!result.ok()) {
     writer.Abandon();
     return result;
   }
   if (id3 && infoFrame.empty()) {
     writer.Abandon();
-    return Fail(EncodeStatus::CodecRefused, 0, "the encoder gave no Info frame");
+    return Fail(EncodeStatus::CodecRefused, 0, source, "the encoder gave no Info frame");
   }
   const std::string_view frame(reinterpret_cast<const char*>(infoFrame.data()), infoFrame.size());
   if (!writer.Commit(tags, frame)) {
     writer.Abandon();
-    return Fail(EncodeStatus::CannotWrite, 0, writer.Error());
+    return Fail(EncodeStatus::CannotWrite, 0, job.destination, writer.Error());
   }
   return result;
 }
 
-}  // namespace
-
 // True when path names the recording itself (the MP3 would replace it).
-static bool IsTheRecording(const std::filesystem::path& path, const std::filesystem::path& recording) {
+bool IsTheRecording(const std::filesystem::path& path, const std::filesystem::path& recording) {
   std::error_code ec;
   return std::filesystem::equivalent(path, recording, ec) && !ec;
 }
 
-EncodeResult EncodeRecording(const EncodeJob& job, const EncodeCallbacks& callbacks) {
-  if (IsTheRecording(job.destination, job.recording))
-    return Fail(EncodeStatus::CannotWrite, 0, "the destination is the recording itself");
-  // The recording itself, always: a ".tmp.wav" beside it may be a leftover
-  // of an earlier run and is no copy of this recording we can trust.
-  File in;
-  riff::WaveInfo info;
-  EncodeResult opened = OpenRecording(job.recording, in, info);
-  if (!opened.ok()) return opened;
-  if (info.format.wFormatTag == kWaveFormatPcm && info.format.nSamplesPerSec != job.format.wfx.nSamplesPerSec) {
-    in.reset();
-    if (job.resample) return ResampleAndEncode(job, job.format.wfx.nSamplesPerSec, callbacks);
-    CheckCodecResult(kResultNotPossible, callbacks.message);
-    return Fail(EncodeStatus::CodecRefused, kResultNotPossible);
-  }
-  return EncodeOpened(in.get(), info, job, callbacks);
+EncodeResult DestinationIsTheRecording(const std::filesystem::path& destination) {
+  return Fail(EncodeStatus::CannotWrite, 0, destination, "the destination is the recording itself");
 }
 
-EncodeResult ResampleRecording(const std::filesystem::path& recording, const std::filesystem::path& destination,
-                               std::uint32_t rate, const EncodeCallbacks& callbacks) {
-  if (IsTheRecording(destination, recording))
-    return Fail(EncodeStatus::CannotWrite, 0, "the destination is the recording itself");
+// The recording resampled into writer, which is left open for its commit.
+EncodeResult ResampleInto(const std::filesystem::path& recording, riff::RiffWriter& writer, std::uint32_t rate,
+                          const EncodeCallbacks& callbacks) {
   File in;
   riff::WaveInfo info;
   EncodeResult opened = OpenRecording(recording, in, info);
@@ -301,37 +295,65 @@ EncodeResult ResampleRecording(const std::filesystem::path& recording, const std
   resampled.nAvgBytesPerSec = rate * resampled.nBlockAlign;
   const std::string_view fmt(reinterpret_cast<const char*>(&resampled), sizeof resampled);
 
-  riff::RiffWriter writer(destination);
   if (!writer.Open("WAVE") || !writer.WriteChunk("fmt ", fmt) || !writer.BeginChunk("data"))
-    return Fail(EncodeStatus::CannotWrite, 0, writer.Error());
-  EncodeResult result = ConvertData(in.get(), info, fmt, writer, callbacks, false);
+    return Fail(EncodeStatus::CannotWrite, 0, writer.Destination(), writer.Error());
+  EncodeResult result = ConvertData(in.get(), recording, info, fmt, writer, callbacks, false);
+  if (result.status == EncodeStatus::CannotWrite && result.file.empty()) result.file = writer.Destination();
+  return result;
+}
+
+}  // namespace
+
+EncodeResult EncodeRecording(const EncodeJob& job, const EncodeCallbacks& callbacks) {
+  if (IsTheRecording(job.destination, job.recording)) return DestinationIsTheRecording(job.destination);
+  if (!acm::Mp3EncoderInstalled()) return NoEncoder(job.recording, callbacks);
+  // The recording itself, always: a ".tmp.wav" beside it may be a leftover
+  // of an earlier run and is no copy of this recording we can trust.
+  File in;
+  riff::WaveInfo info;
+  EncodeResult opened = OpenRecording(job.recording, in, info);
+  if (!opened.ok()) return opened;
+  if (info.format.wFormatTag == kWaveFormatPcm && info.format.nSamplesPerSec != job.format.wfx.nSamplesPerSec) {
+    in.reset();
+    if (job.resample) return ResampleAndEncode(job, job.format.wfx.nSamplesPerSec, callbacks);
+    CheckCodecResult(kResultNotPossible, callbacks.message);
+    return Fail(EncodeStatus::CodecRefused, kResultNotPossible, job.recording,
+                CodecResultMessage(kResultNotPossible) + " (the recording is at " +
+                    std::to_string(info.format.nSamplesPerSec) + " Hz, the output at " +
+                    std::to_string(job.format.wfx.nSamplesPerSec) + " Hz, and resampling is off)");
+  }
+  return EncodeOpened(in.get(), job.recording, info, job, callbacks);
+}
+
+EncodeResult ResampleRecording(const std::filesystem::path& recording, const std::filesystem::path& destination,
+                               std::uint32_t rate, const EncodeCallbacks& callbacks) {
+  if (IsTheRecording(destination, recording)) return DestinationIsTheRecording(destination);
+  riff::RiffWriter writer(destination);
+  EncodeResult result = ResampleInto(recording, writer, rate, callbacks);
   if (!result.ok()) return result;  // the writer removes what it wrote
   // Read back at once and deleted soon after: no need to wait for the disk.
-  if (!writer.Commit(false)) return Fail(EncodeStatus::CannotWrite, 0, writer.Error());
+  if (!writer.Commit(false)) return Fail(EncodeStatus::CannotWrite, 0, destination, writer.Error());
   return result;
 }
 
 EncodeResult ResampleAndEncode(const EncodeJob& job, std::uint32_t rate, const EncodeCallbacks& callbacks) {
-  if (IsTheRecording(job.destination, job.recording))
-    return Fail(EncodeStatus::CannotWrite, 0, "the destination is the recording itself");
-  const std::filesystem::path temporary = TemporaryWavPath(job.recording);
-  EncodeResult resampled = ResampleRecording(job.recording, temporary, rate, callbacks);
+  if (IsTheRecording(job.destination, job.recording)) return DestinationIsTheRecording(job.destination);
+  if (!acm::Mp3EncoderInstalled()) return NoEncoder(job.recording, callbacks);
+  // A new file of ours: it takes the usual name only when that is free, and
+  // goes with the writer whatever happens next (but never a file that took
+  // its name since, such as an MP3 destination of the same name).
+  riff::RiffWriter temporary(TemporaryWavPath(job.recording));
+  EncodeResult resampled = ResampleInto(job.recording, temporary, rate, callbacks);
   if (!resampled.ok()) return resampled;
-
-  // From here the ".tmp.wav" is ours, and it goes whatever happens next.
-  struct Remove {
-    const std::filesystem::path& p;
-    ~Remove() {
-      std::error_code ec;
-      std::filesystem::remove(p, ec);
-    }
-  } remove{temporary};
+  // Read back at once and deleted soon after: no need to wait for the disk.
+  if (!temporary.CommitAsNew(false))
+    return Fail(EncodeStatus::CannotWrite, 0, temporary.Destination(), temporary.Error());
 
   File tmp;
   riff::WaveInfo tmpInfo;
-  EncodeResult reopened = OpenRecording(temporary, tmp, tmpInfo);
-  if (!reopened.ok()) return Fail(EncodeStatus::CannotWrite, 0, reopened.detail);
-  EncodeResult encoded = EncodeOpened(tmp.get(), tmpInfo, job, callbacks);
+  EncodeResult reopened = OpenRecording(temporary.Destination(), tmp, tmpInfo);
+  if (!reopened.ok()) return Fail(EncodeStatus::CannotWrite, 0, reopened.file, reopened.detail);
+  EncodeResult encoded = EncodeOpened(tmp.get(), temporary.Destination(), tmpInfo, job, callbacks);
   encoded.readAll = encoded.readAll && resampled.readAll;
   return encoded;
 }

@@ -26,13 +26,15 @@ namespace ts::codec {
 // The codec manager's result codes that have a message of their own.
 inline constexpr unsigned kResultOk = 0;
 inline constexpr unsigned kResultInvalidHandle = 5;   // "MMSYSERR_INVALHANDLE"
+inline constexpr unsigned kResultNoDriver = 6;        // no MP3 encoder: LAME is not installed
 inline constexpr unsigned kResultNoMemory = 7;        // "MMSYSERR_NOMEM"
 inline constexpr unsigned kResultInvalidFlag = 10;    // "MMSYSERR_INVALFLAG"
 inline constexpr unsigned kResultInvalidParam = 11;   // "MMSYSERR_INVALPARAM"
 inline constexpr unsigned kResultNotPossible = 512;   // the converter cannot do this (also: rates differ)
 
 // The text shown for a codec result, UTF-8: empty for 0; the table's text
-// for 5, 7, 10, 11 and 512; for any other code a text naming the code.
+// for 5, 7, 10, 11 and 512; for 6 that the MP3 encoder is not installed and
+// which package installs it; for any other code a text naming the code.
 std::string CodecResultMessage(unsigned code);
 
 // Shown texts go here (UTF-8). The window shows a modal message box; the CLI
@@ -87,15 +89,16 @@ struct EncodeJob {
 enum class EncodeStatus {
   Ok,              // the destination is complete
   BadSource,       // recording cannot be opened, is not RIFF/WAVE, no "fmt " first, or no "data"
-  CannotWrite,     // the destination (or the ".tmp.wav") cannot be written
+  CannotWrite,     // the destination (or the resampling temporary) cannot be written
   CodecRefused,    // a codec call failed (code), or a PCM rate differs with resampling off (512)
   Stopped,         // callbacks.stop asked to end; nothing was written
 };
 
 struct EncodeResult {
   EncodeStatus status = EncodeStatus::Ok;
-  unsigned code = 0;        // the codec result behind CodecRefused
-  std::string detail;       // for logs: the system's text or the reading's reason, may be empty
+  unsigned code = 0;          // the codec result behind CodecRefused
+  std::filesystem::path file; // the file the failure is about: the recording, the temporary or the destination
+  std::string detail;         // for logs (English): the system's text, the reader's or the converter's reason
   // Ok, and the encode read all of the audio the recording's file holds:
   // only then may the recording be deleted.
   bool readAll = false;
@@ -109,11 +112,14 @@ struct EncodeResult {
 // destination problem shows none.
 EncodeResult EncodeRecording(const EncodeJob& job, const EncodeCallbacks& callbacks);
 
-// AcmResample's work: the recording resampled to rate into its ".tmp.wav"
-// (an 18-byte "fmt " chunk: the recording's header with the new rate and byte
-// rate), that file encoded as EncodeRecording does, and the ".tmp.wav"
-// deleted whatever the outcome. A ".tmp.wav" left by an earlier run is never
-// encoded: it is written afresh from the recording.
+// AcmResample's work: the recording resampled to rate into a temporary
+// recording beside it (an 18-byte "fmt " chunk: the recording's header with
+// the new rate and byte rate), that file encoded as EncodeRecording does, and
+// the temporary deleted whatever the outcome. The temporary is a new file of
+// ours, named TemporaryWavPath(recording) when no file has that name and
+// STEM.tmp.<random>.wav otherwise: a file of the user's under that name is
+// never replaced, read or deleted, and neither is the MP3 file when the
+// destination has the temporary's name.
 EncodeResult ResampleAndEncode(const EncodeJob& job, std::uint32_t rate, const EncodeCallbacks& callbacks);
 
 // The resampling pass alone: the recording's PCM at rate into a RIFF WAVE
@@ -122,7 +128,8 @@ EncodeResult ResampleAndEncode(const EncodeJob& job, std::uint32_t rate, const E
 EncodeResult ResampleRecording(const std::filesystem::path& recording, const std::filesystem::path& destination,
                                std::uint32_t rate, const EncodeCallbacks& callbacks);
 
-// The recording's name with its extension replaced by ".tmp.wav".
+// The recording's name with its extension replaced by ".tmp.wav": the
+// resampling temporary's name when it is free.
 std::filesystem::path TemporaryWavPath(const std::filesystem::path& recording);
 
 // folder / (ComposeTargetName(track, rule) with its extension replaced by

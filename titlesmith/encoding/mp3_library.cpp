@@ -1,6 +1,5 @@
 #include "encoding/mp3_library.h"
 
-#include <dlfcn.h>
 #include <lame/lame.h>
 
 #include <algorithm>
@@ -16,76 +15,8 @@
 
 namespace ts::mp3lib {
 
-// Every entry point the encoder calls. The types come from the library's own
-// header; the addresses from the loaded file.
-struct LameFunctions {
-  decltype(&lame_init) init;
-  decltype(&lame_close) close;
-  decltype(&lame_set_in_samplerate) set_in_samplerate;
-  decltype(&lame_set_num_channels) set_num_channels;
-  decltype(&lame_set_num_samples) set_num_samples;
-  decltype(&lame_set_mode) set_mode;
-  decltype(&lame_set_brate) set_brate;
-  decltype(&lame_set_VBR) set_VBR;
-  decltype(&lame_set_bWriteVbrTag) set_bWriteVbrTag;
-  decltype(&lame_set_write_id3tag_automatic) set_write_id3tag_automatic;
-  decltype(&lame_init_params) init_params;
-  decltype(&lame_get_frameNum) get_frameNum;
-  decltype(&lame_get_totalframes) get_totalframes;
-  decltype(&lame_encode_buffer) encode_buffer;
-  decltype(&lame_encode_buffer_interleaved) encode_buffer_interleaved;
-  decltype(&lame_encode_buffer_int) encode_buffer_int;
-  decltype(&lame_encode_buffer_interleaved_int) encode_buffer_interleaved_int;
-  decltype(&lame_encode_buffer_ieee_float) encode_buffer_ieee_float;
-  decltype(&lame_encode_buffer_interleaved_ieee_float) encode_buffer_interleaved_ieee_float;
-  decltype(&lame_encode_flush) encode_flush;
-  decltype(&get_lame_version) get_version;
-  // The plain MP3 form: its ID3v2 tag and the Info frame.
-  decltype(&id3tag_init) tag_init;
-  decltype(&id3tag_set_textinfo_utf16) tag_set_textinfo_utf16;
-  decltype(&lame_get_id3v2_tag) get_id3v2_tag;
-  decltype(&lame_get_lametag_frame) get_lametag_frame;
-};
-
 namespace {
 
-template <typename Fn>
-bool Resolve(void* handle, const char* name, Fn& into, std::string& error) {
-  into = reinterpret_cast<Fn>(::dlsym(handle, name));
-  if (!into && error.empty()) error = std::string("the library has no function ") + name;
-  return into != nullptr;
-}
-
-bool ResolveAll(void* handle, LameFunctions& f, std::string& error) {
-  bool all = true;
-  all &= Resolve(handle, "lame_init", f.init, error);
-  all &= Resolve(handle, "lame_close", f.close, error);
-  all &= Resolve(handle, "lame_set_in_samplerate", f.set_in_samplerate, error);
-  all &= Resolve(handle, "lame_set_num_channels", f.set_num_channels, error);
-  all &= Resolve(handle, "lame_set_num_samples", f.set_num_samples, error);
-  all &= Resolve(handle, "lame_set_mode", f.set_mode, error);
-  all &= Resolve(handle, "lame_set_brate", f.set_brate, error);
-  all &= Resolve(handle, "lame_set_VBR", f.set_VBR, error);
-  all &= Resolve(handle, "lame_set_bWriteVbrTag", f.set_bWriteVbrTag, error);
-  all &= Resolve(handle, "lame_set_write_id3tag_automatic", f.set_write_id3tag_automatic, error);
-  all &= Resolve(handle, "lame_init_params", f.init_params, error);
-  all &= Resolve(handle, "lame_get_frameNum", f.get_frameNum, error);
-  all &= Resolve(handle, "lame_get_totalframes", f.get_totalframes, error);
-  all &= Resolve(handle, "lame_encode_buffer", f.encode_buffer, error);
-  all &= Resolve(handle, "lame_encode_buffer_interleaved", f.encode_buffer_interleaved, error);
-  all &= Resolve(handle, "lame_encode_buffer_int", f.encode_buffer_int, error);
-  all &= Resolve(handle, "lame_encode_buffer_interleaved_int", f.encode_buffer_interleaved_int, error);
-  all &= Resolve(handle, "lame_encode_buffer_ieee_float", f.encode_buffer_ieee_float, error);
-  all &= Resolve(handle, "lame_encode_buffer_interleaved_ieee_float", f.encode_buffer_interleaved_ieee_float,
-                 error);
-  all &= Resolve(handle, "lame_encode_flush", f.encode_flush, error);
-  all &= Resolve(handle, "get_lame_version", f.get_version, error);
-  all &= Resolve(handle, "id3tag_init", f.tag_init, error);
-  all &= Resolve(handle, "id3tag_set_textinfo_utf16", f.tag_set_textinfo_utf16, error);
-  all &= Resolve(handle, "lame_get_id3v2_tag", f.get_id3v2_tag, error);
-  all &= Resolve(handle, "lame_get_lametag_frame", f.get_lametag_frame, error);
-  return all;
-}
 
 // How the samples of a recording lie in its "data" chunk.
 enum class SampleKind { Unsigned8, Signed16, Signed24, Signed32, Float32 };
@@ -102,65 +33,18 @@ std::uint16_t U16At(const std::string& bytes, std::size_t at) {
 
 }  // namespace
 
-std::filesystem::path RunningProgramFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : exe.parent_path();
-}
+std::shared_ptr<const LameLibrary> SharedLameLibrary() { return lame::Library::Shared(); }
 
-std::shared_ptr<const LameLibrary> LameLibrary::Load(const std::string& fileName,
-                                                     std::filesystem::path programFolder) {
-  std::shared_ptr<LameLibrary> lib(new LameLibrary);
-  void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = ::dlerror();
-    lib->error_ = why ? why : "cannot load " + fileName;
-    if (programFolder.empty()) programFolder = RunningProgramFolder();
-    // A bare name is also looked for beside the program.
-    if (!programFolder.empty() && fileName.find('/') == std::string::npos) {
-      const std::filesystem::path beside = programFolder / fileName;
-      handle = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
-    }
-  }
-  if (!handle) return lib;
-  auto fns = std::make_unique<LameFunctions>();
-  std::string error;
-  if (!ResolveAll(handle, *fns, error)) {
-    ::dlclose(handle);
-    lib->error_ = error;
-    return lib;
-  }
-  lib->error_.clear();
-  lib->handle_ = handle;
-  lib->fns_ = std::move(fns);
-  return lib;
-}
-
-std::shared_ptr<const LameLibrary> SharedLameLibrary() {
-  static const std::shared_ptr<const LameLibrary> library = LameLibrary::Load();
-  return library;
-}
-
-LameLibrary::~LameLibrary() {
-  fns_.reset();
-  if (handle_) ::dlclose(handle_);
-}
-
-std::string LameLibrary::Version() const {
-  if (!fns_) return std::string();
-  const char* v = fns_->get_version();
-  return v ? v : "";
-}
 
 std::string Id3v2Tag(const LameLibrary& library, const std::vector<riff::InfoItem>& info) {
   if (!library.Loaded()) return std::string();
-  const LameFunctions& f = library.Functions();
+  const lame::Functions& f = library.Fns();
   // A handle of its own that encodes nothing: the tag functions keep their
   // frames in it. id3tag_init puts in the library's own "TSSE", which the
   // program's text replaces.
-  lame_global_flags* gf = f.init();
+  lame_global_flags* gf = f.lame_init();
   if (!gf) return std::string();
-  f.tag_init(gf);
+  f.id3tag_init(gf);
   static constexpr std::pair<std::string_view, const char*> kFrames[] = {
       {"INAM", "TIT2"}, {"IART", "TPE1"}, {"ISFT", "TSSE"}};
   for (const riff::InfoItem& item : info) {
@@ -168,17 +52,17 @@ std::string Id3v2Tag(const LameLibrary& library, const std::vector<riff::InfoIte
       if (item.id != id) continue;
       // The library takes UTF-16 in host order behind a byte order mark.
       std::u16string text = u"\uFEFF" + sjis::ToUtf16(item.text);
-      f.tag_set_textinfo_utf16(gf, frame, reinterpret_cast<const unsigned short*>(text.c_str()));
+      f.id3tag_set_textinfo_utf16(gf, frame, reinterpret_cast<const unsigned short*>(text.c_str()));
     }
   }
   std::string tag(1024, '\0');
   for (;;) {
-    const std::size_t n = f.get_id3v2_tag(gf, reinterpret_cast<unsigned char*>(tag.data()), tag.size());
+    const std::size_t n = f.lame_get_id3v2_tag(gf, reinterpret_cast<unsigned char*>(tag.data()), tag.size());
     const bool fits = n <= tag.size();
     tag.resize(n);  // a larger n is the size it needs: once more with that room
     if (fits) break;
   }
-  f.close(gf);
+  f.lame_close(gf);
   return tag;
 }
 
@@ -202,7 +86,7 @@ LibraryJob LibraryJobFor(const std::filesystem::path& folder, const std::string&
 // ---- one encode ---------------------------------------------------------------
 
 struct LibraryEncoder::State {
-  const LameFunctions* f = nullptr;
+  const lame::Functions* f = nullptr;
   lame_global_flags* gf = nullptr;
   std::FILE* in = nullptr;
   SampleKind kind = SampleKind::Signed16;
@@ -212,7 +96,7 @@ struct LibraryEncoder::State {
   std::uint64_t dataOffset = 0;
 
   ~State() {
-    if (gf) f->close(gf);
+    if (gf) f->lame_close(gf);
     if (in) std::fclose(in);
   }
 };
@@ -237,7 +121,7 @@ bool LibraryEncoder::Prepare(const LibraryJob& job) {
   if (job.frequency <= 0) return fail("no progress interval");
 
   auto state = std::make_unique<State>();
-  state->f = &library_->Functions();
+  state->f = &library_->Fns();
   state->in = std::fopen(job.source.c_str(), "rb");
   if (!state->in) return fail("cannot open " + job.source.string() + ": " + std::strerror(errno));
   riff::WaveInfo info;
@@ -286,8 +170,8 @@ bool LibraryEncoder::Prepare(const LibraryJob& job) {
   if (::fseeko(state->in, static_cast<off_t>(info.dataOffset), SEEK_SET) != 0)
     return fail("cannot read " + job.source.string());
 
-  const LameFunctions& f = *state->f;
-  state->gf = f.init();
+  const lame::Functions& f = *state->f;
+  state->gf = f.lame_init();
   if (!state->gf) return fail("the MP3 library cannot start");
   MPEG_mode mode = MONO;
   if (state->channels == 2) {
@@ -300,16 +184,16 @@ bool LibraryEncoder::Prepare(const LibraryJob& job) {
   }
   const unsigned long samples =
       static_cast<unsigned long>(std::min<std::uint64_t>(state->framesLeft, std::numeric_limits<unsigned long>::max()));
-  if (f.set_in_samplerate(state->gf, static_cast<int>(fmt.nSamplesPerSec)) < 0 ||
-      f.set_num_channels(state->gf, state->channels) < 0 || f.set_num_samples(state->gf, samples) < 0 ||
-      f.set_mode(state->gf, mode) < 0 || f.set_VBR(state->gf, vbr_off) < 0 ||
-      f.set_brate(state->gf, job.bitRate) < 0 ||
+  if (f.lame_set_in_samplerate(state->gf, static_cast<int>(fmt.nSamplesPerSec)) < 0 ||
+      f.lame_set_num_channels(state->gf, state->channels) < 0 || f.lame_set_num_samples(state->gf, samples) < 0 ||
+      f.lame_set_mode(state->gf, mode) < 0 || f.lame_set_VBR(state->gf, vbr_off) < 0 ||
+      f.lame_set_brate(state->gf, job.bitRate) < 0 ||
       // Only the plain MP3 file gets the Info frame, over the stream's first frame.
-      f.set_bWriteVbrTag(state->gf, job.form == OutputForm::Id3Mp3 ? 1 : 0) < 0)
+      f.lame_set_bWriteVbrTag(state->gf, job.form == OutputForm::Id3Mp3 ? 1 : 0) < 0)
     return fail("the MP3 library refuses the settings");
-  f.set_write_id3tag_automatic(state->gf, 0);
-  if (f.init_params(state->gf) < 0) return fail("the MP3 library refuses the settings");
-  allFrames_ = std::max(0, f.get_totalframes(state->gf));
+  f.lame_set_write_id3tag_automatic(state->gf, 0);
+  if (f.lame_init_params(state->gf) < 0) return fail("the MP3 library refuses the settings");
+  allFrames_ = std::max(0, f.lame_get_totalframes(state->gf));
   state_ = std::move(state);
   error_.clear();
   return true;
@@ -321,7 +205,7 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
     return LibraryError::EncodeFailed;
   }
   std::unique_ptr<State> state = std::move(state_);
-  const LameFunctions& f = *state->f;
+  const lame::Functions& f = *state->f;
   Mp3FileWriter out(job_.destination, job_.form);
   auto report = [&](int now) {
     if (progress) progress(std::min(now, allFrames_), allFrames_);
@@ -364,14 +248,14 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
     switch (state->kind) {
       case SampleKind::Signed16: {
         auto* pcm = reinterpret_cast<short*>(raw.data());
-        produced = channels == 2 ? f.encode_buffer_interleaved(state->gf, pcm, frames, mp3.data(), room)
-                                 : f.encode_buffer(state->gf, pcm, pcm, frames, mp3.data(), room);
+        produced = channels == 2 ? f.lame_encode_buffer_interleaved(state->gf, pcm, frames, mp3.data(), room)
+                                 : f.lame_encode_buffer(state->gf, pcm, pcm, frames, mp3.data(), room);
         break;
       }
       case SampleKind::Float32: {
         const auto* pcm = reinterpret_cast<const float*>(raw.data());
-        produced = channels == 2 ? f.encode_buffer_interleaved_ieee_float(state->gf, pcm, frames, mp3.data(), room)
-                                 : f.encode_buffer_ieee_float(state->gf, pcm, pcm, frames, mp3.data(), room);
+        produced = channels == 2 ? f.lame_encode_buffer_interleaved_ieee_float(state->gf, pcm, frames, mp3.data(), room)
+                                 : f.lame_encode_buffer_ieee_float(state->gf, pcm, pcm, frames, mp3.data(), room);
         break;
       }
       default: {
@@ -380,22 +264,22 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
         wide.resize(n);
         const unsigned width = static_cast<unsigned>(state->bytesPerFrame / channels);
         for (std::size_t i = 0; i < n; ++i) wide[i] = SampleToInt32(raw.data() + i * width, width * 8);
-        produced = channels == 2 ? f.encode_buffer_interleaved_int(state->gf, wide.data(), frames, mp3.data(), room)
-                                 : f.encode_buffer_int(state->gf, wide.data(), wide.data(), frames, mp3.data(), room);
+        produced = channels == 2 ? f.lame_encode_buffer_interleaved_int(state->gf, wide.data(), frames, mp3.data(), room)
+                                 : f.lame_encode_buffer_int(state->gf, wide.data(), wide.data(), frames, mp3.data(), room);
         break;
       }
     }
     if (produced < 0) return failed(LibraryError::EncodeFailed, "the MP3 library refused a block");
     if (!write(mp3.data(), static_cast<std::size_t>(produced)))
       return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string());
-    const int now = f.get_frameNum(state->gf);
+    const int now = f.lame_get_frameNum(state->gf);
     if (now >= nextReport) {
       report(now);
       nextReport = (now / job_.frequency + 1) * job_.frequency;
     }
   }
 
-  const int tail = f.encode_flush(state->gf, mp3.data(), static_cast<int>(mp3.size()));
+  const int tail = f.lame_encode_flush(state->gf, mp3.data(), static_cast<int>(mp3.size()));
   if (tail < 0) return failed(LibraryError::EncodeFailed, "the MP3 library refused the last block");
   if (!write(mp3.data(), static_cast<std::size_t>(tail)))
     return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string());
@@ -403,7 +287,7 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
   if (job_.form == OutputForm::Id3Mp3) {
     infoFrame.assign(2880, '\0');  // more than the largest MPEG Layer-3 frame
     const std::size_t n =
-        f.get_lametag_frame(state->gf, reinterpret_cast<unsigned char*>(infoFrame.data()), infoFrame.size());
+        f.lame_get_lametag_frame(state->gf, reinterpret_cast<unsigned char*>(infoFrame.data()), infoFrame.size());
     if (n == 0 || n > infoFrame.size()) return failed(LibraryError::EncodeFailed, "the MP3 library gave no Info frame");
     infoFrame.resize(n);
   }

@@ -14,48 +14,19 @@
 #include "encoding/mp3_file.h"
 #include "encoding/output_format.h"
 #include "encoding/riff.h"
+#include "platform/lame_library.h"
 #include "guide_reader/track_table.h"
 
 namespace ts::mp3lib {
 
-// The library's file name as the dynamic loader looks it up.
-inline constexpr const char* kDefaultLameFileName = "libmp3lame.so.0";
-
-struct LameFunctions;  // the entry points, filled by Load
-
-// The library, loaded once and shared by every encode that uses it.
-// Loaded() is true only when every function the encoder uses was found;
-// otherwise the library is released again and nothing can be encoded.
-class LameLibrary {
- public:
-  // Looks for fileName on the library search path first, then in
-  // programFolder (the folder of the running program when empty).
-  static std::shared_ptr<const LameLibrary> Load(const std::string& fileName = kDefaultLameFileName,
-                                                 std::filesystem::path programFolder = {});
-  ~LameLibrary();
-  LameLibrary(const LameLibrary&) = delete;
-  LameLibrary& operator=(const LameLibrary&) = delete;
-
-  bool Loaded() const { return fns_ != nullptr; }
-  // Why loading failed (the loader's text, or the first missing function).
-  const std::string& Error() const { return error_; }
-  // The library's own version text, empty when not loaded.
-  std::string Version() const;
-  const LameFunctions& Functions() const { return *fns_; }
-
- private:
-  LameLibrary() = default;
-  void* handle_ = nullptr;
-  std::unique_ptr<LameFunctions> fns_;
-  std::string error_;
-};
+// LAME comes through the one run-time loader of the program.
+inline constexpr const char* kDefaultLameFileName = lame::kDefaultFileName;
+using LameLibrary = lame::Library;
+using lame::RunningProgramFolder;
 
 // The library by its default name, loaded on first use and kept for the
 // program's life: for the tags of the codec path's plain MP3 files.
 std::shared_ptr<const LameLibrary> SharedLameLibrary();
-
-// The folder the running program lies in (empty when it cannot be found).
-std::filesystem::path RunningProgramFolder();
 
 // RIFF "RMP3" ("data" with the stream, then "LIST"/"INFO"), the plain MP3
 // file with ID3v2 tag and Info frame, or the bare stream.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little,
               "the format records are read and written as they lie in memory");
@@ -50,6 +51,20 @@ inline constexpr std::uint32_t kMpegLayer3FlagPaddingOff = 2;
 // The output format as the main window is created with it: stereo,
 // 44100 Hz, 16000 bytes per second (128 kbit/s), block size 417.
 MpegLayer3WaveFormat StartupOutputFormat();
+
+// The sample rates an MP3 file carries (MPEG-1, -2 and -2.5 Layer III),
+// ascending.
+const std::vector<std::uint32_t>& Mp3SampleRates();
+// The constant bit rates (kbit/s) an MP3 file carries at that sample rate,
+// ascending; empty for a rate it does not carry.
+std::vector<unsigned> Mp3BitRates(std::uint32_t sampleRate);
+// Every bit rate of some MP3 sample rate, ascending.
+std::vector<unsigned> AllMp3BitRates();
+// Empty when an MP3 file carries kbps at sampleRate (kbps 0: the rate alone
+// is asked about; sampleRate 0: the bit rate at some rate); otherwise what it
+// does carry, for a message: "MP3 carries 8000, 11025, ... or 48000 Hz",
+// "at 44100 Hz MP3 carries 32, 40, ... or 320 kbit/s".
+std::string Mp3RateProblem(std::uint32_t sampleRate, unsigned kbps);
 
 // ⌊avgBytesPerSec × 1152 ÷ samplesPerSec⌋ in unsigned 32-bit arithmetic, kept
 // in the 16-bit block-size field. nullopt when there is no such value: a rate

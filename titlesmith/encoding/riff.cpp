@@ -1,6 +1,7 @@
 #include "encoding/riff.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "version_text.h"
@@ -74,18 +75,55 @@ bool OnlyChunksFrom(Source& in, std::uint64_t at, std::uint64_t length) {
   return true;
 }
 
+// A chunk id for a message: its four bytes, each one that is not printable
+// ASCII as \xNN.
+std::string IdText(const unsigned char* p) {
+  std::string out = "\"";
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] >= 0x20 && p[i] < 0x7F && p[i] != '"' && p[i] != '\\') {
+      out += static_cast<char>(p[i]);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", p[i]);
+      out += hex;
+    }
+  }
+  return out + "\"";
+}
+
+WaveStatus Stop(WaveInfo& info, WaveStatus status, std::string problem) {
+  info.problem = std::move(problem);
+  return status;
+}
+
 WaveStatus Read(Source& in, WaveInfo& info) {
   info = WaveInfo{};
   const std::uint64_t length = in.Length();
   unsigned char head[12];
-  if (in.ReadAt(0, head, 12) != 12 || !Is(head, "RIFF") || !Is(head + 8, "WAVE")) return WaveStatus::NotRiffWave;
+  if (in.ReadAt(0, head, 12) != 12)
+    return Stop(info, WaveStatus::NotRiffWave,
+                "not a RIFF WAVE file: " + std::to_string(length) + " bytes, shorter than a RIFF header");
+  if (!Is(head, "RIFF"))
+    return Stop(info, WaveStatus::NotRiffWave, "not a RIFF WAVE file: it begins with " + IdText(head));
+  if (!Is(head + 8, "WAVE"))
+    return Stop(info, WaveStatus::NotRiffWave, "not a RIFF WAVE file: its form type is " + IdText(head + 8));
 
   unsigned char chunk[8];
-  if (in.ReadAt(12, chunk, 8) != 8 || !Is(chunk, "fmt ")) return WaveStatus::NoFmtFirst;
+  if (in.ReadAt(12, chunk, 8) != 8)
+    return Stop(info, WaveStatus::NoFmtFirst, "the file ends before its first chunk (\"fmt \")");
+  if (!Is(chunk, "fmt "))
+    return Stop(info, WaveStatus::NoFmtFirst, "the first chunk is " + IdText(chunk) + ", not \"fmt \"");
   const std::uint32_t fmtSize = U32(chunk + 4);
-  if (fmtSize > kMaxFmtSize || 20 + std::uint64_t{fmtSize} > length) return WaveStatus::NoFmtFirst;
+  if (fmtSize > kMaxFmtSize)
+    return Stop(info, WaveStatus::NoFmtFirst,
+                "the \"fmt \" chunk claims " + std::to_string(fmtSize) + " bytes, more than a format takes");
+  if (20 + std::uint64_t{fmtSize} > length)
+    return Stop(info, WaveStatus::NoFmtFirst,
+                "the \"fmt \" chunk claims " + std::to_string(fmtSize) + " bytes, but the file ends after " +
+                    std::to_string(length > 20 ? length - 20 : 0));
   info.header.assign(std::max<std::uint32_t>(fmtSize, sizeof(WaveFormatEx)), '\0');
-  if (in.ReadAt(20, info.header.data(), fmtSize) != fmtSize) return WaveStatus::NoFmtFirst;
+  if (in.ReadAt(20, info.header.data(), fmtSize) != fmtSize)
+    return Stop(info, WaveStatus::NoFmtFirst, "the \"fmt \" chunk cannot be read");
   info.format = WaveFormatFromBytes(info.header);
 
   // The sub-chunks after "fmt " in file order; each step moves on by at least
@@ -110,7 +148,7 @@ WaveStatus Read(Source& in, WaveInfo& info) {
     }
     at += 8 + std::uint64_t{size} + (size & 1u);
   }
-  return WaveStatus::NoData;
+  return Stop(info, WaveStatus::NoData, "no \"data\" chunk follows \"fmt \"");
 }
 
 void PutU32(unsigned char* p, std::uint32_t v) {
@@ -127,7 +165,7 @@ bool IsFourCC(std::string_view id) { return id.size() == 4; }
 WaveStatus ReadWaveInfo(std::FILE* in, WaveInfo& info) {
   if (!in) {
     info = WaveInfo{};
-    return WaveStatus::CannotOpen;
+    return Stop(info, WaveStatus::CannotOpen, "the file cannot be opened");
   }
   FileSource source(in);
   return Read(source, info);
@@ -196,12 +234,17 @@ bool RiffWriter::WriteChunk(std::string_view id, std::string_view data) {
   return BeginChunk(id) && Write(data) && EndChunk();
 }
 
-bool RiffWriter::Commit(bool syncToDisk) {
+// Ends every chunk still open and writes the "RIFF" size.
+bool RiffWriter::Finish() {
   if (!file_.IsOpen()) return false;
   while (!open_.empty())
     if (!EndChunk()) return false;
-  return WriteU32At(4, file_.Size() - 8) && file_.Commit(syncToDisk);
+  return WriteU32At(4, file_.Size() - 8);
 }
+
+bool RiffWriter::Commit(bool syncToDisk) { return Finish() && file_.Commit(syncToDisk); }
+
+bool RiffWriter::CommitAsNew(bool syncToDisk) { return Finish() && file_.CommitAsNew(syncToDisk); }
 
 std::vector<InfoItem> TrackInfo(std::string_view title, std::string_view performer) {
   return {{"INAM", std::string(title)}, {"IART", std::string(performer)}, {"ISFT", std::string(kProgramText)}};

@@ -47,6 +47,9 @@ struct WaveInfo {
   // unknown bytes follow a declared size (a size written early by a recorder
   // that went on writing): the recording holds more than its size says.
   bool dataIsAll = false;
+  // Why the reading stopped short, in words (English, for logs and the
+  // command line); empty when it found "data".
+  std::string problem;
 };
 
 // The largest "fmt " chunk taken: an 18-byte header with the longest
@@ -85,8 +88,13 @@ class RiffWriter {
   // Ends every chunk still open, writes the "RIFF" size and moves the file
   // into place (replacing a file of that name).
   bool Commit(bool syncToDisk = true);
+  // The same, but the file never replaces one: it takes the destination's
+  // name when free, else a fresh name beside it, and stays the writer's own
+  // (AtomicFile::CommitAsNew): Abandon removes it again.
+  bool CommitAsNew(bool syncToDisk = true);
   void Abandon() { file_.Abandon(); }
 
+  // The file's name (after CommitAsNew, the name it got).
   const std::filesystem::path& Destination() const { return file_.Destination(); }
   const std::filesystem::path& TemporaryPath() const { return file_.TemporaryPath(); }
   // Bytes written so far (the file's length).
@@ -95,6 +103,7 @@ class RiffWriter {
 
  private:
   bool WriteU32At(std::uint64_t offset, std::uint64_t value);
+  bool Finish();
   AtomicFile file_;
   std::vector<std::uint64_t> open_;  // offsets of the open chunks' headers
 };

@@ -1,18 +1,165 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <random>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "platform/no_replace_rename.h"
 
 namespace ts {
 
 namespace {
+
 // Large writes: the encoders hand over a few kilobytes at a time.
 constexpr std::size_t kBufferSize = 1 << 20;
+// The longest file name the usual file systems take.
+constexpr std::size_t kNameMax = 255;
+constexpr int kAttempts = 16;
+
+std::atomic<bool> g_allowUnnamed{true};
+
+std::uint32_t RandomWord() {
+  static thread_local std::mt19937 random(std::random_device{}());
+  return static_cast<std::uint32_t>(random());
+}
+
+std::string Hex8(std::uint32_t v) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", v);
+  return text;
+}
+
+// Ties a temporary's name to its destination's name: a file of the user's
+// that merely looks like ours does not carry it.
+std::uint32_t NameCheck(std::string_view destinationName, long pid, std::uint32_t random) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  auto mix = [&h](std::string_view bytes) {
+    for (const unsigned char c : bytes) {
+      h ^= c;
+      h *= 16777619u;
+    }
+  };
+  mix(std::string_view("titlesmith temporary", 21));  // with its zero byte
+  mix(destinationName);
+  mix(std::string_view("", 1));
+  mix(std::to_string(pid) + "-" + Hex8(random));
+  return h;
+}
+
+std::string Token(std::string_view destinationName, long pid, std::uint32_t random) {
+  return std::to_string(pid) + "-" + Hex8(random) + "-" + Hex8(NameCheck(destinationName, pid, random));
+}
+
+// DESTINATION.<token>.part, or .<token>.part where the name leaves no room.
+std::string TemporaryName(const std::string& destinationName, long pid, std::uint32_t random, bool shortForm) {
+  const std::string token = Token(destinationName, pid, random);
+  std::string full = destinationName + "." + token + ".part";
+  if (shortForm || full.size() > kNameMax) full = "." + token + ".part";
+  return full;
+}
+
+struct ParsedToken {
+  long pid = 0;
+  std::uint32_t random = 0;
+  std::uint32_t check = 0;
+};
+
+std::optional<std::uint32_t> ParseHex8(std::string_view s) {
+  if (s.size() != 8) return std::nullopt;
+  std::uint32_t v = 0;
+  for (const char c : s) {
+    v <<= 4;
+    if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
+    else return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<ParsedToken> ParseToken(std::string_view token) {
+  const std::size_t dash1 = token.find('-');
+  if (dash1 == std::string_view::npos || dash1 == 0 || dash1 > 10) return std::nullopt;
+  if (token.size() != dash1 + 1 + 8 + 1 + 8 || token[dash1 + 9] != '-') return std::nullopt;
+  ParsedToken p;
+  for (std::size_t i = 0; i < dash1; ++i) {
+    if (token[i] < '0' || token[i] > '9') return std::nullopt;
+    p.pid = p.pid * 10 + (token[i] - '0');
+  }
+  const auto random = ParseHex8(token.substr(dash1 + 1, 8));
+  const auto check = ParseHex8(token.substr(dash1 + 10, 8));
+  if (!random || !check) return std::nullopt;
+  p.random = *random;
+  p.check = *check;
+  return p;
+}
+
+// The token of a temporary of ours for destinationName, if entry is one.
+std::optional<ParsedToken> TemporaryOf(std::string_view entry, const std::string& destinationName) {
+  constexpr std::string_view kPart = ".part";
+  if (entry.size() <= kPart.size() || entry.substr(entry.size() - kPart.size()) != kPart) return std::nullopt;
+  std::string_view body = entry.substr(0, entry.size() - kPart.size());
+  if (body.size() > destinationName.size() + 1 && body.substr(0, destinationName.size()) == destinationName &&
+      body[destinationName.size()] == '.') {
+    body.remove_prefix(destinationName.size() + 1);
+  } else if (!body.empty() && body[0] == '.') {
+    body.remove_prefix(1);
+  } else {
+    return std::nullopt;
+  }
+  const auto token = ParseToken(body);
+  if (!token || token->check != NameCheck(destinationName, token->pid, token->random)) return std::nullopt;
+  return token;
+}
+
+// STEM.<random>.EXT: the fresh name beside a taken one.
+std::string FreshVariant(const std::string& name, std::uint32_t random) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return name + "." + Hex8(random);
+  return name.substr(0, dot) + "." + Hex8(random) + name.substr(dot);
+}
+
+bool IsFreshVariant(std::string_view entry, const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+  if (entry.size() != stem.size() + 9 + ext.size()) return false;
+  return entry.substr(0, stem.size()) == stem && entry[stem.size()] == '.' &&
+         ParseHex8(entry.substr(stem.size() + 1, 8)) && entry.substr(stem.size() + 9) == ext;
+}
+
+bool WriterAlive(long pid) {
+  if (pid <= 0) return true;  // not a process: leave it alone
+  if (pid == static_cast<long>(::getpid())) return true;
+  if (::kill(static_cast<pid_t>(pid), 0) == 0) return true;
+  return errno != ESRCH;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether path still names the file open on fd.
+bool NamesFile(const std::filesystem::path& path, int fd) {
+  struct stat byName {}, byFd {};
+  return fd >= 0 && ::lstat(path.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 && SameFile(byName, byFd);
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& destination) {
+  const std::filesystem::path folder = destination.parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
 
 // The file a chain of symbolic links ends at (a link to a link, a relative
 // target read from the link's own folder). A path that is no link comes back
@@ -29,7 +176,43 @@ std::filesystem::path FollowLinks(std::filesystem::path path) {
   return path;
 }
 
+bool UnnamedFilesPossible() {
+  // Naming an unnamed file goes through its /proc/self/fd entry.
+  static const bool possible = ::access("/proc/self/fd", X_OK) == 0;
+  return possible;
+}
+
+// A new temporary name of ours for destination, made by make (an open or a
+// link that refuses an existing name; a negative result is a failure with
+// errno set), fresh names tried while one is taken. Empty, with errno set,
+// when none could be made.
+std::filesystem::path MakeTemporaryName(const std::filesystem::path& destination,
+                                        const std::function<int(const char*)>& make) {
+  const std::filesystem::path folder = FolderOf(destination);
+  const std::string name = destination.filename().native();
+  const long pid = static_cast<long>(::getpid());
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::uint32_t random = RandomWord();
+    std::filesystem::path candidate = folder / TemporaryName(name, pid, random, false);
+    int made = make(candidate.c_str());
+    if (made < 0 && errno == ENAMETOOLONG) {
+      // A name near the file system's limit has no room for the suffix.
+      candidate = folder / TemporaryName(name, pid, random, true);
+      made = make(candidate.c_str());
+    }
+    if (made >= 0) return candidate;
+    if (errno != EEXIST) return {};
+  }
+  errno = EEXIST;
+  return {};
+}
+
+// Errors of link() that say the file system has no hard links.
+bool NoHardLinks(int code) { return code == EPERM || code == EOPNOTSUPP || code == EMLINK || code == ENOSYS; }
+
 }  // namespace
+
+void AtomicFile::AllowUnnamedFiles(bool allowed) { g_allowUnnamed = allowed; }
 
 AtomicFile::AtomicFile(std::filesystem::path destination) : destination_(FollowLinks(std::move(destination))) {}
 
@@ -59,50 +242,114 @@ void AtomicFile::KeepOwnerAndMode(int fd) const {
 
 AtomicFile::~AtomicFile() { Abandon(); }
 
-bool AtomicFile::Fail() {
-  error_ = std::strerror(errno);
+bool AtomicFile::Fail() { return Fail(std::strerror(errno)); }
+
+bool AtomicFile::Fail(const std::string& why) {
+  error_ = why;
   return false;
+}
+
+// The temporaries of ours for this destination whose writer is gone: no
+// process of that number, and nobody holds the file's lock. A temporary that
+// CommitAsNew also gave a public name (a hard link: the same file) takes that
+// name with it.
+void AtomicFile::ClearLeftovers() const {
+  const std::filesystem::path folder = FolderOf(destination_);
+  const std::string name = destination_.filename().native();
+  std::vector<std::string> entries;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    entries.push_back(it->path().filename().native());
+
+  std::vector<struct stat> cleared;
+  for (const std::string& entry : entries) {
+    const auto token = TemporaryOf(entry, name);
+    if (!token || WriterAlive(token->pid)) continue;
+    const std::filesystem::path path = folder / entry;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {}, again {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &again) == 0 && SameFile(st, again) && ::unlink(path.c_str()) == 0 && st.st_nlink > 1)
+      cleared.push_back(st);
+    ::close(fd);
+  }
+  if (cleared.empty()) return;
+  for (const std::string& entry : entries) {
+    if (entry != name && !IsFreshVariant(entry, name)) continue;
+    const std::filesystem::path path = folder / entry;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (std::any_of(cleared.begin(), cleared.end(), [&](const struct stat& c) { return SameFile(c, st); }))
+      ::unlink(path.c_str());
+  }
 }
 
 bool AtomicFile::Open() {
   Abandon();
-  committed_ = false;
+  error_.clear();
   if (!MayReplace()) return false;
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08llx.part", static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
-    std::filesystem::path candidate = destination_;
-    candidate += suffix;
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == ENAMETOOLONG) {
-      // A name near the file system's limit has no room for the suffix: a
-      // short hidden name in the same folder serves as well.
-      candidate = destination_.parent_path() / ("." + std::string(suffix + 1));
-      fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    }
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return Fail();
-    }
-    KeepOwnerAndMode(fd);
-    file_ = ::fdopen(fd, "wb");
-    if (!file_) {
-      const int saved = errno;
-      ::close(fd);
-      ::unlink(candidate.c_str());
-      errno = saved;
-      return Fail();
-    }
-    std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
-    temporary_ = std::move(candidate);
-    size_ = 0;
-    error_.clear();
-    return true;
+  ClearLeftovers();
+  if (g_allowUnnamed && CreateUnnamed(FolderOf(destination_))) return true;
+  return CreateNamed();
+}
+
+namespace {
+
+// Takes a new file's descriptor: the writer's lock, a second descriptor that
+// keeps it after the stream is closed, and the buffered stream.
+std::FILE* Adopt(int fd, int& lockFd) {
+  ::flock(fd, LOCK_EX | LOCK_NB);  // a new file: nobody else has it
+  lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  std::FILE* file = lockFd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (!file) {
+    const int saved = errno;
+    if (lockFd >= 0) ::close(lockFd);
+    lockFd = -1;
+    ::close(fd);
+    errno = saved;
+    return nullptr;
   }
-  error_ = "no free temporary name";
+  std::setvbuf(file, nullptr, _IOFBF, kBufferSize);
+  return file;
+}
+
+}  // namespace
+
+bool AtomicFile::CreateUnnamed(const std::filesystem::path& folder) {
+#ifdef O_TMPFILE
+  if (!UnnamedFilesPossible()) return false;
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) return false;  // not offered here: a named temporary instead
+  KeepOwnerAndMode(fd);
+  file_ = Adopt(fd, lockFd_);
+  if (!file_) return false;
+  size_ = 0;
+  return true;
+#else
+  (void)folder;
   return false;
+#endif
+}
+
+bool AtomicFile::CreateNamed() {
+  int fd = -1;
+  std::filesystem::path candidate = MakeTemporaryName(destination_, [&fd](const char* path) {
+    fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return fd;
+  });
+  if (candidate.empty()) return errno == EEXIST ? Fail("no free temporary name") : Fail();
+  KeepOwnerAndMode(fd);
+  file_ = Adopt(fd, lockFd_);
+  if (!file_) {
+    const int saved = errno;
+    ::unlink(candidate.c_str());
+    errno = saved;
+    return Fail();
+  }
+  temporary_ = std::move(candidate);
+  size_ = 0;
+  return true;
 }
 
 bool AtomicFile::Write(const void* data, std::size_t size) {
@@ -122,27 +369,101 @@ bool AtomicFile::WriteAt(std::uint64_t offset, const void* data, std::size_t siz
   return true;
 }
 
-bool AtomicFile::Commit(bool syncToDisk) {
+// The whole file on its way to the disk; the stream is closed, the lock
+// stays with lockFd_.
+bool AtomicFile::Finish(bool syncToDisk) {
   if (!file_) return false;
-  if (std::fflush(file_) != 0) return Fail();
-  if (syncToDisk && ::fsync(::fileno(file_)) != 0) return Fail();
+  bool ok = std::fflush(file_) == 0 && (!syncToDisk || ::fsync(::fileno(file_)) == 0);
+  if (!ok) Fail();
   const int closed = std::fclose(file_);
   file_ = nullptr;
-  if (closed != 0) {
-    Fail();
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
+  if (ok && closed != 0) ok = Fail();
+  return ok;
+}
+
+// An unnamed file gets a temporary name of ours, so that a process killed
+// from here on leaves a file the next writer knows.
+bool AtomicFile::NameTemporary() {
+  if (!temporary_.empty()) return true;
+  const std::string byFd = "/proc/self/fd/" + std::to_string(lockFd_);
+  std::filesystem::path candidate = MakeTemporaryName(destination_, [&byFd](const char* path) {
+    return ::linkat(AT_FDCWD, byFd.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+  });
+  if (candidate.empty()) return errno == EEXIST ? Fail("no free temporary name") : Fail();
+  temporary_ = std::move(candidate);
+  return true;
+}
+
+bool AtomicFile::Commit(bool syncToDisk) {
+  if (!file_) return false;
+  if (!Finish(syncToDisk)) {
+    Abandon();
     return false;
+  }
+  if (temporary_.empty()) {
+    // Unnamed: straight to the destination when no file has its name.
+    const std::string byFd = "/proc/self/fd/" + std::to_string(lockFd_);
+    if (::linkat(AT_FDCWD, byFd.c_str(), AT_FDCWD, destination_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      Close();
+      return true;
+    }
+    if (errno != EEXIST || !NameTemporary()) {
+      if (error_.empty()) Fail();
+      Abandon();
+      return false;
+    }
   }
   if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
     Fail();
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
+    Abandon();
     return false;
   }
-  committed_ = true;
   temporary_.clear();
+  Close();
   return true;
+}
+
+bool AtomicFile::CommitAsNew(bool syncToDisk) {
+  if (!file_) return false;
+  if (!Finish(syncToDisk) || !NameTemporary() || !PublishAsNew()) {
+    Abandon();
+    return false;
+  }
+  return true;
+}
+
+// The temporary's file under the destination's name, or a fresh one beside
+// it; the temporary name stays as a second name of the same file (the proof
+// that the file is ours) where the file system has hard links.
+bool AtomicFile::PublishAsNew() {
+  const std::string name = destination_.filename().native();
+  const std::filesystem::path folder = FolderOf(destination_);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::filesystem::path candidate =
+        attempt == 0 ? destination_ : folder / FreshVariant(name, RandomWord());
+    if (::link(temporary_.c_str(), candidate.c_str()) == 0) {
+      destination_ = candidate;
+      published_ = true;
+      return true;
+    }
+    if (errno == EEXIST) continue;
+    if (!NoHardLinks(errno)) return Fail();
+    std::string why;
+    if (RenameNoReplace(temporary_, candidate, &why)) {
+      temporary_.clear();
+      destination_ = candidate;
+      published_ = true;
+      return true;
+    }
+    struct stat st {};
+    if (::lstat(candidate.c_str(), &st) != 0) return Fail(why);
+  }
+  return Fail("no free name beside " + destination_.native());
+}
+
+void AtomicFile::Close() {
+  if (lockFd_ >= 0) ::close(lockFd_);
+  lockFd_ = -1;
 }
 
 void AtomicFile::Abandon() {
@@ -150,8 +471,13 @@ void AtomicFile::Abandon() {
     std::fclose(file_);
     file_ = nullptr;
   }
-  if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  // Only names that still hold our file go: another writer may have put its
+  // own file there since.
+  if (published_ && NamesFile(destination_, lockFd_)) ::unlink(destination_.c_str());
+  published_ = false;
+  if (!temporary_.empty() && NamesFile(temporary_, lockFd_)) ::unlink(temporary_.c_str());
   temporary_.clear();
+  Close();
 }
 
 }  // namespace ts

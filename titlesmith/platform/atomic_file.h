@@ -1,9 +1,19 @@
 #pragma once
-// Every file the program writes reaches its name whole: it is written under a
-// temporary name in the destination's own folder and moved over the
-// destination only once it is complete. Until then an existing file of that
-// name stays as it was; a file abandoned half-way is removed. Plain C++ on
-// stdio, no Qt.
+// Every file the program writes reaches its name whole: it is written beside
+// the destination, in the destination's own folder, and put in place only
+// once it is complete. Until then an existing file of that name stays as it
+// was; a file abandoned half-way is removed. Plain C++ on POSIX, no Qt.
+//
+// Where the file system offers it, the file is written unnamed (O_TMPFILE):
+// a process killed while writing leaves nothing at all. Elsewhere, and for
+// the moment between naming the finished file and moving it over the
+// destination, the file has a temporary name of ours,
+//   DESTINATION.<pid>-<random>-<check>.part
+// (or .<pid>-<random>-<check>.part where the destination's name leaves no
+// room), whose check ties it to the destination's name, and the writer holds
+// a lock on it. Every Open clears the temporaries of ours for its destination
+// whose writer has died (no such process, lock free); nothing else is ever
+// removed.
 //
 // A destination that is a symbolic link is not replaced by a plain file: the
 // file the link points to is the one written (the temporary lies beside
@@ -22,37 +32,62 @@ namespace ts {
 class AtomicFile {
  public:
   explicit AtomicFile(std::filesystem::path destination);
-  ~AtomicFile();  // removes the temporary file unless Commit succeeded
+  ~AtomicFile();  // Abandon
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates a new temporary file beside the destination (never an existing
-  // one). False when the folder cannot be written.
+  // Clears the leftovers of killed writers of this destination, then creates
+  // a new file beside the destination (never an existing one). False when
+  // the folder cannot be written.
   bool Open();
   bool Write(const void* data, std::size_t size);
   // Writes at an absolute offset, then carries on writing at the end.
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t size);
   std::uint64_t Size() const { return size_; }
-  // Flushes, syncs with syncToDisk, and renames the file over the destination.
+  // Flushes, syncs with syncToDisk, and moves the file over the destination.
   bool Commit(bool syncToDisk = true);
-  // Removes the temporary file; the destination is left as it was.
+  // For a temporary the program reads back itself: the finished file gets
+  // the destination's name when no file has it, else a fresh name beside it
+  // (STEM.<random>.EXT); it never replaces a file. Destination() then names
+  // it. The file stays ours: Abandon (or the destructor) removes it again,
+  // but only while that name still holds our file, and the next Open of the
+  // same destination clears it when its writer was killed.
+  bool CommitAsNew(bool syncToDisk = true);
+  // Removes what this object wrote and still owns: the unfinished file, or
+  // the file of CommitAsNew. A file moved over the destination by Commit
+  // stays; so does an existing file of the destination's name.
   void Abandon();
 
   const std::filesystem::path& Destination() const { return destination_; }
+  // The temporary name, empty while the file is unnamed.
   const std::filesystem::path& TemporaryPath() const { return temporary_; }
   bool IsOpen() const { return file_ != nullptr; }
   // Why the last operation failed (the system's text), empty otherwise.
   const std::string& Error() const { return error_; }
 
+  // For tests: whether Open may write unnamed files where the file system
+  // offers them (on by default). Off, every file gets a temporary name.
+  static void AllowUnnamedFiles(bool allowed);
+
  private:
   bool Fail();
+  bool Fail(const std::string& why);
+  void ClearLeftovers() const;
+  bool CreateUnnamed(const std::filesystem::path& folder);
+  bool CreateNamed();
+  bool Finish(bool syncToDisk);
+  bool NameTemporary();
+  bool PublishAsNew();
+  void Close();
   bool MayReplace();
   void KeepOwnerAndMode(int fd) const;
+
   std::filesystem::path destination_;  // where links lead: the file that is replaced
   std::filesystem::path temporary_;
   std::FILE* file_ = nullptr;
+  int lockFd_ = -1;  // the file's own descriptor; holds the writer's lock
   std::uint64_t size_ = 0;
-  bool committed_ = false;
+  bool published_ = false;  // CommitAsNew put the file at destination_
   std::string error_;
 };
 

@@ -1,6 +1,5 @@
 #include "platform/codec_manager.h"
 
-#include <lame/lame.h>
 #include <soxr.h>
 
 #include <algorithm>
@@ -10,17 +9,13 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <string>
+
+#include "platform/lame_library.h"
 
 namespace ts::acm {
 
 namespace {
-
-// The sample rates of MPEG-1, MPEG-2 and MPEG-2.5 Layer III and the constant
-// bit rates each family allows.
-constexpr std::array<std::uint32_t, 9> kMp3Rates = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
-constexpr std::array<unsigned, 14> kMpeg1Rates = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-constexpr std::array<unsigned, 14> kMpeg2Rates = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
-constexpr std::array<unsigned, 8> kMpeg25Rates = {8, 16, 24, 32, 40, 48, 56, 64};
 
 // The rates either side of a resampling may have: what recordings use, with
 // room; a header claiming 3 Hz is a broken file, not a recording to stretch
@@ -28,18 +23,30 @@ constexpr std::array<unsigned, 8> kMpeg25Rates = {8, 16, 24, 32, 40, 48, 56, 64}
 constexpr std::uint32_t kMinPcmRate = 1000;
 constexpr std::uint32_t kMaxPcmRate = 768000;
 
-bool IsMp3Rate(std::uint32_t rate) {
-  return std::find(kMp3Rates.begin(), kMp3Rates.end(), rate) != kMp3Rates.end();
-}
+bool IsMp3Rate(std::uint32_t rate) { return !Mp3BitRates(rate).empty(); }
 
 // Samples per frame: 1152 for MPEG-1 (32000 Hz and up), 576 below.
 unsigned Mp3FrameSamples(std::uint32_t rate) { return rate >= 32000 ? 1152 : 576; }
 
-bool PcmShapeOk(const WaveFormatEx& f) {
-  return f.wFormatTag == kWaveFormatPcm && (f.nChannels == 1 || f.nChannels == 2) &&
-         (f.wBitsPerSample == 8 || f.wBitsPerSample == 16 || f.wBitsPerSample == 24) &&
-         f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8 && f.nSamplesPerSec >= kMinPcmRate &&
-         f.nSamplesPerSec <= kMaxPcmRate;
+// Whether the converters take PCM of this shape; why not in words.
+bool PcmShapeOk(const WaveFormatEx& f, const char* side, std::string* why) {
+  auto no = [&](std::string text) {
+    if (why) *why = std::string(side) + ": " + text;
+    return false;
+  };
+  if (f.wFormatTag != kWaveFormatPcm) return no("format tag " + std::to_string(f.wFormatTag) + ", not PCM (1)");
+  if (f.nChannels != 1 && f.nChannels != 2)
+    return no(std::to_string(f.nChannels) + " channels; the converter takes 1 or 2");
+  if (f.wBitsPerSample != 8 && f.wBitsPerSample != 16 && f.wBitsPerSample != 24)
+    return no(std::to_string(f.wBitsPerSample) + "-bit samples; the converter takes 8, 16 or 24 bits");
+  if (f.nBlockAlign != f.nChannels * f.wBitsPerSample / 8)
+    return no("block align " + std::to_string(f.nBlockAlign) + ", but " + std::to_string(f.nChannels) +
+              " channels of " + std::to_string(f.wBitsPerSample) + " bits take " +
+              std::to_string(f.nChannels * f.wBitsPerSample / 8) + " bytes a frame");
+  if (f.nSamplesPerSec < kMinPcmRate || f.nSamplesPerSec > kMaxPcmRate)
+    return no(std::to_string(f.nSamplesPerSec) + " Hz; the converter takes " + std::to_string(kMinPcmRate) +
+              " to " + std::to_string(kMaxPcmRate) + " Hz");
+  return true;
 }
 
 
@@ -148,35 +155,36 @@ namespace {
 
 class LameConverter final : public Converter {
  public:
-  LameConverter(const WaveFormatEx& src, std::uint16_t outChannels, unsigned kbps, bool infoFrame)
-      : Converter(src.nBlockAlign), src_(src) {
-    lame_ = lame_init();
+  LameConverter(std::shared_ptr<const lame::Library> library, const WaveFormatEx& src, std::uint16_t outChannels,
+                unsigned kbps, bool infoFrame)
+      : Converter(src.nBlockAlign), library_(std::move(library)), f_(library_->Fns()), src_(src) {
+    lame_ = f_.lame_init();
     if (!lame_) return;
     // Mono recordings for a stereo file go in as two equal channels; stereo
     // recordings for a mono file are mixed down by the encoder.
     inChannels_ = outChannels == 2 ? 2 : src.nChannels;
-    lame_set_num_channels(lame_, inChannels_);
-    lame_set_in_samplerate(lame_, static_cast<int>(src.nSamplesPerSec));
-    lame_set_out_samplerate(lame_, static_cast<int>(src.nSamplesPerSec));
-    lame_set_mode(lame_, outChannels == 1 ? MONO : JOINT_STEREO);
-    lame_set_VBR(lame_, vbr_off);
-    lame_set_brate(lame_, static_cast<int>(kbps));
+    f_.lame_set_num_channels(lame_, inChannels_);
+    f_.lame_set_in_samplerate(lame_, static_cast<int>(src.nSamplesPerSec));
+    f_.lame_set_out_samplerate(lame_, static_cast<int>(src.nSamplesPerSec));
+    f_.lame_set_mode(lame_, outChannels == 1 ? MONO : JOINT_STEREO);
+    f_.lame_set_VBR(lame_, vbr_off);
+    f_.lame_set_brate(lame_, static_cast<int>(kbps));
     // A stream that goes into a RIFF chunk as it comes has no tag frame to
     // seek back to; a plain MP3 file gets the "Info" frame over its first one.
-    lame_set_bWriteVbrTag(lame_, infoFrame ? 1 : 0);
-    if (lame_init_params(lame_) < 0) {
-      lame_close(lame_);
+    f_.lame_set_bWriteVbrTag(lame_, infoFrame ? 1 : 0);
+    if (f_.lame_init_params(lame_) < 0) {
+      f_.lame_close(lame_);
       lame_ = nullptr;
     }
   }
   ~LameConverter() override {
-    if (lame_) lame_close(lame_);
+    if (lame_) f_.lame_close(lame_);
   }
   bool ok() const { return lame_ != nullptr; }
 
   std::vector<std::uint8_t> InfoFrame() override {
     std::vector<std::uint8_t> frame(2880);  // more than the largest MPEG Layer-3 frame
-    const std::size_t n = lame_get_lametag_frame(lame_, frame.data(), frame.size());
+    const std::size_t n = f_.lame_get_lametag_frame(lame_, frame.data(), frame.size());
     frame.resize(n <= frame.size() ? n : 0);  // a larger n is the size it wanted, nothing copied
     return frame;
   }
@@ -195,10 +203,10 @@ class LameConverter final : public Converter {
     if (src_.wBitsPerSample == 16 && src_.nChannels == inChannels_) {
       // 16-bit samples as they lie in the file (little-endian, like the host).
       if (inChannels_ == 2) {
-        n = lame_encode_buffer_interleaved(lame_, reinterpret_cast<short*>(const_cast<std::uint8_t*>(p)),
+        n = f_.lame_encode_buffer_interleaved(lame_, reinterpret_cast<short*>(const_cast<std::uint8_t*>(p)),
                                            static_cast<int>(count), out, static_cast<int>(room));
       } else {
-        n = lame_encode_buffer(lame_, reinterpret_cast<const short*>(p), nullptr, static_cast<int>(count), out,
+        n = f_.lame_encode_buffer(lame_, reinterpret_cast<const short*>(p), nullptr, static_cast<int>(count), out,
                                static_cast<int>(room));
       }
     } else {
@@ -210,7 +218,7 @@ class LameConverter final : public Converter {
         left_[i] = SampleToInt32(f, src_.wBitsPerSample);
         right_[i] = src_.nChannels == 2 ? SampleToInt32(f + bytes, src_.wBitsPerSample) : left_[i];
       }
-      n = lame_encode_buffer_int(lame_, left_.data(), inChannels_ == 2 ? right_.data() : nullptr,
+      n = f_.lame_encode_buffer_int(lame_, left_.data(), inChannels_ == 2 ? right_.data() : nullptr,
                                  static_cast<int>(count), out, static_cast<int>(room));
     }
     if (n < 0) {
@@ -222,12 +230,14 @@ class LameConverter final : public Converter {
   }
   bool Finish() override {
     std::uint8_t* out = Reserve(7200 * 2);
-    const int n = lame_encode_flush(lame_, out, 7200 * 2);
+    const int n = f_.lame_encode_flush(lame_, out, 7200 * 2);
     Commit(n > 0 ? static_cast<std::size_t>(n) : 0);
     return n >= 0;
   }
 
  private:
+  std::shared_ptr<const lame::Library> library_;  // kept loaded while the stream lives
+  const lame::Functions& f_;
   WaveFormatEx src_;
   int inChannels_ = 2;
   lame_global_flags* lame_ = nullptr;
@@ -331,34 +341,61 @@ bool IsLive(Stream s) {
 
 }  // namespace
 
+bool Mp3EncoderInstalled() { return lame::Library::Shared()->Loaded(); }
+
+unsigned Admit(std::string_view srcFormat, std::string_view dstFormat, std::string* why) {
+  auto no = [&](unsigned code, std::string text) {
+    if (why) *why = std::move(text);
+    return code;
+  };
+  if (srcFormat.size() < 16 || dstFormat.size() < 16) return no(kInvalidParam, "a format record of under 16 bytes");
+  const WaveFormatEx src = WaveFormatFromBytes(srcFormat);
+  const WaveFormatEx dst = WaveFormatFromBytes(dstFormat);
+  if (!PcmShapeOk(src, "the recording", why)) return kNotPossible;
+  if (dst.wFormatTag == kWaveFormatMpegLayer3) {
+    if (dst.nChannels != 1 && dst.nChannels != 2)
+      return no(kNotPossible, "the output: " + std::to_string(dst.nChannels) + " channels; MP3 carries 1 or 2");
+    if (!IsMp3Rate(dst.nSamplesPerSec))
+      return no(kNotPossible, "the output: " + Mp3RateProblem(dst.nSamplesPerSec, 0));
+    if (dst.nSamplesPerSec != src.nSamplesPerSec)
+      return no(kNotPossible, "the recording is at " + std::to_string(src.nSamplesPerSec) + " Hz, the output at " +
+                                  std::to_string(dst.nSamplesPerSec) + " Hz");
+    if (!Mp3EncoderInstalled())
+      return no(kNoDriver, "the MP3 encoder (LAME, Debian package " + std::string(lame::kPackage) +
+                               ") is not installed");
+  } else if (dst.wFormatTag == kWaveFormatPcm) {
+    if (!PcmShapeOk(dst, "the output", why)) return kNotPossible;
+    if (dst.nChannels != src.nChannels || dst.wBitsPerSample != src.wBitsPerSample)
+      return no(kNotPossible, "the resampler keeps the channels and the sample width");
+  } else {
+    return no(kNotPossible, "the output: format tag " + std::to_string(dst.wFormatTag) + " is neither MP3 nor PCM");
+  }
+  if (why) why->clear();
+  return kNoError;
+}
+
 unsigned StreamOpen(Stream* stream, std::string_view srcFormat, std::string_view dstFormat, std::uint32_t flags) {
   if (!stream) return kInvalidParam;
   *stream = nullptr;
   if (flags & ~(kOpenNonRealtime | kOpenInfoFrame)) return kInvalidFlag;
   if (!(flags & kOpenNonRealtime)) return kNotPossible;  // nothing here keeps up in real time on request
-  if (srcFormat.size() < 16 || dstFormat.size() < 16) return kInvalidParam;
+  if (const unsigned code = Admit(srcFormat, dstFormat, nullptr); code != kNoError) return code;
   const WaveFormatEx src = WaveFormatFromBytes(srcFormat);
   const WaveFormatEx dst = WaveFormatFromBytes(dstFormat);
-  if (!PcmShapeOk(src)) return kNotPossible;
 
   std::unique_ptr<Converter> converter;
   try {
     if (dst.wFormatTag == kWaveFormatMpegLayer3) {
-      if (dst.nChannels != 1 && dst.nChannels != 2) return kNotPossible;
-      if (!IsMp3Rate(dst.nSamplesPerSec) || dst.nSamplesPerSec != src.nSamplesPerSec) return kNotPossible;
       const unsigned kbps = NearestMp3BitRate(dst.nSamplesPerSec,
                                               static_cast<unsigned>(std::uint64_t{dst.nAvgBytesPerSec} * 8 / 1000));
-      auto lame = std::make_unique<LameConverter>(src, dst.nChannels, kbps, (flags & kOpenInfoFrame) != 0);
+      auto lame = std::make_unique<LameConverter>(lame::Library::Shared(), src, dst.nChannels, kbps,
+                                                  (flags & kOpenInfoFrame) != 0);
       if (!lame->ok()) return kNotPossible;
       converter = std::move(lame);
-    } else if (dst.wFormatTag == kWaveFormatPcm) {
-      if (!PcmShapeOk(dst) || dst.nChannels != src.nChannels || dst.wBitsPerSample != src.wBitsPerSample)
-        return kNotPossible;
+    } else {
       auto soxr = std::make_unique<SoxrConverter>(src, dst.nSamplesPerSec);
       if (!soxr->ok()) return kNotPossible;
       converter = std::move(soxr);
-    } else {
-      return kNotPossible;
     }
   } catch (const std::bad_alloc&) {
     return kNoMemory;
@@ -444,18 +481,6 @@ unsigned MetricsMaxFormatSize(std::uint32_t* size) {
   if (!size) return kInvalidParam;
   *size = sizeof(MpegLayer3WaveFormat);
   return kNoError;
-}
-
-const std::vector<std::uint32_t>& Mp3SampleRates() {
-  static const std::vector<std::uint32_t> rates(kMp3Rates.begin(), kMp3Rates.end());
-  return rates;
-}
-
-std::vector<unsigned> Mp3BitRates(std::uint32_t sampleRate) {
-  if (!IsMp3Rate(sampleRate)) return {};
-  if (sampleRate >= 32000) return {kMpeg1Rates.begin(), kMpeg1Rates.end()};
-  if (sampleRate >= 16000) return {kMpeg2Rates.begin(), kMpeg2Rates.end()};
-  return {kMpeg25Rates.begin(), kMpeg25Rates.end()};
 }
 
 unsigned NearestMp3BitRate(std::uint32_t sampleRate, unsigned kbps) {

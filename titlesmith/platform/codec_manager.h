@@ -1,7 +1,8 @@
 #pragma once
 // The audio codec manager: conversion streams between format records, as the
 // codec path uses them. Two converters stand behind it:
-//   - PCM (8, 16 or 24 bits, mono or stereo) to MPEG Layer-3 on LAME, at the
+//   - PCM (8, 16 or 24 bits, mono or stereo) to MPEG Layer-3 on LAME (loaded
+//     at run time: without it such a stream is refused with kNoDriver), at the
 //     destination's sample rate, channel count and constant bit rate
 //     (byte rate × 8 ÷ 1000, the nearest rate MP3 has for that sample rate);
 //   - PCM to PCM at another sample rate on soxr (very high quality), same
@@ -10,6 +11,7 @@
 // a "fmt " chunk (WaveFormatEx, MpegLayer3WaveFormat). Plain C++, no Qt.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +22,7 @@ namespace ts::acm {
 // Result codes.
 inline constexpr unsigned kNoError = 0;
 inline constexpr unsigned kInvalidHandle = 5;
+inline constexpr unsigned kNoDriver = 6;  // the MP3 encoder (LAME) is not installed
 inline constexpr unsigned kNoMemory = 7;
 inline constexpr unsigned kInvalidFlag = 10;
 inline constexpr unsigned kInvalidParam = 11;
@@ -58,6 +61,14 @@ struct StreamHeader {
   bool moreOutput = false;
 };
 
+// Whether the MPEG Layer-3 converter can be used: LAME is installed.
+bool Mp3EncoderInstalled();
+
+// Whether a stream from src to dst can be opened: kNoError, or the code
+// StreamOpen returns, with why (when set) saying in words what stands in the
+// way ("6 channels; the converter takes 1 or 2"). StreamOpen follows it.
+unsigned Admit(std::string_view srcFormat, std::string_view dstFormat, std::string* why);
+
 // Opens a stream from src to dst (both whole format records). Only
 // non-real-time streams (kOpenNonRealtime) are offered.
 unsigned StreamOpen(Stream* stream, std::string_view srcFormat, std::string_view dstFormat, std::uint32_t flags);
@@ -81,11 +92,9 @@ unsigned MetricsMaxFormatSize(std::uint32_t* size);
 
 // ---- what the MPEG Layer-3 converter writes --------------------------------
 
-// The sample rates it writes, ascending.
-const std::vector<std::uint32_t>& Mp3SampleRates();
-// The constant bit rates (kbit/s) valid at that sample rate, ascending;
-// empty for a rate it does not write.
-std::vector<unsigned> Mp3BitRates(std::uint32_t sampleRate);
+// The sample rates and bit rates it writes are those an MP3 file carries.
+using ts::Mp3BitRates;
+using ts::Mp3SampleRates;
 // The valid bit rate nearest to kbps at that sample rate (the lower one on a
 // tie); 0 for a rate it does not write.
 unsigned NearestMp3BitRate(std::uint32_t sampleRate, unsigned kbps);

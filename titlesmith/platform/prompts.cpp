@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -35,6 +36,14 @@ std::optional<QString> TakeFront(std::deque<std::optional<QString>>& answers) {
   return answer;
 }
 
+// Texts shown in a box often carry what came from outside (a server's reply,
+// a file's name, a guide's text): they are shown as their characters, never
+// as markup, so no image is drawn and no link can be followed.
+void ShowAsPlainText(QMessageBox& box, const QString& text) {
+  box.setTextFormat(Qt::PlainText);
+  box.setText(text);
+}
+
 }  // namespace
 
 void SetPromptOwner(QWidget* mainWindow) { g_owner = mainWindow; }
@@ -55,7 +64,7 @@ Prompts* SetPrompts(Prompts* p) {
 void QtPrompts::Message(const QString& text, const QString& caption, Icon icon) {
   QMessageBox box(Owner());
   box.setWindowTitle(CaptionOr(caption));
-  box.setText(text);
+  ShowAsPlainText(box, text);
   switch (icon) {
     case Icon::Information: box.setIcon(QMessageBox::Information); break;
     case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
@@ -70,7 +79,7 @@ void QtPrompts::Message(const QString& text, const QString& caption, Icon icon) 
 bool QtPrompts::Confirm(const QString& text, const QString& caption) {
   QMessageBox box(Owner());
   box.setWindowTitle(CaptionOr(caption));
-  box.setText(text);
+  ShowAsPlainText(box, text);
   box.setIcon(QMessageBox::Question);
   box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
@@ -79,7 +88,7 @@ bool QtPrompts::Confirm(const QString& text, const QString& caption) {
 bool QtPrompts::ConfirmAt(const QString& text, const QString& caption, QPoint topLeft) {
   QMessageBox box(Owner());
   box.setWindowTitle(CaptionOr(caption));
-  box.setText(text);
+  ShowAsPlainText(box, text);
   box.setIcon(QMessageBox::Question);
   box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
   box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
@@ -92,11 +101,14 @@ bool QtPrompts::ConfirmAt(const QString& text, const QString& caption, QPoint to
 
 std::optional<QString> QtPrompts::Input(const QString& caption, const QString& label, const QString& initial,
                                         bool masked) {
-  bool ok = false;
-  const QString text = QInputDialog::getText(Owner(), CaptionOr(caption), label,
-                                             masked ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
-  if (!ok) return std::nullopt;
-  return text;
+  QInputDialog dialog(Owner());
+  dialog.setWindowTitle(CaptionOr(caption));
+  dialog.setLabelText(label);
+  for (QLabel* l : dialog.findChildren<QLabel*>()) l->setTextFormat(Qt::PlainText);
+  dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+  dialog.setTextValue(initial);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue();
 }
 
 std::optional<QString> QtPrompts::ChooseFolder(const QString& title, const QString& start) {

@@ -50,8 +50,8 @@ QWidget* PromptOwner();
 // real dialogs.
 Prompts* SetPrompts(Prompts* p);
 
-// Real dialogs on Qt.
-class QtPrompts final : public Prompts {
+// Real dialogs on Qt. Tests derive from it to trace or script one kind.
+class QtPrompts : public Prompts {
  public:
   void Message(const QString& text, const QString& caption, Icon icon) override;
   bool Confirm(const QString& text, const QString& caption) override;

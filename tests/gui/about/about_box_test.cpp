@@ -1,6 +1,8 @@
 // The about box opened from the main window's menu, with its version check
 // against a real HTTP server on 127.0.0.1 started here.
+#include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
@@ -48,7 +50,26 @@ class SilentServer {
   std::vector<QTcpSocket*> sockets_;  // owned by the server
 };
 
+// The real message boxes, with the about box itself run by the script.
+class RealBoxes final : public ts::QtPrompts {
+ public:
+  explicit RealBoxes(ts::ScriptedPrompts& script) : script_(script) {}
+  int ShowModal(QWidget* dialog) override { return script_.ShowModal(dialog); }
+
+ private:
+  ts::ScriptedPrompts& script_;
+};
+
 }  // namespace
+
+// What the desktop would open for a file: address.
+class FileUrls : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
 
 class AboutBoxTest : public QObject {
   Q_OBJECT
@@ -295,6 +316,53 @@ class AboutBoxTest : public QObject {
     QCOMPARE(icon, QMessageBox::Question);
     buttons.sort();
     QCOMPARE(buttons, QStringList({QStringLiteral("OK"), QStringLiteral("キャンセル")}));
+  }
+
+  // Anyone on the way of the plain HTTP check writes the reply: in the real
+  // box it is shown as its characters, its image is not drawn (the box keeps
+  // its size, its buttons on the screen) and its link cannot be followed.
+  void aMarkedUpReplyIsShownAsItsCharactersInTheRealBox_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("image") << QByteArray("<img src=\"file:///usr/share/pixmaps/debian-logo.png\" width=1500 height=3000>");
+    QTest::newRow("link") << QByteArray("<a href=\"file:///etc/passwd\">1.3</a>");
+  }
+  void aMarkedUpReplyIsShownAsItsCharactersInTheRealBox() {
+    QFETCH(QByteArray, body);
+    server_->ServeOk("/getver.cgi", body);
+    FileUrls files;
+    QDesktopServices::setUrlHandler("file", &files, "open");
+    RealBoxes boxes(prompts_->prompts);
+    ts::Prompts* previous = ts::SetPrompts(&boxes);
+    bool seen = false;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    QSize size;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      poll.stop();
+      auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+      QVERIFY(label);
+      text = label->text();
+      format = label->textFormat();
+      size = box->size();
+      // Where a link would be: the start of the first line.
+      QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(40, 6));
+      box->button(QMessageBox::Cancel)->click();
+      seen = true;
+    });
+    poll.start();
+    OpenAboutBox([&seen] { return seen; });
+    ts::SetPrompts(previous);
+    QDesktopServices::unsetUrlHandler("file");
+    QVERIFY(seen);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(text, kNewerPrompt.arg(QString::fromLatin1(body)));
+    QVERIFY2(size.width() < 1000 && size.height() < 700, qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+    QVERIFY(files.urls.isEmpty());
+    QVERIFY(opened_.isEmpty());
   }
 
   void silentServerNeverHoldsTheBox() {

@@ -395,6 +395,37 @@ TEST_F(CodecEncodeTest, LeftoverTemporaryRecordingIsNeitherEncodedNorDeleted) {
   EXPECT_EQ(test::ReadBytes(dir / "rec.tmp.wav"), leftoverBytes);
 }
 
+// The user's own file under the temporary's usual name: the resampled copy
+// takes a fresh name beside it, and the user's file is neither read, replaced
+// nor deleted.
+TEST_F(CodecEncodeTest, AUsersFileUnderTheTemporarysNameIsKeptByteForByte) {
+  WavSpec spec;
+  spec.sampleRate = 48000;
+  auto job = Job(spec);
+  job.resample = true;
+  WavSpec users;
+  users.seconds = 3;
+  const std::string usersBytes = test::WavBytes(users);
+  test::WriteBytes(dir / "rec.tmp.wav", usersBytes);
+  std::vector<std::string> during;
+  callbacks.progress = [&](int) {
+    if (during.empty()) during = Files();
+  };
+  const auto result = codec::EncodeRecording(job, callbacks);
+  ASSERT_TRUE(result.ok()) << result.detail;
+  // While encoding: the user's file and one more beside it, rec.tmp.XXXXXXXX.wav.
+  EXPECT_TRUE(std::any_of(during.begin(), during.end(), [](const std::string& n) {
+    return n.size() == std::string("rec.tmp.12345678.wav").size() && n.rfind("rec.tmp.", 0) == 0 &&
+           n.substr(n.size() - 4) == ".wav";
+  })) << ::testing::PrintToString(during);
+  EXPECT_EQ(test::ReadBytes(dir / "rec.tmp.wav"), usersBytes);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"out.mp3", "rec.tmp.wav", "rec.wav"}));
+  // One second, the recording's, not the three of the user's file.
+  const long samples = DecodedSamples(ReadRmp3(job.destination).data, dir);
+  EXPECT_GE(samples, 44100);
+  EXPECT_LT(samples, 44100 + 3 * 1152);
+}
+
 TEST(CodecProgress, PercentOfAHundredMillionBytesRisesFromZeroAndNeverPassesHundred) {
   const std::uint32_t total = 100'000'000;
   const std::uint32_t block = 4 * 1024;

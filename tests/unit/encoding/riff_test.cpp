@@ -56,7 +56,15 @@ TEST_F(RiffTest, PadBytesAreCountedByTheEnclosingChunksButNotByTheirOwn) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+// Where the file system has no unnamed files, the writer works under a
+// temporary name beside the destination.
+struct NamedTemporaries {
+  NamedTemporaries() { ts::AtomicFile::AllowUnnamedFiles(false); }
+  ~NamedTemporaries() { ts::AtomicFile::AllowUnnamedFiles(true); }
+};
+
 TEST_F(RiffTest, AnAbandonedFileLeavesTheExistingDestinationAsItWas) {
+  NamedTemporaries named;
   const fs::path out = dir / "keep.mp3";
   std::ofstream(out, std::ios::binary) << "old";
   {
@@ -72,6 +80,7 @@ TEST_F(RiffTest, AnAbandonedFileLeavesTheExistingDestinationAsItWas) {
 }
 
 TEST_F(RiffTest, ANameWithNoRoomForTheTemporarySuffixIsStillWritten) {
+  NamedTemporaries named;
   const fs::path out = dir / (std::string(250, 'x') + ".mp3");  // 254 bytes: the longest name
   ts::riff::RiffWriter w(out);
   ASSERT_TRUE(w.Open("RMP3")) << w.Error();
