@@ -51,7 +51,7 @@ void AskToClose(xcb_connection_t* x, std::uint32_t window) {
   auto atom = [x](const char* name) {
     xcb_intern_atom_reply_t* r =
         xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(r);
     return a;
   };

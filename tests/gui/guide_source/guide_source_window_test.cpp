@@ -395,7 +395,7 @@ class GuideSourceWindowTest : public QObject {
     Form1->Edit1Exit();
     const QString kept = root_ + kSep + "kept" + kSep + "409.pdf";
     PutGuide(kept, Guide("取っておいた曲"), QDateTime(QDate(2001, 12, 4), QTime(21, 0)));
-    for (const QString& base : {"/weekly/proglist/", "/weekly/proglist2/", "/hack/kirivoxpdf/20011126/20011126_"})
+    for (const char* base : {"/weekly/proglist/", "/weekly/proglist2/", "/hack/kirivoxpdf/20011126/20011126_"})
       server_->ServeOk(base + QString("409.pdf"), Guide("サーバーの曲"));
     QVERIFY(Form1->ComboBox1->findText("409") >= 0);
     ts::ScopedPrompts prompts;

@@ -119,7 +119,7 @@ class PlainTextTest : public QObject {
   void everyBoxShowsItsTextAsCharacters_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
-    for (const QString& kind : {"message", "confirm", "confirm-at", "input"}) {
+    for (const QString kind : {"message", "confirm", "confirm-at", "input"}) {
       QTest::newRow(qPrintable(kind + " image")) << kind << kImage;
       QTest::newRow(qPrintable(kind + " link")) << kind << kLink;
       QTest::newRow(qPrintable(kind + " bold")) << kind << kBold;

@@ -450,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"keys_before_any_section", "Top=5\r\nSort=0\r\n[ProgramOption]\r\n", 0},
         SaveCase{"lone_carriage_return_at_the_end", "[Other]\r\nx=1\r", 0},
         SaveCase{"shift_jis_names_and_values", "[\x83\x5D]\r\n\x95\x5C=\x89\xB9\r\n[Settings]\r\nPdfPath=/\x95\x5C/\r\n", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 // Files put together at random from the lines people and programs write,
 // with writes at random: the one-write save stays byte for byte the
@@ -516,7 +516,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"korean", "/home/user/음악/", false},
                       TextCase{"emoji", "/home/user/\xF0\x9F\x8E\xB5/", false},
                       TextCase{"empty", "", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(ProfileText, ShiftJisValuesReadAsTheyAlwaysWere) {
   // What other programs and older versions wrote: plain Shift-JIS, also
@@ -590,7 +590,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"link_to_a_link", "titlesmith.ini", "../dotfiles/sub/hop.ini", "dotfiles/titlesmith.ini"},
                       LinkCase{"link_to_a_file_not_yet_made", "titlesmith.ini", "../dotfiles/titlesmith.ini",
                                "dotfiles/titlesmith.ini"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(ProfileFileTest, AbsoluteLinkIsFollowedToo) {
   const fs::path real = folder_ / "real.ini";
@@ -682,6 +682,6 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
                      false, true},
         ReadOnlyCase{"writable_file_in_read_only_folder", fs::perms::all, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace

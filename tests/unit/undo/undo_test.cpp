@@ -450,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"X.mp3", "Y.mp3"},
                 {"%/a.wav は実行で削除されたため戻せません (%/X.mp3 は残しました)",
                  "%/b.wav は実行で削除されたため戻せません (%/Y.mp3 は残しました)"}}),
-    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RunCase>& c) { return std::string(c.param.name); });
 
 // ---- the rows after an undo -----------------------------------------------------
 
