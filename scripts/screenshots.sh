@@ -137,30 +137,36 @@ drag_onto_list "$rec/rec01.wav" "$rec/rec02.wav" "$rec/rec03.wav"
 wait_for_line "status: 3個のファイル名を取得しました。"
 shoot "$main" main-window
 
+# The main window takes the keys again; under openbox an activation can be
+# refused while focus is moving, and the window has the focus all the same.
+activate_main() {
+  xdotool windowactivate --sync "$main" 2>/dev/null || true
+}
+
+# Photographs the dialog captioned $1 that the step before opened, as
+# picture $2, and closes it as a user does (Escape).
+shoot_dialog() {
+  local dialog
+  dialog=$(visible_window "^$1\$")
+  [ -n "$dialog" ] || fail "\"$1\" did not open"
+  shoot "$dialog" "$2"
+  xdotool key Escape
+  sleep 0.3
+}
+
 # エンコード設定(&O)
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+o
-dialog=$(visible_window '^エンコード設定$')
-[ -n "$dialog" ] || fail "the encode settings did not open"
-shoot "$dialog" encode-settings
-xdotool key Escape
-sleep 0.3
+activate_main
+xdotool key --clearmodifiers alt+o
+shoot_dialog 'エンコード設定' encode-settings
 
 # 設定 beside the guide path: the guide settings.
 click_at 377 239
-dialog=$(visible_window '^PDF設定$')
-[ -n "$dialog" ] || fail "the guide settings did not open"
-shoot "$dialog" guide-settings
-xdotool key Escape
-sleep 0.3
+shoot_dialog 'PDF設定' guide-settings
 
 # The first row's pop-up menu: its one item opens the name edit dialog.
 click_at 200 55 3
 xdotool key Down Return
-dialog=$(visible_window '^ファイル名の編集$')
-[ -n "$dialog" ] || fail "the name edit dialog did not open"
-shoot "$dialog" edit-dialog
-xdotool key Escape
-sleep 0.3
+shoot_dialog 'ファイル名の編集' edit-dialog
 
 # 変換: two recordings renamed, one refused; the error log shows the line.
 click_at 485 351
@@ -173,11 +179,9 @@ sleep 0.3
 shoot "$main" main-window-after-run
 
 # バージョン情報(&A)
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+a
-dialog=$(visible_window '^バージョン情報$')
-[ -n "$dialog" ] || fail "the about box did not open"
-shoot "$dialog" about-box
-xdotool key Escape
+activate_main
+xdotool key --clearmodifiers alt+a
+shoot_dialog 'バージョン情報' about-box
 "$close_window" "$main"
 wait "$program_pid" || true
 
