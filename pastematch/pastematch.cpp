@@ -1,7 +1,6 @@
 // Program start: the main window, then the data window, then the message
 // loop until the main window closes.
 #include <QApplication>
-#include <QMessageBox>
 #include <exception>
 #include <memory>
 
@@ -22,7 +21,7 @@ int main(int argc, char** argv) {
     Form1 = nullptr;
     return rc;
   } catch (const std::exception& e) {
-    QMessageBox::critical(nullptr, pm::MessageCaption(), QString::fromLocal8Bit(e.what()));
+    pm::CurrentPrompts().Error(QString::fromLocal8Bit(e.what()));
     return 1;
   }
 }

@@ -7,15 +7,18 @@
 namespace pm {
 namespace {
 
+// Error texts carry what a failed step met (clipboard text among it): shown
+// as their characters, never as markup.
+void ShowPlain(QMessageBox::Icon icon, const QString& text) {
+  QMessageBox box(icon, MessageCaption(), text, QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
 class MessageBoxPrompts final : public Prompts {
  public:
-  void Message(const QString& text) override {
-    QMessageBox box(QMessageBox::NoIcon, MessageCaption(), text, QMessageBox::Ok);
-    box.exec();
-  }
-  void Error(const QString& text) override {
-    QMessageBox::critical(nullptr, MessageCaption(), text, QMessageBox::Ok);
-  }
+  void Message(const QString& text) override { ShowPlain(QMessageBox::NoIcon, text); }
+  void Error(const QString& text) override { ShowPlain(QMessageBox::Critical, text); }
 };
 
 MessageBoxPrompts realPrompts;

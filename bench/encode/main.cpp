@@ -330,6 +330,9 @@ int main(int argc, char** argv) {
   Bench bench;
   bench.dir = fs::temp_directory_path() / ("encode_bench_" + std::to_string(getpid()));
   fs::create_directories(bench.dir);
+  // The runs it times leave their journals in its own folder, not among the
+  // user's runs that 元に戻す would take back.
+  setenv("XDG_STATE_HOME", (bench.dir / "state").c_str(), 1);
   for (const Figure& f : kFigures) {
     if (!only.empty() && only != f.name) continue;
     std::fprintf(stderr, "%s ...\n", f.name);

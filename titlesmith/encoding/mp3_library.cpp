@@ -69,7 +69,7 @@ std::string Id3v2Tag(const LameLibrary& library, const std::vector<riff::InfoIte
 std::filesystem::path LibraryDestination(const std::filesystem::path& folder, const std::string& rowText) {
   // Joined as text, not with "/": the folder ends with its separator, and a
   // row text is a name in that folder whatever it starts with.
-  return std::filesystem::path(folder.native() + Utf8ToPath(sjis::ToUtf8(ReplaceExtension(rowText, ".mp3"))).native());
+  return Utf8ToPath(PathToUtf8(folder) + sjis::ToUtf8(ReplaceExtension(rowText, ".mp3")));
 }
 
 LibraryJob LibraryJobFor(const std::filesystem::path& folder, const std::string& rowText, const TrackEntry& track,

@@ -52,7 +52,7 @@ std::size_t Utf8SequenceAt(const std::string& s, std::size_t i) {
 
 // A path's bytes as one field of a line: readable UTF-8, every byte kept.
 std::string Escape(const fs::path& p) {
-  const std::string& s = p.native();
+  const std::string s = PathToUtf8(p);
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
@@ -114,7 +114,7 @@ std::optional<fs::path> Unescape(const std::string& field) {
       default: return std::nullopt;
     }
   }
-  return fs::path(out);
+  return Utf8ToPath(out);
 }
 
 std::vector<std::string> Fields(const std::string& line) {
