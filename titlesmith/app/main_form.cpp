@@ -436,7 +436,7 @@ bool TForm1::AcmResample(const ts::WaveFormatEx& header, std::uint32_t rate, con
   return ts::AcmResample(*this, header, rate, folder, track, Form5 != nullptr && Form5->ResamplesOtherRates());
 }
 bool TForm1::CheckAcmResult(unsigned code) { return ts::CheckAcmResult(*this, code); }
-void TForm1::U1Click() { ts::UndoLastRunOnForm(*this); }
+void TForm1::U1Click() { ts::UndoLastRunOnForm(*this, *Form3); }
 void TForm1::About1Click() {
   if (Form4 == nullptr) return;
   ts::ShowAboutBox(*this, *Form4, Form6 != nullptr && Form6->ChecksForNewerVersion());

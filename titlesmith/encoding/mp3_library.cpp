@@ -116,7 +116,11 @@ bool LibraryEncoder::Prepare(const LibraryJob& job) {
     state_.reset();
     return false;
   };
-  if (!library_ || !library_->Loaded()) return fail("the MP3 library is not loaded");
+  if (!library_ || !library_->Loaded()) {
+    const std::string why = library_ ? library_->Error() : std::string();
+    return fail(std::string("the MP3 encoder (LAME) is not installed: install the Debian package ") + lame::kPackage +
+                (why.empty() ? "" : " (" + why + ")"));
+  }
   if (job.bitRate <= 0) return fail("no bit rate");
   if (job.frequency <= 0) return fail("no progress interval");
 

@@ -57,7 +57,7 @@ void UpdateUndoMenu(TForm1& form) {
   form.U1->setEnabled(!StateOf(form).runGoing && HasRunToUndo(RunsFolder()));
 }
 
-void UndoLastRunOnForm(TForm1& form) {
+void UndoLastRunOnForm(TForm1& form, TForm3& errorLog) {
   UndoState& state = StateOf(form);
   if (state.runGoing) return;
   const UndoReport report = UndoNewestRun(RunsFolder());
@@ -72,10 +72,10 @@ void UndoLastRunOnForm(TForm1& form) {
   const CheckListRows rows(form.CheckListBox1);
   if (rows.Count() > 0) state.placement = PlacementOfRows(form.TrackTable, ChosenHour(form), rows);
 
-  Form3->Clear();
-  for (const std::string& line : report.notUndone) Form3->AppendLine(Text(line));
-  Form3->AppendLine(Text(report.closing));
-  Form3->ShowLog();
+  errorLog.Clear();
+  for (const std::string& line : report.notUndone) errorLog.AppendLine(Text(line));
+  errorLog.AppendLine(Text(report.closing));
+  errorLog.ShowLog();
 }
 
 void ChangeHourOnForm(TForm1& form) {

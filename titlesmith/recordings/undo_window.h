@@ -5,6 +5,7 @@
 // After an undo the rows keep their recordings, so picking the hour the
 // recording really began and pressing 変換 gives them that hour's names.
 class TForm1;
+class TForm3;
 
 namespace ts {
 
@@ -12,8 +13,8 @@ namespace ts {
 // is shown or becomes active) once the window's controls exist.
 void SetUpUndoMenu(TForm1& form);
 
-// U1Click.
-void UndoLastRunOnForm(TForm1& form);
+// U1Click: what could not be undone, and the closing line, go to errorLog.
+void UndoLastRunOnForm(TForm1& form, TForm3& errorLog);
 
 // Turns the menu item on or off as things stand now.
 void UpdateUndoMenu(TForm1& form);

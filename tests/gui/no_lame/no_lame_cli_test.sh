@@ -57,7 +57,7 @@ for path in acm library; do
   if [ $path = acm ]; then
     grep -q 'libmp3lame0' "$dir/err.txt" || fail "run --encode acm does not name the package: $(cat "$dir/err.txt")"
   else
-    grep -q '午後DLLを初期化できません' "$dir/err.txt" || fail "run --encode library: $(cat "$dir/err.txt")"
+    grep -q '午後DLLを初期化できません.*libmp3lame0' "$dir/err.txt" || fail "run --encode library: $(cat "$dir/err.txt")"
   fi
 done
 
