@@ -79,13 +79,20 @@ test-asan: deps
 # A data race fails the test that caused it.
 TSAN_BUILD ?= build-tsan
 TSAN = -fsanitize=thread -fno-omit-frame-pointer
-TSAN_TESTS = ^run_cli\.|^conversion\.|^gogo_tea_tests$$|^http_client_test$$
+TSAN_TESTS = ^tsan_canary\.|^run_cli\.|^conversion\.|^gogo_tea_tests$$|^http_client_test$$
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	  -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS="$(TSAN)" -DCMAKE_C_FLAGS="$(TSAN)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN)" -DCMAKE_SHARED_LINKER_FLAGS="$(TSAN)" >/dev/null
+	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN)" -DCMAKE_SHARED_LINKER_FLAGS="$(TSAN)" \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/scripts/tsan-run >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target titlesmith-cli run_cli_tests conversion_unit_tests \
-	  gogo_tea_tests http_client_test
+	  gogo_tea_tests http_client_test tsan_canary
+	@# Every test runs under scripts/tsan-run, which fails it on any report
+	@# with an access of our own code and lets pass only races made wholly by
+	@# Qt and GLib themselves (not built with the sanitizer, their futex-based
+	@# locks are out of its sight). The tsan_canary tests fail if races in our
+	@# threads (std::jthread, QThread, a queued signal) went unseen.
+	@# (ignore_noninstrumented_modules, for one, hides every race on a QThread.)
 	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen \
 	  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'

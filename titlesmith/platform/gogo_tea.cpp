@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <pthread.h>
+#include <sched.h>
+
 #include <mutex>
 
 namespace ts {
@@ -17,17 +20,14 @@ std::string& LibraryName() {
   return name;
 }
 
-QThread::Priority ToQt(TGogoTea::TThreadPriority p) {
-  switch (p) {
-    case TGogoTea::tpIdle: return QThread::IdlePriority;
-    case TGogoTea::tpLowest: return QThread::LowestPriority;
-    case TGogoTea::tpLower: return QThread::LowPriority;
-    case TGogoTea::tpNormal: return QThread::NormalPriority;
-    case TGogoTea::tpHigher: return QThread::HighPriority;
-    case TGogoTea::tpHighest: return QThread::HighestPriority;
-    case TGogoTea::tpTimeCritical: return QThread::TimeCriticalPriority;
-  }
-  return QThread::NormalPriority;
+// The priority of the worker, as it is on Linux: the normal time-sharing
+// policy has a single level, so only the idle priority changes anything (the
+// worker runs only when nothing else wants the processor); the others run
+// it as a normal thread.
+void TakePriority(TGogoTea::TThreadPriority p) {
+  if (p != TGogoTea::tpIdle) return;
+  sched_param param{};
+  pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);  // a refusal leaves it normal
 }
 
 mp3lib::ChannelMode ToMode(TGogoTea::TEncodeType t) {
@@ -54,12 +54,16 @@ void TGogoTea::SetLibraryFileName(std::string name) {
   LibraryName() = std::move(name);
 }
 
-TGogoTea::TGogoTea(QObject* parent) : QObject(parent) { library_ = mp3lib::LameLibrary::Load(LibraryFileName()); }
+TGogoTea::TGogoTea(QObject* parent) : QObject(parent) {
+  library_ = mp3lib::LameLibrary::Load(LibraryFileName());
+  connect(this, &TGogoTea::WorkerProgressed, this, &TGogoTea::Progressed, Qt::QueuedConnection);
+  connect(this, &TGogoTea::WorkerEnded, this, &TGogoTea::Ended, Qt::QueuedConnection);
+}
 
 TGogoTea::~TGogoTea() {
-  if (worker_) {
+  if (worker_.joinable()) {
     stop_->store(true);
-    worker_->wait();
+    worker_.join();
   }
 }
 
@@ -150,21 +154,14 @@ void TGogoTea::StartEncode() {
   stop_ = stop;
   encoding_ = true;
   readAll_ = false;
-  // Every report is posted to this object: the signals are raised on its
+  // Every report is queued to this object: the signals are raised on its
   // thread, in the order the worker made them, the finish last.
-  worker_.reset(QThread::create([this, encoder, stop] {
-    const mp3lib::LibraryError error = encoder->Run(
-        [this](int now, int all) {
-          QMetaObject::invokeMethod(this, [this, now, all] { Progressed(now, all); }, Qt::QueuedConnection);
-        },
-        stop.get());
-    const bool stopped = encoder->Stopped();
-    const bool readAll = encoder->ReadAll();
-    QMetaObject::invokeMethod(
-        this, [this, error, stopped, readAll] { Ended(static_cast<int>(error), stopped, readAll); },
-        Qt::QueuedConnection);
-  }));
-  worker_->start(ToQt(priority_));
+  worker_ = std::jthread([this, encoder, stop, priority = priority_] {
+    TakePriority(priority);
+    const mp3lib::LibraryError error =
+        encoder->Run([this](int now, int all) { emit WorkerProgressed(now, all, QPrivateSignal()); }, stop.get());
+    emit WorkerEnded(static_cast<int>(error), encoder->Stopped(), encoder->ReadAll(), QPrivateSignal());
+  });
 }
 
 void TGogoTea::StopEncode() {
@@ -174,7 +171,7 @@ void TGogoTea::StopEncode() {
 void TGogoTea::AbortAndWait() {
   if (!encoding_) return;
   stop_->store(true);
-  if (worker_) worker_->wait();
+  if (worker_.joinable()) worker_.join();
   // The reports the worker posted, the finish among them.
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
   if (encoding_) Ended(0, true);
@@ -186,10 +183,7 @@ void TGogoTea::Progressed(int now, int all) {
 
 void TGogoTea::Ended(int error, bool stopped, bool readAll) {
   if (!encoding_) return;
-  if (worker_) {
-    worker_->wait();
-    worker_.reset();
-  }
+  if (worker_.joinable()) worker_.join();
   encoding_ = false;
   readAll_ = error == 0 && !stopped && readAll;
   if (error != 0) {

@@ -23,12 +23,12 @@
 //   already false, an OnFinish(sender, true) follows. OnFinish(sender,
 //   aborted) ends every encode.
 #include <QObject>
-#include <QThread>
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "encoding/mp3_library.h"
@@ -103,6 +103,10 @@ class TGogoTea : public QObject {
   void OnProgress(QObject* Sender, int nowFrames, int AllFrames);
   void OnError(QObject* Sender, int ErrorCode);
   void OnFinish(QObject* Sender, bool IsAborted);
+  // The worker's reports, raised on the worker and delivered queued on this
+  // object's thread (a signal's arguments travel by value in the event).
+  void WorkerProgressed(int now, int all, QPrivateSignal);
+  void WorkerEnded(int error, bool stopped, bool readAll, QPrivateSignal);
 
  private:
   void CheckIdle(const char* what) const;
@@ -117,7 +121,7 @@ class TGogoTea : public QObject {
   std::vector<riff::InfoItem> info_;
   bool encoding_ = false;
   bool readAll_ = false;
-  std::unique_ptr<QThread> worker_;
+  std::jthread worker_;
   std::shared_ptr<std::atomic<bool>> stop_;
 };
 
