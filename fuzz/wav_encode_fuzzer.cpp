@@ -71,9 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto memoryStatus =
       ts::riff::ReadWaveInfo(std::string_view(reinterpret_cast<const char*>(data), size), fromMemory);
   ts::fuzz::Check(memoryStatus == ts::riff::ReadWaveInfo(recording, fromFile));
-  if (memoryStatus == ts::riff::WaveStatus::Ok)
-    ts::fuzz::Check(fromMemory.dataAvailable <= fromMemory.dataSize && fromMemory.dataOffset <= size &&
-                    fromMemory.dataAvailable <= size - fromMemory.dataOffset && fromMemory.header.size() >= 18);
+  if (memoryStatus == ts::riff::WaveStatus::Ok) {
+    ts::fuzz::Check(fromMemory.dataOffset <= size && fromMemory.header.size() >= 18);
+    const std::uint64_t held = size - fromMemory.dataOffset;
+    ts::fuzz::Check(fromMemory.dataAvailable <= held);
+    // A declared size the file holds is the audio; 0, or a size past the end
+    // (a recorder cut off before it wrote the size), means the rest of the
+    // file in whole frames.
+    if (fromMemory.dataSize != 0 && fromMemory.dataSize <= held)
+      ts::fuzz::Check(fromMemory.dataAvailable == fromMemory.dataSize);
+  }
 
   ts::codec::EncodeJob job;
   job.recording = recording;

@@ -34,6 +34,9 @@ void SetUpApplication(QApplication& app) {
   // The application name is the title that captions the simple message boxes
   // (the display name would be appended to every window title on X11).
   app.setApplicationName(kApplicationTitle);
+  // The menu bar stays in the window, as in the window's design (its height
+  // is part of the fixed window): no desktop-wide menu bar is looked for.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   InstallFontSubstitutes();
   app.setFont(ProgramFont());
 }

@@ -1,92 +1,82 @@
 #include "platform/http.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QFile>
-#include <QTimer>
-#include <functional>
-#include <memory>
+#include <dlfcn.h>
 
-#include "platform/atomic_file.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <string>
+
+#include "platform/http_engine.h"
 
 namespace ts {
 
 namespace {
 
-bool IsWebScheme(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
-
-bool SameOrigin(const QUrl& a, const QUrl& b) {
-  return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-         a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-         a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
-             b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
-}
-
-// Addresses in messages never carry credentials typed into them.
-QString Shown(const QUrl& url) { return url.toDisplayString(QUrl::RemoveUserInfo); }
-
-// The body of a download goes to a new file beside the target and replaces
-// the target only once the whole answer is in (AtomicFile), so a failed
-// transfer never leaves an error page or half a guide where the guide
-// belongs. The file is not synced to disk on the way: a guide can always be
-// fetched again, and a sync per guide made the bulk download several times
-// slower.
-class PartFile {
- public:
-  explicit PartFile(const QString& target) : file_(QFile::encodeName(target).toStdString()) {}
-  bool Open() { return file_.Open(); }
-  bool Write(const QByteArray& data) { return file_.Write(data.constData(), static_cast<std::size_t>(data.size())); }
-  bool Commit() { return file_.Commit(/*syncToDisk=*/false); }
-  QString ErrorString() const { return QString::fromLocal8Bit(file_.Error().c_str()); }
-
- private:
-  AtomicFile file_;
+// The network module, loaded once for the rest of the program (engines made
+// from it live in components that may last as long). It is looked for where
+// it is installed beside the program (TITLESMITH_HTTP_MODULE_FROM_BINDIR,
+// relative to the program's folder), then by its bare name on the library
+// search path, which in a build tree holds the folder it is built in.
+struct NetworkModule {
+  HttpEngineFactory create = nullptr;
+  QString error;
 };
+
+const NetworkModule& LoadedNetworkModule() {
+  static const NetworkModule module = [] {
+    NetworkModule m;
+    std::string reasons;
+    const QString installed =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromUtf8(TITLESMITH_HTTP_MODULE_FROM_BINDIR));
+    for (const std::string& file : {QFile::encodeName(QDir::cleanPath(installed)).toStdString(),
+                                    std::string(kHttpModuleFileName)}) {
+      void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (handle == nullptr) {
+        const char* why = ::dlerror();
+        if (!reasons.empty()) reasons += "; ";
+        reasons += why ? why : file;
+        continue;
+      }
+      m.create = reinterpret_cast<HttpEngineFactory>(::dlsym(handle, kHttpEngineFactoryName));
+      if (m.create != nullptr) return m;
+      reasons += "; " + file + ": no " + kHttpEngineFactoryName;
+      ::dlclose(handle);
+    }
+    m.error = QStringLiteral("the network module %1 cannot be loaded: %2")
+                  .arg(QString::fromLatin1(kHttpModuleFileName), QString::fromLocal8Bit(reasons.c_str()));
+    return m;
+  }();
+  return module;
+}
 
 }  // namespace
 
-struct HttpClient::Transfer {
-  enum class End { Running, Done, Aborted };
-  End end = End::Running;
-  QEventLoop loop;
-  QTimer stallTimer;
-  QPointer<QNetworkReply> reply;
-  QUrl url;                      // the address asked now (after redirections)
-  bool sendCredentials = true;   // false once a redirection left the first server
-  int redirects = 0;
-  int status = 0;
-  std::unique_ptr<PartFile> file;   // InputFileMode: the new file beside Body
-  QByteArray memory;                // otherwise
-  bool success = false;
-  QString failure;                  // why the transfer failed
-  QString connectionError;          // set when no answer came at all
-};
-
-HttpClient::HttpClient(QObject* parent) : QObject(parent), network_(new QNetworkAccessManager(this)) {
-  // Redirections are followed here, so that credentials are not carried to
-  // another server and https is never left for http.
-  network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-}
+HttpClient::HttpClient(QObject* parent) : QObject(parent) {}
 
 HttpClient::~HttpClient() { Disconnect(); }
 
+bool HttpClient::Connected() const { return engine_ && engine_->Connected(); }
+
 void HttpClient::Disconnect() {
-  Transfer* t = current_;
-  if (t == nullptr) return;
-  current_ = nullptr;
-  t->end = Transfer::End::Aborted;
-  t->stallTimer.stop();
-  if (QNetworkReply* reply = t->reply) {
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+  if (engine_) engine_->Disconnect();
+}
+
+HttpEngine* HttpClient::Engine(const QUrl& url) {
+  if (engine_) return engine_.get();
+  const NetworkModule& module = LoadedNetworkModule();
+  if (module.create == nullptr) {
+    results_ = Results();
+    results_.finalAddress = url.adjusted(QUrl::RemoveUserInfo);
+    results_.errorText = QStringLiteral("サーバーに接続できませんでした: %1\n%2").arg(url.host(), module.error);
+    return nullptr;
   }
-  t->loop.quit();
+  HttpEngineReports reports;
+  reports.success = [this] { emit OnSuccess(HttpCmd::CmdGET); };
+  reports.failure = [this] { emit OnFailure(HttpCmd::CmdGET); };
+  reports.authenticationNeeded = [this] { emit OnAuthenticationNeeded(); };
+  engine_.reset(module.create(*this, results_, std::move(reports)));
+  return engine_.get();
 }
 
 HttpOutcome HttpClient::Get(const QString& address) {
@@ -94,173 +84,16 @@ HttpOutcome HttpClient::Get(const QString& address) {
   Disconnect();
 
   const QUrl url(address.trimmed(), QUrl::TolerantMode);
-  if (!url.isValid() || !IsWebScheme(url) || url.host().isEmpty()) {
-    statusCode_ = 0;
-    finalAddress_ = url.adjusted(QUrl::RemoveUserInfo);
-    received_.clear();
-    errorText_ = QStringLiteral("このアドレスからは取得できません: %1").arg(Shown(url).isEmpty() ? address : Shown(url));
+  if (!IsWebAddress(url)) {
+    results_ = Results();
+    results_.finalAddress = url.adjusted(QUrl::RemoveUserInfo);
+    results_.errorText =
+        QStringLiteral("このアドレスからは取得できません: %1").arg(ShownAddress(url).isEmpty() ? address : ShownAddress(url));
     return HttpOutcome::NoConnection;
   }
-
-  Transfer t;
-  t.url = url;
-  t.stallTimer.setSingleShot(true);
-
-  auto fail = [&t](QString why) {
-    if (t.failure.isEmpty()) t.failure = std::move(why);
-  };
-  auto finish = [&t] {
-    t.end = Transfer::End::Done;
-    t.stallTimer.stop();
-    t.loop.quit();
-  };
-
-  if (InputFileMode) {
-    if (Body.isEmpty()) {
-      fail(QStringLiteral("no file named for the answer"));
-    } else {
-      t.file = std::make_unique<PartFile>(Body);
-      if (!t.file->Open()) fail(QStringLiteral("cannot write %1: %2").arg(Body, t.file->ErrorString()));
-    }
-  }
-
-  // One request; called again for every redirection.
-  std::function<void()> start = [&, this] {
-    QNetworkRequest request(t.url);
-    request.setRawHeader("User-Agent", "Titlesmith/1.2");
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    if (t.sendCredentials && (!HeaderInfo.UserId.isEmpty() || !HeaderInfo.Password.isEmpty())) {
-      const QByteArray pair = (HeaderInfo.UserId + QLatin1Char(':') + HeaderInfo.Password).toUtf8();
-      request.setRawHeader("Authorization", "Basic " + pair.toBase64());
-    }
-    QNetworkReply* reply = network_->get(request);
-    t.reply = reply;
-    t.stallTimer.start(stallTimeout_);
-
-    auto isFinalAnswer = [reply] {
-      const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-      return status >= 200 && status <= 299;
-    };
-    // Only the body of a good answer is kept; error pages and the bodies of
-    // redirections are read and dropped.
-    auto take = [&t, reply, isFinalAnswer] {
-      if (!reply->isOpen()) return;  // aborted: nothing more to read
-      const QByteArray data = reply->readAll();
-      if (data.isEmpty() || !isFinalAnswer() || !t.failure.isEmpty()) return;
-      if (t.file) {
-        if (!t.file->Write(data)) t.failure = QStringLiteral("cannot write: %1").arg(t.file->ErrorString());
-      } else if (t.memory.size() + data.size() > kMaxMemoryBody) {
-        t.failure = QStringLiteral("answer larger than %1 bytes").arg(kMaxMemoryBody);
-      } else {
-        t.memory += data;
-      }
-      if (!t.failure.isEmpty()) reply->abort();
-    };
-
-    connect(reply, &QNetworkReply::metaDataChanged, this, [&t] { t.stallTimer.start(); });
-    connect(reply, &QNetworkReply::readyRead, this, [&t, take] {
-      t.stallTimer.start();
-      take();
-    });
-    connect(reply, &QNetworkReply::finished, this, [&, reply, take] {
-      if (t.end != Transfer::End::Running || reply != t.reply) return;
-      take();
-      reply->deleteLater();
-      t.reply = nullptr;
-      t.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-      if (!t.failure.isEmpty()) return finish();  // a stall, or the body could not be kept
-
-      if (t.status == 0) {
-        t.connectionError = reply->errorString();
-        return finish();
-      }
-      if (t.status >= 300 && t.status <= 399 && reply->hasRawHeader("Location")) {
-        const QUrl target = t.url.resolved(QUrl::fromEncoded(reply->rawHeader("Location"), QUrl::TolerantMode));
-        if (++t.redirects > kMaxRedirects) {
-          fail(QStringLiteral("more than %1 redirections").arg(kMaxRedirects));
-        } else if (!target.isValid() || !IsWebScheme(target) || target.host().isEmpty()) {
-          fail(QStringLiteral("redirected to an address that cannot be fetched: %1").arg(Shown(target)));
-        } else if (t.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
-                   target.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
-          fail(QStringLiteral("redirected from https to http: %1").arg(Shown(target)));
-        } else {
-          if (!SameOrigin(t.url, target)) t.sendCredentials = false;
-          t.url = target;
-          return start();
-        }
-        return finish();
-      }
-      if (t.status < 200 || t.status > 299) {
-        fail(QStringLiteral("the server answered %1 %2")
-                 .arg(t.status)
-                 .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
-      } else if (reply->error() != QNetworkReply::NoError) {
-        fail(QStringLiteral("the transfer broke off: %1").arg(reply->errorString()));
-      } else {
-        t.success = true;
-      }
-      finish();
-    });
-  };
-
-  QPointer<HttpClient> self(this);
-  if (t.failure.isEmpty()) {
-    connect(&t.stallTimer, &QTimer::timeout, this, [&t, this] {
-      if (t.end != Transfer::End::Running) return;
-      t.failure = QStringLiteral("no data for %1 seconds").arg(static_cast<double>(stallTimeout_.count()) / 1000.0);
-      if (t.reply) t.reply->abort();  // finished() follows and ends the loop
-    });
-    current_ = &t;
-    start();
-    if (t.end == Transfer::End::Running) t.loop.exec();
-    // The loop ended with the transfer still running: the application is
-    // quitting (the main window was closed during the wait). The transfer
-    // is given up like one ended by Disconnect: no event, no message.
-    if (t.end == Transfer::End::Running) t.end = Transfer::End::Aborted;
-  } else {
-    t.end = Transfer::End::Done;
-  }
-
-  // The component itself may have gone while the window's events ran.
-  if (!self) return HttpOutcome::Aborted;
-  if (current_ == &t) current_ = nullptr;
-  t.stallTimer.stop();
-  if (QNetworkReply* reply = t.reply) {
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
-  }
-  if (t.end == Transfer::End::Aborted) return HttpOutcome::Aborted;  // Disconnect or a later Get
-
-  statusCode_ = t.status;
-  finalAddress_ = t.url.adjusted(QUrl::RemoveUserInfo);
-  received_.clear();
-  errorText_.clear();
-
-  if (!t.connectionError.isEmpty()) {
-    errorText_ = QStringLiteral("サーバーに接続できませんでした: %1\n%2").arg(t.url.host(), t.connectionError);
-    return HttpOutcome::NoConnection;  // a file not moved into place is removed with t
-  }
-
-  if (t.success) {
-    if (t.file && !t.file->Commit()) {
-      t.success = false;
-      fail(QStringLiteral("cannot write %1: %2").arg(Body, t.file->ErrorString()));
-    } else if (!t.file) {
-      received_ = std::move(t.memory);
-    }
-  }
-  t.file.reset();  // a file not moved into place is removed
-
-  if (t.success) {
-    emit OnSuccess(HttpCmd::CmdGET);
-    return HttpOutcome::Success;
-  }
-  errorText_ = t.failure;
-  const bool needsCredentials = t.status == 401;
-  emit OnFailure(HttpCmd::CmdGET);
-  if (needsCredentials && self) emit OnAuthenticationNeeded();
-  return HttpOutcome::Failure;
+  HttpEngine* engine = Engine(url);
+  if (engine == nullptr) return HttpOutcome::NoConnection;
+  return engine->Get(url);
 }
 
 }  // namespace ts

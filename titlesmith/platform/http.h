@@ -32,16 +32,23 @@
 //    component replaces the running one: the replaced Get returns Aborted
 //    without reporting an event). The application quitting during the
 //    transfer (its event loops end) does the same.
+//
+// Qt Network, and the Kerberos and proxy libraries it brings, would cost the
+// window a fifth of its start; the network half of the component is a
+// module of its own (titlesmith-http.so, see http_engine.h), loaded on the
+// first transfer. Without the module, Get returns NoConnection and ErrorText
+// says why.
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <chrono>
-
-class QNetworkAccessManager;
+#include <memory>
 
 namespace ts {
+
+class HttpEngine;
 
 // The kind of request an event reports; only GET is used.
 enum class HttpCmd { CmdGET };
@@ -74,13 +81,19 @@ class HttpClient : public QObject {
   // Ends the running transfer, if any.
   void Disconnect();
   // True while a transfer is running (inside Get).
-  bool Connected() const { return current_ != nullptr; }
+  bool Connected() const;
 
   // About the last transfer that ended (not one that was aborted):
-  int StatusCode() const { return statusCode_; }           // 0 when no answer came
-  const QByteArray& ReceivedBody() const { return received_; }  // InputFileMode off
-  const QString& ErrorText() const { return errorText_; }   // why it failed or could not connect; empty on success
-  const QUrl& FinalAddress() const { return finalAddress_; }  // after redirections, without credentials
+  struct Results {
+    int statusCode = 0;
+    QByteArray received;
+    QString errorText;
+    QUrl finalAddress;
+  };
+  int StatusCode() const { return results_.statusCode; }                  // 0 when no answer came
+  const QByteArray& ReceivedBody() const { return results_.received; }    // InputFileMode off
+  const QString& ErrorText() const { return results_.errorText; }         // why it failed or could not connect; empty on success
+  const QUrl& FinalAddress() const { return results_.finalAddress; }      // after redirections, without credentials
 
   // No byte for this long fails the transfer.
   void SetStallTimeout(std::chrono::milliseconds timeout) { stallTimeout_ = timeout; }
@@ -97,14 +110,13 @@ class HttpClient : public QObject {
   void OnAuthenticationNeeded();
 
  private:
-  struct Transfer;
-  QNetworkAccessManager* network_;
-  Transfer* current_ = nullptr;
+  // The module's engine for this component, made on the first transfer;
+  // null when the module cannot be loaded (results_ then says why).
+  HttpEngine* Engine(const QUrl& url);
+
   std::chrono::milliseconds stallTimeout_{30000};
-  int statusCode_ = 0;
-  QByteArray received_;
-  QString errorText_;
-  QUrl finalAddress_;
+  Results results_;  // before engine_: the engine writes into it to its end
+  std::unique_ptr<HttpEngine> engine_;
 };
 
 }  // namespace ts

@@ -23,6 +23,7 @@ cat >"$work/expected" <<EOF_FILES
 usr/bin/pastematch
 usr/bin/titlesmith
 usr/bin/titlesmith-cli
+usr/lib/titlesmith/titlesmith-http.so
 usr/share/applications/pastematch.desktop
 usr/share/applications/titlesmith.desktop
 usr/share/doc/titlesmith/changelog.Debian.gz
@@ -45,6 +46,17 @@ for program in titlesmith titlesmith-cli pastematch; do
     fail "$program carries a library path: $(readelf -d "$root/usr/bin/$program" | grep -E 'RPATH|RUNPATH')"
   fi
 done
+
+# The network module lies where the installed window looks for it (relative
+# to its own folder), loads with the system's libraries alone, and is the
+# only file that brings Qt Network: the window's start does without it.
+module=$root/usr/lib/titlesmith/titlesmith-http.so
+relative=$(strings "$root/usr/bin/titlesmith" | grep -m1 -E '^(\.\./)+.*titlesmith-http\.so$')
+[ -n "$relative" ] && [ "$(readlink -f "$root/usr/bin/$relative")" = "$(readlink -f "$module")" ] ||
+  fail "titlesmith looks for its network module at '$relative', not where it is installed"
+ldd "$module" | grep -q 'not found' && fail "the network module misses libraries: $(ldd "$module" | grep 'not found')"
+ldd "$module" | grep -q libQt6Network || fail "the network module does not use Qt Network"
+readelf -d "$root/usr/bin/titlesmith" | grep -q 'libQt6Network' && fail "titlesmith itself links Qt Network"
 
 # Desktop entries: valid, in Japanese and English, in the right menus, and
 # naming a program and an icon that are installed.

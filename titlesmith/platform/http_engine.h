@@ -1,0 +1,49 @@
+#pragma once
+// The network half of HttpClient: the module titlesmith-http.so, loaded by
+// the component on its first transfer (http.cpp) and made with its one
+// exported function. The module uses only what this header and http.h
+// define inline: the client's settings it reads (Body, InputFileMode,
+// HeaderInfo, StallTimeout) and the results it writes; its events go back
+// through the reports, so nothing of the program has to be visible to it.
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+#include "platform/http.h"
+
+namespace ts {
+
+struct HttpEngineReports {
+  std::function<void()> success;
+  std::function<void()> failure;
+  std::function<void()> authenticationNeeded;
+};
+
+class HttpEngine {
+ public:
+  virtual ~HttpEngine() = default;
+  // The transfer of an address already checked (IsWebAddress); the rest of
+  // HttpClient::Get's contract.
+  virtual HttpOutcome Get(const QUrl& url) = 0;
+  virtual void Disconnect() = 0;
+  virtual bool Connected() const = 0;
+};
+
+// The module's file name, and the function that makes an engine for a
+// client (results: the client's, written until the engine is destroyed).
+inline constexpr const char* kHttpModuleFileName = "titlesmith-http.so";
+inline constexpr const char* kHttpEngineFactoryName = "titlesmith_http_engine";
+using HttpEngineFactory = HttpEngine* (*)(HttpClient& client, HttpClient::Results& results,
+                                          HttpEngineReports reports);
+
+// http and https only, with a host.
+inline bool IsWebAddress(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+         !url.host().isEmpty();
+}
+
+// Addresses in messages never carry credentials typed into them.
+inline QString ShownAddress(const QUrl& url) { return url.toDisplayString(QUrl::RemoveUserInfo); }
+
+}  // namespace ts
