@@ -33,11 +33,11 @@
 //    without reporting an event). The application quitting during the
 //    transfer (its event loops end) does the same.
 //
-// Qt Network, and the Kerberos and proxy libraries it brings, would cost the
-// window a fifth of its start; the network half of the component is a
-// module of its own (titlesmith-http.so, see http_engine.h), loaded on the
-// first transfer. Without the module, Get returns NoConnection and ErrorText
-// says why.
+// Nothing of Qt Network, nor the Kerberos and proxy libraries it brings, is
+// needed before the first transfer, and most starts make none: the network
+// half of the component is a module of its own (titlesmith-http.so, see
+// http_engine.h), loaded on the first transfer. Without the module, Get
+// returns NoConnection and ErrorText says why.
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>

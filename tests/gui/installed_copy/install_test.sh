@@ -19,11 +19,12 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 cmake --install "$build" --prefix "$root/usr" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
 
 # Exactly these files: no sample guide, no settings file, no test programs.
+multiarch=$(gcc -print-multiarch)
 cat >"$work/expected" <<EOF_FILES
 usr/bin/pastematch
 usr/bin/titlesmith
 usr/bin/titlesmith-cli
-usr/lib/titlesmith/titlesmith-http.so
+usr/lib/$multiarch/titlesmith/titlesmith-http.so
 usr/share/applications/pastematch.desktop
 usr/share/applications/titlesmith.desktop
 usr/share/doc/titlesmith/changelog.Debian.gz
@@ -50,7 +51,7 @@ done
 # The network module lies where the installed window looks for it (relative
 # to its own folder), loads with the system's libraries alone, and is the
 # only file that brings Qt Network: the window's start does without it.
-module=$root/usr/lib/titlesmith/titlesmith-http.so
+module=$root/usr/lib/$multiarch/titlesmith/titlesmith-http.so
 relative=$(strings "$root/usr/bin/titlesmith" | grep -m1 -E '^(\.\./)+.*titlesmith-http\.so$')
 [ -n "$relative" ] && [ "$(readlink -f "$root/usr/bin/$relative")" = "$(readlink -f "$module")" ] ||
   fail "titlesmith looks for its network module at '$relative', not where it is installed"
