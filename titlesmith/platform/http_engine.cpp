@@ -43,21 +43,20 @@ class PartFile {
 
 class NetworkEngine final : public QObject, public HttpEngine {
  public:
-  NetworkEngine(HttpClient& client, HttpClient::Results& results, HttpEngineReports reports)
-      : client_(client), results_(results), reports_(std::move(reports)), network_(new QNetworkAccessManager(this)) {
+  NetworkEngine(HttpClient::Results& results, HttpEngineReports reports)
+      : results_(results), reports_(std::move(reports)), network_(new QNetworkAccessManager(this)) {
     // Redirections are followed here, so that credentials are not carried to
     // another server and https is never left for http.
     network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
   }
   ~NetworkEngine() override { Disconnect(); }
 
-  HttpOutcome Get(const QUrl& url) override;
+  HttpOutcome Get(const QUrl& url, const HttpTransferSettings& settings) override;
   void Disconnect() override;
   bool Connected() const override { return current_ != nullptr; }
 
  private:
   struct Transfer;
-  HttpClient& client_;
   HttpClient::Results& results_;
   HttpEngineReports reports_;
   QNetworkAccessManager* network_;
@@ -95,12 +94,12 @@ void NetworkEngine::Disconnect() {
   t->loop.quit();
 }
 
-HttpOutcome NetworkEngine::Get(const QUrl& url) {
+HttpOutcome NetworkEngine::Get(const QUrl& url, const HttpTransferSettings& settings) {
   // A new request on a busy component replaces the running one.
   Disconnect();
-  const QString& body = client_.Body;
-  const HttpHeaderInfo& credentials = client_.HeaderInfo;
-  const std::chrono::milliseconds stallTimeout = client_.StallTimeout();
+  const QString& body = settings.body;
+  const HttpHeaderInfo& credentials = settings.credentials;
+  const std::chrono::milliseconds stallTimeout = settings.stallTimeout;
 
   Transfer t;
   t.url = url;
@@ -115,7 +114,7 @@ HttpOutcome NetworkEngine::Get(const QUrl& url) {
     t.loop.quit();
   };
 
-  if (client_.InputFileMode) {
+  if (settings.toFile) {
     if (body.isEmpty()) {
       fail(QStringLiteral("no file named for the answer"));
     } else {
@@ -268,6 +267,6 @@ HttpOutcome NetworkEngine::Get(const QUrl& url) {
 }  // namespace ts
 
 extern "C" __attribute__((visibility("default"))) ts::HttpEngine* titlesmith_http_engine(
-    ts::HttpClient& client, ts::HttpClient::Results& results, ts::HttpEngineReports reports) {
-  return new ts::NetworkEngine(client, results, std::move(reports));
+    ts::HttpClient::Results& results, ts::HttpEngineReports reports) {
+  return new ts::NetworkEngine(results, std::move(reports));
 }

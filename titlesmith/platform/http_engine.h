@@ -1,17 +1,25 @@
 #pragma once
 // The network half of HttpClient: the module titlesmith-http.so, loaded by
 // the component on its first transfer (http.cpp) and made with its one
-// exported function. The module uses only what this header and http.h
-// define inline: the client's settings it reads (Body, InputFileMode,
-// HeaderInfo, StallTimeout) and the results it writes; its events go back
-// through the reports, so nothing of the program has to be visible to it.
+// exported function. The module is handed plain values only: the settings
+// of each transfer, the results it writes, and the reports through which
+// its events go back; nothing of the program has to be visible to it.
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 
 #include "platform/http.h"
 
 namespace ts {
+
+// The client's settings a transfer uses (see HttpClient).
+struct HttpTransferSettings {
+  QString body;             // Body
+  bool toFile = true;       // InputFileMode
+  HttpHeaderInfo credentials;
+  std::chrono::milliseconds stallTimeout{30000};
+};
 
 struct HttpEngineReports {
   std::function<void()> success;
@@ -24,7 +32,7 @@ class HttpEngine {
   virtual ~HttpEngine() = default;
   // The transfer of an address already checked (IsWebAddress); the rest of
   // HttpClient::Get's contract.
-  virtual HttpOutcome Get(const QUrl& url) = 0;
+  virtual HttpOutcome Get(const QUrl& url, const HttpTransferSettings& settings) = 0;
   virtual void Disconnect() = 0;
   virtual bool Connected() const = 0;
 };
@@ -33,8 +41,7 @@ class HttpEngine {
 // client (results: the client's, written until the engine is destroyed).
 inline constexpr const char* kHttpModuleFileName = "titlesmith-http.so";
 inline constexpr const char* kHttpEngineFactoryName = "titlesmith_http_engine";
-using HttpEngineFactory = HttpEngine* (*)(HttpClient& client, HttpClient::Results& results,
-                                          HttpEngineReports reports);
+using HttpEngineFactory = HttpEngine* (*)(HttpClient::Results& results, HttpEngineReports reports);
 
 // http and https only, with a host.
 inline bool IsWebAddress(const QUrl& url) {

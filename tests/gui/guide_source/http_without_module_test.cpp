@@ -1,7 +1,8 @@
 // The HTTP client when its network module cannot be loaded (run through
-// without_file.sh, which empties the module): Get returns NoConnection with
-// no event, ErrorText names the server and the module, and a good address
-// fails the same way each time rather than crashing on a half-loaded module.
+// tests/support/without_file.sh, which empties the module): Get returns
+// NoConnection with no event, ErrorText names the server and the module, and
+// a good address fails the same way each time rather than crashing on a
+// half-loaded module.
 #include <QSignalSpy>
 #include <QTest>
 
