@@ -6,6 +6,11 @@
 //
 //   startup ratio: R   (Titlesmith's median / the bare window's median)
 //   close ratio: R
+//   one-label window startup ratio: R
+//
+// The last line puts a third program in the same rounds: the bare window
+// with a single Japanese label in Titlesmith's font, to show what the first
+// use of the font system costs a window that has any text at all.
 //
 // Titlesmith runs from a folder of its own, with the settings file its own
 // first start left there (as a user's second start finds it). Without a
@@ -188,15 +193,21 @@ int main(int argc, char** argv) {
   // One start of each before counting: both programs' files are in the cache.
   if (!RunOnce(x, bare, env)) return 1;
 
-  std::vector<double> ownStart, ownClose, bareStart, bareClose;
+  std::vector<std::string> labelled = bare;
+  labelled.push_back("label");
+  if (!RunOnce(x, labelled, env)) return 1;
+
+  std::vector<double> ownStart, ownClose, bareStart, bareClose, labelStart;
   for (int i = 0; i < rounds; ++i) {
     const auto a = RunOnce(x, titlesmith, env);
     const auto b = RunOnce(x, bare, env);
-    if (!a || !b) return 1;
+    const auto c = RunOnce(x, labelled, env);
+    if (!a || !b || !c) return 1;
     ownStart.push_back(a->startMs);
     ownClose.push_back(a->closeMs);
     bareStart.push_back(b->startMs);
     bareClose.push_back(b->closeMs);
+    labelStart.push_back(c->startMs);
   }
   xcb_disconnect(x);
   fs::remove_all(folder);
@@ -208,5 +219,7 @@ int main(int argc, char** argv) {
   std::printf("titlesmith close %.1f ms, bare window close %.1f ms\n", c1, c0);
   std::printf("startup ratio: %.2f\n", s1 / s0);
   std::printf("close ratio: %.2f\n", c1 / c0);
+  std::printf("one-label window start %.1f ms\n", Median(labelStart));
+  std::printf("one-label window startup ratio: %.2f\n", Median(labelStart) / s0);
   return 0;
 }
