@@ -8,6 +8,7 @@
 
 #include "app/main_form.h"
 #include "app/startup.h"
+#include "platform/qt_text.h"
 
 namespace ts::test {
 
@@ -16,6 +17,21 @@ namespace ts::test {
 inline bool StartProgramShown() {
   ts::StartProgram();
   return QTest::qWaitForWindowExposed(Form1);
+}
+
+// The program started from a folder of the test's own (its settings file and
+// the guides beside the program live there), the main window shown. False
+// when the window did not come up.
+inline bool StartProgramIn(const QString& folder) {
+  ts::SetProgramFileForTesting(ts::QStringToPath(folder) / "titlesmith");
+  ts::SetUpApplication(*qApp);
+  return StartProgramShown();
+}
+
+// The windows gone and the program's folder its own again.
+inline void EndProgram() {
+  DestroyForms();
+  ts::SetProgramFileForTesting({});
 }
 
 // The title-bar close (the close request), then the windows go. False when

@@ -26,6 +26,7 @@
 #include "platform/qt_text.h"
 #include "platform/shell.h"
 #include "qt/http_server.h"
+#include "main_form_texts.h"
 
 using ts::test::LoopbackHttpServer;
 
@@ -134,8 +135,7 @@ class AboutBoxTest : public QObject {
   }
   void cleanupTestCase() {
     ts::SetShellOpener({});
-    DestroyForms();
-    ts::SetProgramFileForTesting({});
+    ts::test::EndProgram();
   }
   void init() {
     server_ = std::make_unique<LoopbackHttpServer>();

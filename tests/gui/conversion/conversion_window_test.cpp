@@ -141,14 +141,10 @@ class ConversionWindowTest : public QObject {
                       WriteGuidePdf(PagesFromHours(TenTracks(), GuideLayout::Positional, 1, S("以上")))));
     // The settings file of the program closed at the end lives in the
     // test's own folder, not beside the test program.
-    ts::SetProgramFileForTesting(ts::QStringToPath(tmp_.path()) / "titlesmith");
-    ts::SetUpApplication(*qApp);
-    ts::StartProgram();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(ts::test::StartProgramIn(tmp_.path()));
   }
   void cleanupTestCase() {
-    DestroyForms();
-    ts::SetProgramFileForTesting({});
+    ts::test::EndProgram();
   }
 
   void init() {

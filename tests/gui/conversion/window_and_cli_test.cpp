@@ -23,6 +23,7 @@
 #include "platform/sjis.h"
 #include "run_command.h"
 #include "wav_writer.h"
+#include "main_form_texts.h"
 
 namespace fs = std::filesystem;
 using namespace ts::guidepdf;
@@ -69,15 +70,11 @@ class WindowAndCliTest : public QObject {
     QVERIFY(QDir().mkpath(guides));
     guide_ = guides + "/401.pdf";
     QVERIFY(WriteFile(ts::QStringToPath(guide_), WriteGuidePdf(PagesFromHours(FiveTracks(), GuideLayout::Positional, 1, S("以上")))));
-    ts::SetProgramFileForTesting(ts::QStringToPath(tmp_.path()) / "titlesmith");
-    ts::SetUpApplication(*qApp);
-    ts::StartProgram();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(ts::test::StartProgramIn(tmp_.path()));
     Form1->GuideFolder = ts::QStringToPath(guides + "/");
   }
   void cleanupTestCase() {
-    DestroyForms();
-    ts::SetProgramFileForTesting({});
+    ts::test::EndProgram();
   }
 
   void sameFilesLinesAndVerdict_data() {

@@ -66,14 +66,10 @@ class NoLameWindowTest : public QObject {
     const std::vector<GuideHour> hours = {{S("1時"), {{S("夜空"), S("歌手A")}, {S("海へ"), S("歌手B")}}}};
     QVERIFY(WriteFile(ts::QStringToPath(tmp_.path() + "/401.pdf"),
                       WriteGuidePdf(PagesFromHours(hours, GuideLayout::Positional, 1, S("以上")))));
-    ts::SetProgramFileForTesting(ts::QStringToPath(tmp_.path()) / "titlesmith");
-    ts::SetUpApplication(*qApp);
-    ts::StartProgram();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(ts::test::StartProgramIn(tmp_.path()));
   }
   void cleanupTestCase() {
-    DestroyForms();
-    ts::SetProgramFileForTesting({});
+    ts::test::EndProgram();
   }
   void init() {
     static int n = 0;

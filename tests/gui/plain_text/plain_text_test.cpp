@@ -103,15 +103,11 @@ class PlainTextTest : public QObject {
   void initTestCase() {
     QDesktopServices::setUrlHandler("file", &opened_, "open");
     QVERIFY(tmp_.isValid());
-    ts::SetProgramFileForTesting(ts::QStringToPath(tmp_.path()) / "titlesmith");
-    ts::SetUpApplication(*qApp);
-    ts::StartProgram();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(ts::test::StartProgramIn(tmp_.path()));
   }
   void cleanupTestCase() {
     QDesktopServices::unsetUrlHandler("file");
-    DestroyForms();
-    ts::SetProgramFileForTesting({});
+    ts::test::EndProgram();
   }
   void init() { opened_.urls.clear(); }
 

@@ -109,15 +109,11 @@ class UndoWindowTest : public QObject {
     QVERIFY(QDir().mkpath(guides));
     QVERIFY(WriteFile(ts::QStringToPath(guides + "/401.pdf"),
                       WriteGuidePdf(PagesFromHours(SixTracks(), GuideLayout::Positional, 1, S("以上")))));
-    ts::SetProgramFileForTesting(ts::QStringToPath(tmp_.path()) / "titlesmith");
-    ts::SetUpApplication(*qApp);
-    ts::StartProgram();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(ts::test::StartProgramIn(tmp_.path()));
     Form1->GuideFolder = ts::QStringToPath(guides + "/");
   }
   void cleanupTestCase() {
-    DestroyForms();
-    ts::SetProgramFileForTesting({});
+    ts::test::EndProgram();
   }
   void init() {
     static int n = 0;

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
+#include "cli_guide_folder.h"
 #include "guide_pdf_writer.h"
 #include "mp3_check.h"
 #include "platform/sjis.h"
@@ -21,34 +21,10 @@ namespace pdf = ts::guidepdf;
 
 namespace {
 
-std::string S(const char* utf8) { return ts::sjis::FromUtf8(utf8); }
+using ts::test::S;
 
-std::string Get(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// Two hours of three tracks each; the footer closes the last row.
-class RunCommand : public ::testing::Test {
+class RunCommand : public ts::test::CliGuideFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("titlesmith-run-" + std::to_string(std::random_device{}()));
-    rec_ = dir_ / "録音";
-    fs::create_directories(rec_);
-    guide_ = dir_ / "401.pdf";
-    const std::vector<pdf::GuideHour> hours = {
-        {S("1時"), {{S("夜空"), S("歌手A")}, {S("海へ"), S("歌手B")}, {S("風"), S("歌手C")}}},
-        {S("2時"), {{S("朝"), S("歌手D")}, {S("昼"), S("歌手E")}, {S("夕"), S("歌手F")}}},
-    };
-    ASSERT_TRUE(pdf::WriteFile(guide_, pdf::WriteGuidePdf(pdf::PagesFromHours(hours, pdf::GuideLayout::Positional, 1, S("以上")))));
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string Rec(const std::string& name) const { return (rec_ / name).string(); }
   void MakeRecordings(const std::vector<std::string>& names, double seconds = 0.3, std::uint32_t rate = 44100) {
     for (const std::string& n : names) {
       ts::test::WavSpec spec;
@@ -57,18 +33,10 @@ class RunCommand : public ::testing::Test {
       ASSERT_TRUE(ts::test::WriteWav(rec_ / n, spec));
     }
   }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(rec_)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
   ts::test::CommandResult Run(std::vector<std::string> args) {
     args.insert(args.begin(), {"run", guide_.string()});
     return ts::test::RunProgram(TITLESMITH_CLI, args);
   }
-
-  fs::path dir_, rec_, guide_;
 };
 
 TEST_F(RunCommand, DryRunPrintsThePlanFromTheHourAndTouchesNothing) {
@@ -106,7 +74,7 @@ TEST_F(RunCommand, ARefusedRenameIsLoggedAndExitsFour) {
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_EQ(r.out, Rec("a.wav") + " -> " + Rec("歌手A - 夜空.wav") + " に失敗\n" + Rec("b.wav") + " -> " +
                          Rec("歌手B - 海へ.wav") + "\nエラーがありました\n");
-    EXPECT_EQ(Get(rec_ / "歌手A - 夜空.wav"), "someone else's");
+    EXPECT_EQ(ts::test::ReadAll(rec_ / "歌手A - 夜空.wav"), "someone else's");
     EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "歌手A - 夜空.wav", "歌手B - 海へ.wav"}));
   }
 }
@@ -126,7 +94,7 @@ TEST_F(RunCommand, EncodesWithTheLibraryOnSeveralThreadsWithLinesInRowOrder) {
   // The recordings that were encoded are gone; the broken one stays.
   EXPECT_EQ(Files(), (std::vector<std::string>{"broken.wav", "歌手A - 夜空.mp3", "歌手C - 風.mp3", "歌手D - 朝.mp3",
                                                "歌手E - 昼.mp3"}));
-  const ts::test::Rmp3File file = ts::test::ReadRmp3(Get(rec_ / "歌手D - 朝.mp3"));
+  const ts::test::Rmp3File file = ts::test::ReadRmp3(ts::test::ReadAll(rec_ / "歌手D - 朝.mp3"));
   ASSERT_TRUE(file.wellFormed) << file.problem;
   EXPECT_EQ(file.info[0].second, S("朝"));
   EXPECT_EQ(file.info[1].second, S("歌手D"));
@@ -145,7 +113,7 @@ TEST_F(RunCommand, EncodesThroughTheCodecPathNamedAfterTheTrack) {
                              " のエンコードに失敗\nエラーがありました\n");
   EXPECT_NE(refused.err.find("サンプリングレートが入力と出力で異なるため変換できません"), std::string::npos)
       << refused.err;
-  const ts::test::Decoded decoded = ts::test::DecodeWithMpg123(ts::test::ReadRmp3(Get(rec_ / "歌手A - 夜空.mp3")).data, dir_);
+  const ts::test::Decoded decoded = ts::test::DecodeWithMpg123(ts::test::ReadRmp3(ts::test::ReadAll(rec_ / "歌手A - 夜空.mp3")).data, dir_);
   ASSERT_TRUE(decoded.ok) << decoded.problem;
   EXPECT_EQ(decoded.rate, 44100u);
 
@@ -167,7 +135,7 @@ TEST_F(RunCommand, Id3WritesPlainMp3FilesWithTagsOnBothPaths) {
   } outputs[] = {{"歌手A - 夜空.mp3", "夜空", "歌手A"}, {"歌手D - 朝.mp3", "朝", "歌手D"}};
   for (const auto& o : outputs) {
     SCOPED_TRACE(o.file);
-    EXPECT_EQ(Get(rec_ / o.file).substr(0, 3), "ID3");
+    EXPECT_EQ(ts::test::ReadAll(rec_ / o.file).substr(0, 3), "ID3");
     auto tags = ts::test::ReadTagsWithMutagen(rec_ / o.file);
     EXPECT_EQ(tags["TIT2"], o.title);
     EXPECT_EQ(tags["TPE1"], o.performer);
@@ -271,7 +239,7 @@ TEST_F(RunCommand, AnUnfinishedRecordingIsEncodedWholeAndKeptWhenAudioWasLeftUnr
       const auto r = Run({"--hour", "1", "--encode", path, "--delete-source", Rec("take.wav")});
       EXPECT_EQ(r.exitCode, 0) << r.err;
       EXPECT_EQ(fs::exists(rec_ / "take.wav"), c.recordingKept);
-      const ts::test::Rmp3File file = ts::test::ReadRmp3(Get(rec_ / "歌手A - 夜空.mp3"));
+      const ts::test::Rmp3File file = ts::test::ReadRmp3(ts::test::ReadAll(rec_ / "歌手A - 夜空.mp3"));
       ASSERT_TRUE(file.wellFormed) << file.problem;
       const ts::test::Decoded decoded = ts::test::DecodeWithMpg123(file.data, dir_);
       ASSERT_TRUE(decoded.ok) << decoded.problem;
@@ -407,7 +375,7 @@ TEST_F(RunRepeatedSong, NoRecordingIsLostOnEitherPathAtAnyNumberOfJobs) {
       const std::pair<int, std::string> encoded[] = {
           {0, "Mr.Children - Sign.mp3"}, {1, "歌手B - 木.mp3"}, {3, "歌手C - 月.mp3"}};
       for (const auto& [take, file] : encoded) {
-        const ts::test::Decoded d = ts::test::DecodeWithMpg123(ts::test::ReadRmp3(Get(rec_ / file)).data, dir_);
+        const ts::test::Decoded d = ts::test::DecodeWithMpg123(ts::test::ReadRmp3(ts::test::ReadAll(rec_ / file)).data, dir_);
         ASSERT_TRUE(d.ok) << file << ": " << d.problem;
         EXPECT_NEAR(d.seconds, takes[take].seconds, 0.1) << file;
         EXPECT_GT(d.ToneShare(takes[take].tone), 0.8) << file;

@@ -5,27 +5,19 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
+#include "cli_guide_folder.h"
 #include "guide_pdf_writer.h"
 #include "platform/sjis.h"
 #include "run_command.h"
 #include "wav_writer.h"
 
 namespace fs = std::filesystem;
-namespace pdf = ts::guidepdf;
 
 namespace {
 
-std::string S(const char* utf8) { return ts::sjis::FromUtf8(utf8); }
-
-std::string Get(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using ts::test::S;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
@@ -34,31 +26,9 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
-class UndoCommand : public ::testing::Test {
+class UndoCommand : public ts::test::CliGuideFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("titlesmith-undo-" + std::to_string(std::random_device{}()));
-    rec_ = dir_ / "録音";
-    fs::create_directories(rec_);
-    guide_ = dir_ / "401.pdf";
-    const std::vector<pdf::GuideHour> hours = {
-        {S("1時"), {{S("夜空"), S("歌手A")}, {S("海へ"), S("歌手B")}, {S("風"), S("歌手C")}}},
-        {S("2時"), {{S("朝"), S("歌手D")}, {S("昼"), S("歌手E")}, {S("夕"), S("歌手F")}}},
-    };
-    ASSERT_TRUE(pdf::WriteFile(guide_, pdf::WriteGuidePdf(pdf::PagesFromHours(hours, pdf::GuideLayout::Positional, 1, S("以上")))));
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string Rec(const std::string& name) const { return (rec_ / name).string(); }
   void Put(const std::string& name, const std::string& text) { std::ofstream(rec_ / name, std::ios::binary) << text; }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(rec_)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
   ts::test::CommandResult Cli(const std::vector<std::string>& args) {
     std::string line = "XDG_STATE_HOME=" + ts::test::ShellQuote((dir_ / "state").string()) + " " +
                        ts::test::ShellQuote(TITLESMITH_CLI);
@@ -69,8 +39,6 @@ class UndoCommand : public ::testing::Test {
     args.insert(args.begin(), {"run", guide_.string()});
     return Cli(args);
   }
-
-  fs::path dir_, rec_, guide_;
 };
 
 TEST_F(UndoCommand, TakesBackTheWrongHourAndListsTheRuns) {
@@ -90,7 +58,7 @@ TEST_F(UndoCommand, TakesBackTheWrongHourAndListsTheRuns) {
   EXPECT_EQ(undo.out, Rec("歌手D - 朝.wav") + " -> " + Rec("a.wav") + "\n" + Rec("歌手E - 昼.wav") + " -> " +
                           Rec("b.wav") + "\n元に戻しました (2 件)\n");
   EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "b.wav"}));
-  EXPECT_EQ(Get(rec_ / "a.wav"), "take a");
+  EXPECT_EQ(ts::test::ReadAll(rec_ / "a.wav"), "take a");
 
   // The right hour, then the list: newest first, the first run undone.
   ASSERT_EQ(Run({"--hour", "1", Rec("a.wav"), Rec("b.wav")}).exitCode, 0);
@@ -139,7 +107,7 @@ TEST_F(UndoCommand, ItemsThatCannotBeUndoneAreNamedAndExitFour) {
   EXPECT_EQ(undo.exitCode, 4);
   EXPECT_EQ(undo.out, Rec("b.wav") + " は別のファイルが使っているため " + Rec("歌手D - 朝.wav") +
                           " を戻せません\n元に戻せなかった項目があります (1 件中 1 件)\n");
-  EXPECT_EQ(Get(rec_ / "歌手D - 朝.wav"), "take b");
+  EXPECT_EQ(ts::test::ReadAll(rec_ / "歌手D - 朝.wav"), "take b");
 }
 
 TEST_F(UndoCommand, WrongUsageAndTheHelp) {
