@@ -43,8 +43,9 @@ diff -u "$work/expected" "$work/installed" >&2 || fail "the installed files diff
 for program in titlesmith titlesmith-cli pastematch; do
   [ -x "$root/usr/bin/$program" ] || fail "$program is not executable"
   # An installed program finds its libraries on the system, not in the build.
-  if readelf -d "$root/usr/bin/$program" 2>/dev/null | grep -qE 'RPATH|RUNPATH'; then
-    fail "$program carries a library path: $(readelf -d "$root/usr/bin/$program" | grep -E 'RPATH|RUNPATH')"
+  dynamic=$(readelf -d "$root/usr/bin/$program" 2>/dev/null)
+  if grep -qE 'RPATH|RUNPATH' <<<"$dynamic"; then
+    fail "$program carries a library path: $(grep -E 'RPATH|RUNPATH' <<<"$dynamic")"
   fi
 done
 
@@ -55,9 +56,12 @@ module=$root/usr/lib/$multiarch/titlesmith/titlesmith-http.so
 relative=$(strings "$root/usr/bin/titlesmith" | grep -m1 -E '^(\.\./)+.*titlesmith-http\.so$')
 [ -n "$relative" ] && [ "$(readlink -f "$root/usr/bin/$relative")" = "$(readlink -f "$module")" ] ||
   fail "titlesmith looks for its network module at '$relative', not where it is installed"
-ldd "$module" | grep -q 'not found' && fail "the network module misses libraries: $(ldd "$module" | grep 'not found')"
-ldd "$module" | grep -q libQt6Network || fail "the network module does not use Qt Network"
-readelf -d "$root/usr/bin/titlesmith" | grep -q 'libQt6Network' && fail "titlesmith itself links Qt Network"
+# (Read whole first: grep -q ending a pipe early would fail it under pipefail.)
+module_libs=$(ldd "$module" 2>&1)
+program_needs=$(readelf -d "$root/usr/bin/titlesmith" 2>&1)
+grep -q 'not found' <<<"$module_libs" && fail "the network module misses libraries: $(grep 'not found' <<<"$module_libs")"
+grep -q libQt6Network <<<"$module_libs" || fail "the network module does not use Qt Network"
+grep -q 'libQt6Network' <<<"$program_needs" && fail "titlesmith itself links Qt Network"
 
 # Desktop entries: valid, in Japanese and English, in the right menus, and
 # naming a program and an icon that are installed.
