@@ -76,7 +76,7 @@ test-asan: deps
 
 # The tests whose code runs on more than one thread: titlesmith-cli run and
 # its workers, the run core, the encoder component's worker, the HTTP client.
-# A data race fails the test that caused it.
+# A data race that touches our code fails the test that caused it.
 TSAN_BUILD ?= build-tsan
 TSAN = -fsanitize=thread -fno-omit-frame-pointer
 TSAN_TESTS = ^tsan_canary\.|^run_cli\.|^conversion\.|^gogo_tea_tests$$|^http_client_test$$
