@@ -126,8 +126,7 @@ class AboutBoxTest : public QObject {
     qApp->setQuitOnLastWindowClosed(false);
     QVERIFY(programDir_.isValid());
     ts::SetProgramFileForTesting(ts::QStringToPath(programDir_.path()) / "titlesmith");
-    ts::StartProgram();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(ts::test::StartProgramShown());
     ts::SetShellOpener([this](const QString& target) {
       opened_ << target;
       return true;

@@ -33,8 +33,7 @@ class MainWindowTest : public QObject {
  private slots:
   void initTestCase() {
     ts::SetUpApplication(*qApp);
-    ts::StartProgram();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(ts::test::StartProgramShown());
   }
   void cleanupTestCase() { DestroyForms(); }
 

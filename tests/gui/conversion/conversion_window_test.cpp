@@ -143,9 +143,7 @@ class ConversionWindowTest : public QObject {
     // test's own folder, not beside the test program.
     QVERIFY(ts::test::StartProgramIn(tmp_.path()));
   }
-  void cleanupTestCase() {
-    ts::test::EndProgram();
-  }
+  void cleanupTestCase() { ts::test::EndProgram(); }
 
   void init() {
     static int n = 0;

@@ -64,8 +64,7 @@ class EndToEndTest : public QObject {
  private slots:
   void initTestCase() {
     ts::SetUpApplication(*qApp);
-    ts::StartProgram();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(ts::test::StartProgramShown());
   }
   void cleanupTestCase() { DestroyForms(); }
 

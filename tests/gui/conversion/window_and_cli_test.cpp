@@ -73,9 +73,7 @@ class WindowAndCliTest : public QObject {
     QVERIFY(ts::test::StartProgramIn(tmp_.path()));
     Form1->GuideFolder = ts::QStringToPath(guides + "/");
   }
-  void cleanupTestCase() {
-    ts::test::EndProgram();
-  }
+  void cleanupTestCase() { ts::test::EndProgram(); }
 
   void sameFilesLinesAndVerdict_data() {
     QTest::addColumn<QString>("encode");        // "", "acm" or "library"

@@ -10,6 +10,7 @@
 
 #include "app/main_form.h"
 #include "app/startup.h"
+#include "main_form_texts.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ class DropDownTest : public QObject {
  private slots:
   void initTestCase() {
     ts::SetUpApplication(*qApp);
-    ts::StartProgram();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(ts::test::StartProgramShown());
     // The lists filled while the program runs, with items as long as they
     // get: a guide's hours and a remembered past week.
     for (int h = 1; h <= 10; ++h) Form1->ComboBox2->addItem(QString::number(h));

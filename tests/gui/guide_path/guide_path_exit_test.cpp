@@ -9,6 +9,7 @@
 
 #include "app/main_form.h"
 #include "app/startup.h"
+#include "main_form_texts.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ class GuidePathExitTest : public QObject {
  private slots:
   void initTestCase() {
     ts::SetUpApplication(*qApp);
-    ts::StartProgram();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(ts::test::StartProgramShown());
     Form1->activateWindow();
     QTRY_VERIFY(Form1->isActiveWindow());
   }

@@ -68,9 +68,7 @@ class NoLameWindowTest : public QObject {
                       WriteGuidePdf(PagesFromHours(hours, GuideLayout::Positional, 1, S("以上")))));
     QVERIFY(ts::test::StartProgramIn(tmp_.path()));
   }
-  void cleanupTestCase() {
-    ts::test::EndProgram();
-  }
+  void cleanupTestCase() { ts::test::EndProgram(); }
   void init() {
     static int n = 0;
     rec_ = tmp_.path() + QStringLiteral("/rec%1").arg(++n);

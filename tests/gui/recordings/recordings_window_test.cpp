@@ -163,8 +163,7 @@ class RecordingsWindowTest : public QObject {
     // Saved by a browser in capitals: still the guide of 403.
     QVERIFY(WriteFile(at(b_, "403.PDF"), GuideOf({{S("1時 大文字"), {{S("曲Z"), S("歌手Z")}}}})));
     ts::SetUpApplication(*qApp);
-    ts::StartProgram();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(ts::test::StartProgramShown());
   }
   void cleanupTestCase() { DestroyForms(); }
 

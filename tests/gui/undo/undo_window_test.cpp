@@ -112,9 +112,7 @@ class UndoWindowTest : public QObject {
     QVERIFY(ts::test::StartProgramIn(tmp_.path()));
     Form1->GuideFolder = ts::QStringToPath(guides + "/");
   }
-  void cleanupTestCase() {
-    ts::test::EndProgram();
-  }
+  void cleanupTestCase() { ts::test::EndProgram(); }
   void init() {
     static int n = 0;
     rec_ = tmp_.path() + QStringLiteral("/録音 %1").arg(++n);
