@@ -342,7 +342,7 @@ EncodeResult ResampleAndEncode(const EncodeJob& job, std::uint32_t rate, const E
   // A new file of ours: it takes the usual name only when that is free, and
   // goes with the writer whatever happens next (but never a file that took
   // its name since, such as an MP3 destination of the same name).
-  riff::RiffWriter temporary(TemporaryWavPath(job.recording));
+  riff::RiffWriter temporary(TemporaryWavPath(job.recording), /*asNew=*/true);
   EncodeResult resampled = ResampleInto(job.recording, temporary, rate, callbacks);
   if (!resampled.ok()) return resampled;
   // Read back at once and deleted soon after: no need to wait for the disk.

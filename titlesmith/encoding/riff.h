@@ -71,7 +71,8 @@ WaveStatus ReadWaveInfo(std::string_view bytes, WaveInfo& info);
 // before that removes its temporary file and leaves the destination as it was.
 class RiffWriter {
  public:
-  explicit RiffWriter(std::filesystem::path destination) : file_(std::move(destination)) {}
+  // asNew: finished by CommitAsNew (see AtomicFile).
+  explicit RiffWriter(std::filesystem::path destination, bool asNew = false) : file_(std::move(destination), asNew) {}
 
   // "RIFF", a size filled in at Commit, and the form type ("RMP3", "WAVE").
   bool Open(std::string_view formType);

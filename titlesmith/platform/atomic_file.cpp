@@ -214,12 +214,14 @@ bool NoHardLinks(int code) { return code == EPERM || code == EOPNOTSUPP || code 
 
 void AtomicFile::AllowUnnamedFiles(bool allowed) { g_allowUnnamed = allowed; }
 
-AtomicFile::AtomicFile(std::filesystem::path destination) : destination_(FollowLinks(std::move(destination))) {}
+AtomicFile::AtomicFile(std::filesystem::path destination, bool asNew)
+    : destination_(FollowLinks(std::move(destination))), asNew_(asNew) {}
 
 // An existing destination the writer has no right to write (by its bits,
 // its access list or a read-only mount) is not replaced, although the
 // rename into its folder would succeed.
 bool AtomicFile::MayReplace() {
+  if (asNew_) return true;
   struct stat st;
   if (::stat(destination_.c_str(), &st) != 0) return true;  // a new file
   if (::faccessat(AT_FDCWD, destination_.c_str(), W_OK, AT_EACCESS) == 0) return true;
@@ -230,6 +232,7 @@ bool AtomicFile::MayReplace() {
 // owner and group where the system allows it (a user may give a file to one
 // of their own groups; only the superuser may give it to another user).
 void AtomicFile::KeepOwnerAndMode(int fd) const {
+  if (asNew_) return;
   struct stat st;
   if (::stat(destination_.c_str(), &st) != 0) return;
   if (::fchown(fd, st.st_uid, st.st_gid) != 0) {

@@ -31,7 +31,10 @@ namespace ts {
 
 class AtomicFile {
  public:
-  explicit AtomicFile(std::filesystem::path destination);
+  // asNew: the file is to be finished by CommitAsNew and replaces nothing, so
+  // a file already under the destination's name is neither asked for the
+  // right to write it nor copied for its owner and mode.
+  explicit AtomicFile(std::filesystem::path destination, bool asNew = false);
   ~AtomicFile();  // Abandon
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -87,6 +90,7 @@ class AtomicFile {
   std::FILE* file_ = nullptr;
   int lockFd_ = -1;  // the file's own descriptor; holds the writer's lock
   std::uint64_t size_ = 0;
+  bool asNew_ = false;
   bool published_ = false;  // CommitAsNew put the file at destination_
   std::string error_;
 };

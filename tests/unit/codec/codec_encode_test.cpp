@@ -15,6 +15,7 @@
 #include "mp3_check.h"
 #include "platform/sjis.h"
 #include "run_command.h"
+#include "unprivileged.h"
 #include "wav_writer.h"
 
 namespace fs = std::filesystem;
@@ -424,6 +425,31 @@ TEST_F(CodecEncodeTest, AUsersFileUnderTheTemporarysNameIsKeptByteForByte) {
   const long samples = DecodedSamples(ReadRmp3(job.destination).data, dir);
   EXPECT_GE(samples, 44100);
   EXPECT_LT(samples, 44100 + 3 * 1152);
+}
+
+// A read-only file of the user's (another user's for the superuser) under
+// the temporary's name: the resampling goes on beside it, and the file keeps
+// its bytes and its mode.
+TEST_F(CodecEncodeTest, AUsersReadOnlyFileUnderTheTemporarysNameDoesNotStopTheResampling) {
+  WavSpec spec;
+  spec.sampleRate = 48000;
+  auto job = Job(spec);
+  job.resample = true;
+  test::WriteBytes(dir / "rec.tmp.wav", "the user's own");
+  fs::permissions(dir / "rec.tmp.wav", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir, fs::perms::all);
+  fs::permissions(job.recording, fs::perms::all);
+  codec::EncodeResult result;
+  {
+    test::ScopedUnprivileged unprivileged;
+    ASSERT_TRUE(unprivileged.Ok());
+    result = codec::EncodeRecording(job, callbacks);
+  }
+  ASSERT_TRUE(result.ok()) << result.detail;
+  EXPECT_EQ(test::ReadBytes(dir / "rec.tmp.wav"), "the user's own");
+  EXPECT_EQ(fs::status(dir / "rec.tmp.wav").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"out.mp3", "rec.tmp.wav", "rec.wav"}));
 }
 
 TEST(CodecProgress, PercentOfAHundredMillionBytesRisesFromZeroAndNeverPassesHundred) {
