@@ -52,14 +52,6 @@ constexpr int kMaxPastDates = 1000;
 
 std::string PastDateKey(int n) { return "PastDate" + std::to_string(n); }
 
-// Whether a new file can be made in the folder of file (tried, not guessed
-// from the permission bits: a read-only mount or another user's folder say
-// no where the bits may say yes).
-bool FolderTakesFiles(const fs::path& file) {
-  AtomicFile probe(file);
-  return probe.Open();  // the probe's temporary file goes with it
-}
-
 // Texts go into the file as Shift-JIS, or in the marked form when
 // Shift-JIS cannot hold them (a folder named «Café»): they come back whole.
 std::string Stored(const QString& value) { return profile::EncodeText(value.toStdString()); }
@@ -81,8 +73,9 @@ void SelectStoredIndex(QComboBox* list, int index) { list->setCurrentIndex(index
 // window's own (the frame adds the same on the left, the right and the
 // bottom, and the title bar on top), and once the frame is known the place
 // and the size are checked and mended. The usual start, with the file the last close
-// wrote, needs no mending: the window comes up where it was closed.
-QPoint DesignPlace() { return QPoint(192, 107); }
+// wrote, needs no mending: the window comes up where it was closed. A place
+// no screen shows gives way to the design place, where the window was put
+// when it was made.
 
 // Whether any part of the window lies on a screen the desktop has now.
 bool OnSomeScreen(const QRect& frame) {
@@ -117,10 +110,11 @@ QRect OuterRect(const QWidget& window) { return window.geometry().marginsAdded(F
 
 class WindowPlacer final : public QObject {
  public:
-  WindowPlacer(TForm1& form, const StoredBounds& stored) : QObject(&form), form_(form), stored_(stored) {
+  WindowPlacer(TForm1& form, const StoredBounds& stored)
+      : QObject(&form), form_(form), stored_(stored), design_(OuterRect(form).topLeft()) {
     const QRect outer = OuterRect(form);
     place_ = QPoint(stored.left.value_or(outer.left()), stored.top.value_or(outer.top()));
-    if (!OnSomeScreen(QRect(place_, outer.size()))) place_ = DesignPlace();
+    if (!OnSomeScreen(QRect(place_, outer.size()))) place_ = design_;
     const QMargins frame = FrameOf(form);
     form.setGeometry(QRect(place_ + (frame.isNull() ? GuessedFrameOffset() : QPoint(frame.left(), frame.top())),
                            form.size()));
@@ -173,7 +167,7 @@ class WindowPlacer final : public QObject {
       form_.layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
       form_.setFixedSize(inner);
     }
-    if (!OnSomeScreen(QRect(place_, inner + border))) place_ = DesignPlace();
+    if (!OnSomeScreen(QRect(place_, inner + border))) place_ = design_;
     const QPoint client = place_ + QPoint(frame.left(), frame.top());
     if (form_.geometry().topLeft() != client) form_.setGeometry(QRect(client, form_.size()));
     deleteLater();
@@ -181,6 +175,7 @@ class WindowPlacer final : public QObject {
 
   TForm1& form_;
   StoredBounds stored_;
+  QPoint design_;  // the window's place as made, before the stored one
   QPoint place_;
   bool waiting_ = false;
   bool done_ = false;
@@ -222,7 +217,7 @@ fs::path SettingsFilePath() {
   fs::path beside = ProgramFile();
   beside.replace_extension(".ini");
   std::error_code ec;
-  if (fs::exists(beside, ec) || FolderTakesFiles(beside)) return beside;
+  if (fs::exists(beside, ec) || FolderTakesNewFiles(beside.parent_path())) return beside;
   const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   if (config.isEmpty()) return beside;
   return QStringToPath(config) / beside.filename();

@@ -14,13 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Tried, not guessed from the permission bits: a read-only mount or another
-// user's folder refuse where the bits may say yes.
-bool FolderTakesNewFiles(const fs::path& folder) {
-  AtomicFile probe(folder / ".titlesmith-write-probe");
-  return probe.Open();  // the probe's temporary file goes with it
-}
-
 fs::path UserDataFolder() {
   const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   if (data.isEmpty()) return {};

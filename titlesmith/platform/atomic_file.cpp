@@ -483,4 +483,9 @@ void AtomicFile::Abandon() {
   Close();
 }
 
+bool FolderTakesNewFiles(const std::filesystem::path& folder) {
+  AtomicFile probe(folder / ".titlesmith-write-probe", /*asNew=*/true);
+  return probe.Open();  // the probe's file goes with it
+}
+
 }  // namespace ts

@@ -95,4 +95,9 @@ class AtomicFile {
   std::string error_;
 };
 
+// Whether a new file can be made in folder: tried with a file that is never
+// finished, not guessed from the permission bits (a read-only mount or
+// another user's folder refuse where the bits may say yes).
+bool FolderTakesNewFiles(const std::filesystem::path& folder);
+
 }  // namespace ts
