@@ -235,7 +235,7 @@ bool RunJournalFile::Open() {
   }
   for (int attempt = 0; attempt < 10 && !file_; ++attempt) {
     path_ = folder_ / JournalName();
-    file_ = std::fopen(path_.c_str(), "wx");  // never an existing file
+    file_ = std::fopen(path_.c_str(), "wxe");  // never an existing file
     if (!file_ && errno != EEXIST) break;
   }
   if (!file_) {

@@ -126,7 +126,6 @@ UndoFileSystem& RealUndoFileSystem() {
 
 UndoReport UndoRun(const JournalRun& run, UndoFileSystem& files) {
   UndoReport report;
-  report.journal = run.file;
   report.startedText = run.startedText;
 
   // Items in the order the run took them; the recordings it deleted.
@@ -174,16 +173,18 @@ UndoReport UndoRun(const JournalRun& run, UndoFileSystem& files) {
 }
 
 bool RunIsGoing(const JournalRun& run) {
-  FileCloser file(std::fopen(run.file.c_str(), "r"), &std::fclose);
+  FileCloser file(std::fopen(run.file.c_str(), "re"), &std::fclose);
   return file && !TryLockFile(file.get());
 }
 
 UndoReport UndoNewestRun(const fs::path& folder, UndoFileSystem& files) {
   for (const JournalRun& listed : ListRuns(folder)) {
     if (!Candidate(listed)) continue;
-    FileCloser file(std::fopen(listed.file.c_str(), "a+"), &std::fclose);
+    // Never "a+": a journal removed since the list was read is not made
+    // again as an empty file.
+    FileCloser file(std::fopen(listed.file.c_str(), "r+e"), &std::fclose);
+    if (!file && errno == ENOENT) continue;
     UndoReport report;
-    report.journal = listed.file;
     report.startedText = listed.startedText;
     if (!file || !TryLockFile(file.get())) {
       report.outcome = UndoReport::Outcome::RunGoing;

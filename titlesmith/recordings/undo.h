@@ -40,7 +40,6 @@ struct UndoReport {
     RunGoing,       // the newest run is still going (or being undone elsewhere)
   };
   Outcome outcome = Outcome::NothingToUndo;
-  std::filesystem::path journal;
   std::string startedText;              // when the run began, local time
   int items = 0;                        // items the run changed
   std::vector<std::string> undone;      // UTF-8, one line per item put back ("new -> old", "... を削除しました")
