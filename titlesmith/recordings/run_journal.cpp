@@ -247,7 +247,6 @@ bool RunJournalFile::Open() {
   const bool written = WriteLine(kFirstLine) &&
                        WriteLine("started\t" + std::to_string(static_cast<long long>(started_)) + "\t" +
                                  LocalTimeText(started_) + "\t" + runner_);
-  KeepNewest(folder_, kJournalsKept);
   return written;
 }
 
@@ -311,6 +310,9 @@ void RunJournalFile::Finish() {
   WriteLine("end");
   std::fclose(file_);  // lets go of the lock
   file_ = nullptr;
+  // Only a journal that is kept makes room: a run that changed nothing
+  // costs no older run its undo.
+  KeepNewest(folder_, kJournalsKept);
 }
 
 std::string RunJournalFile::Problem() const {

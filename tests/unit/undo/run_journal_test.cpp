@@ -163,6 +163,13 @@ TEST(RunJournal, TheFolderKeepsTheNewestFiftyAndListsThemNewestFirst) {
   EXPECT_EQ(runs.front().file, written.back());
   EXPECT_EQ(runs.front().actions.at(0).item, 51);
   EXPECT_EQ(runs.back().file, written[2]);
+
+  // A run whose every action failed leaves no journal and takes none away.
+  {
+    ts::RunJournalFile failed(dir.path, "window");
+    failed.After(failed.Before(0, ts::JournalActionKind::Rename, dir.path / "a", dir.path / "b"), false);
+  }
+  EXPECT_EQ(Journals(dir.path), std::vector<fs::path>(written.begin() + 2, written.end()));
 }
 
 TEST(RunJournal, AFolderThatCannotBeMadeIsAProblemNotAFailure) {
