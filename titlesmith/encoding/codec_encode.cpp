@@ -120,8 +120,7 @@ EncodeResult OpenRecording(const std::filesystem::path& path, File& file, riff::
 // written.
 EncodeResult NoEncoder(const std::filesystem::path& recording, const EncodeCallbacks& callbacks) {
   CheckCodecResult(kResultNoDriver, callbacks.message);
-  return Fail(EncodeStatus::CodecRefused, kResultNoDriver, recording,
-              "the MP3 encoder (LAME, Debian package " + std::string(lame::kPackage) + ") is not installed");
+  return Fail(EncodeStatus::CodecRefused, kResultNoDriver, recording, lame::NotInstalledText());
 }
 
 // The block loop: the recording's "data" bytes through one codec stream into

@@ -118,8 +118,7 @@ bool LibraryEncoder::Prepare(const LibraryJob& job) {
   };
   if (!library_ || !library_->Loaded()) {
     const std::string why = library_ ? library_->Error() : std::string();
-    return fail(std::string("the MP3 encoder (LAME) is not installed: install the Debian package ") + lame::kPackage +
-                (why.empty() ? "" : " (" + why + ")"));
+    return fail(lame::NotInstalledText() + (why.empty() ? "" : " (" + why + ")"));
   }
   if (job.bitRate <= 0) return fail("no bit rate");
   if (job.frequency <= 0) return fail("no progress interval");

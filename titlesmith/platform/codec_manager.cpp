@@ -361,8 +361,7 @@ unsigned Admit(std::string_view srcFormat, std::string_view dstFormat, std::stri
       return no(kNotPossible, "the recording is at " + std::to_string(src.nSamplesPerSec) + " Hz, the output at " +
                                   std::to_string(dst.nSamplesPerSec) + " Hz");
     if (!Mp3EncoderInstalled())
-      return no(kNoDriver, "the MP3 encoder (LAME, Debian package " + std::string(lame::kPackage) +
-                               ") is not installed");
+      return no(kNoDriver, lame::NotInstalledText());
   } else if (dst.wFormatTag == kWaveFormatPcm) {
     if (!PcmShapeOk(dst, "the output", why)) return kNotPossible;
     if (dst.nChannels != src.nChannels || dst.wBitsPerSample != src.wBitsPerSample)

@@ -16,6 +16,12 @@ inline constexpr const char* kDefaultFileName = "libmp3lame.so.0";
 // The Debian package that installs it.
 inline constexpr const char* kPackage = "libmp3lame0";
 
+// What an encode says when the library is missing (English, for logs and
+// the CLI; the windows keep their own texts).
+inline std::string NotInstalledText() {
+  return std::string("the MP3 encoder (LAME) is not installed: install the Debian package ") + kPackage;
+}
+
 // Every entry point the encoders call, each required. To use another one,
 // add a line here: it is then looked up with the others and reached as
 // Fns().name.
