@@ -277,24 +277,12 @@ void TForm1::AcceptDropsEverywhere() {
   }
 }
 
-namespace {
-
-QStringList LocalFiles(const QMimeData* mime) {
-  QStringList paths;
-  if (!mime || !mime->hasUrls()) return paths;
-  for (const QUrl& url : mime->urls())
-    if (url.isLocalFile()) paths << url.toLocalFile();
-  return paths;
-}
-
-}  // namespace
-
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* e = static_cast<QDragMoveEvent*>(event);
-      if (!LocalFiles(e->mimeData()).isEmpty()) {
+      if (!ts::LocalFilesOf(e->mimeData()).isEmpty()) {
         e->acceptProposedAction();
         return true;
       }
@@ -306,7 +294,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
       auto* e = static_cast<QDropEvent*>(event);
-      const QStringList paths = LocalFiles(e->mimeData());
+      const QStringList paths = ts::LocalFilesOf(e->mimeData());
       if (!paths.isEmpty()) {
         e->acceptProposedAction();
         emit FilesDropped(paths);

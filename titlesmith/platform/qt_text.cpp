@@ -1,5 +1,8 @@
 #include "platform/qt_text.h"
 
+#include <QMimeData>
+#include <QUrl>
+
 #include "platform/path_text.h"
 #include "platform/sjis.h"
 
@@ -23,5 +26,13 @@ std::string TypedNameToSjis(const QString& text) {
 QString PathToQString(const std::filesystem::path& p) { return QString::fromStdString(PathToUtf8(p)); }
 
 std::filesystem::path QStringToPath(const QString& s) { return Utf8ToPath(s.toStdString()); }
+
+QStringList LocalFilesOf(const QMimeData* mime) {
+  QStringList paths;
+  if (!mime || !mime->hasUrls()) return paths;
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  return paths;
+}
 
 }  // namespace ts

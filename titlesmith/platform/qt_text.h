@@ -2,9 +2,12 @@
 // The edges between the core's Shift-JIS byte strings and Qt's text, and
 // between paths and QString.
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+class QMimeData;
 
 namespace ts {
 
@@ -17,5 +20,9 @@ std::string TypedNameToSjis(const QString& text);
 
 QString PathToQString(const std::filesystem::path& p);
 std::filesystem::path QStringToPath(const QString& s);
+
+// The local files of a drop, in its order (addresses that are not local
+// files are left out).
+QStringList LocalFilesOf(const QMimeData* mime);
 
 }  // namespace ts

@@ -8,15 +8,12 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "platform/qt_text.h"
+
 namespace {
 
 // The first local file of a drop, in native form; empty when there is none.
-QString DroppedFile(const QMimeData* mime) {
-  if (!mime || !mime->hasUrls()) return QString();
-  for (const QUrl& url : mime->urls())
-    if (url.isLocalFile()) return QDir::toNativeSeparators(url.toLocalFile());
-  return QString();
-}
+QString DroppedFile(const QMimeData* mime) { return QDir::toNativeSeparators(ts::LocalFilesOf(mime).value(0)); }
 
 }  // namespace
 
