@@ -1,5 +1,6 @@
 #include "recordings/file_names.h"
 
+#include "guide_reader/track_rules.h"
 #include "platform/sjis.h"
 
 namespace ts {
@@ -53,14 +54,20 @@ std::string ComposeTargetName(const TrackEntry& track, const NameRule& rule) {
   const std::string extension = (rule.autoExt && !track.SourcePath.empty())
                                     ? ExtensionOfPath(track.SourcePath)
                                     : rule.extension;
+  // A "/" typed as the separator would make the name a path into a folder
+  // that is not there, and the run would fail on every row: the separator's
+  // characters that a file name cannot hold become their full-width forms,
+  // as the guide reader does for the guide's texts.
+  std::string separator = rule.separator;
+  MapForbiddenCharacters(separator);
   const std::string& first = rule.titleFirst ? track.Title : track.Performer;
   const std::string& second = rule.titleFirst ? track.Performer : track.Title;
   std::string name;
-  name.reserve(first.size() + second.size() + rule.separator.size() +
+  name.reserve(first.size() + second.size() + separator.size() +
                2 * rule.separatorPad.size() + extension.size());
   name += first;
   name += rule.separatorPad;
-  name += rule.separator;
+  name += separator;
   name += rule.separatorPad;
   name += second;
   name += extension;

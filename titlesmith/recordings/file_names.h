@@ -13,7 +13,7 @@ namespace ts {
 // a name is needed. The defaults are the program's defaults.
 struct NameRule {
   bool titleFirst = false;          // ComboBox3: item 0 puts the performer first, any other index the title
-  std::string separator = "-";      // Edit2, Shift-JIS, as typed
+  std::string separator = "-";      // Edit2, Shift-JIS, as typed (ComposeTargetName makes it file-name safe)
   std::string separatorPad = " ";   // SeparatorPad: " ", or "" while CheckBox2 (no spaces) is checked
   std::string extension = ".wav";   // Edit3, Shift-JIS, as typed (normally with its dot)
   bool autoExt = true;              // CheckBox3: take the extension from the assigned recording
@@ -49,7 +49,9 @@ std::string ReplaceExtension(std::string_view sjisName, std::string_view sjisExt
 // The target file name, without folder, for one track: first + pad +
 // separator + pad + second + extension, where the extension is that of the
 // assigned recording when automatic extension is on and a recording is
-// assigned, else the rule's extension.
+// assigned, else the rule's extension. The separator's characters that a
+// file name cannot hold (\ / : ; * ? " < > |) are put in as their full-width
+// forms, as the guide's texts are; the extension is used as typed.
 std::string ComposeTargetName(const TrackEntry& track, const NameRule& rule);
 
 }  // namespace ts

@@ -60,6 +60,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "P", "T", "", "P - T.aiff"},
         ComposeCase{"extension without dot appended as typed", Rule(false, " ", "wav"), "P", "T",
                     "", "P - Twav"},
+        // A separator the file system cannot take in a name becomes full-width,
+        // as the guide's texts do: "/" would make the name a path.
+        ComposeCase{"slash separator becomes full-width", Rule(false, " ", ".wav", true, "/"), "P", "T", "",
+                    "P \x81\x5E T.wav"},
+        ComposeCase{"slash separator without spaces", Rule(false, "", ".wav", true, "/"), "P", "T", "",
+                    "P\x81\x5ET.wav"},
+        ComposeCase{"every forbidden character of a separator", Rule(false, "", ".wav", true, "<\\:|>"), "P",
+                    "T", "", "P\x81\x83\x81\x8F\x81\x46\x81\x62\x81\x84T.wav"},
+        // 表 is 0x95 0x5C: its second byte is no "\" and stays.
+        ComposeCase{"double-byte separator unchanged", Rule(false, " ", ".wav", true, "\x95\x5C"), "P", "T", "",
+                    "P \x95\x5C T.wav"},
         // "AC／DC" as the guide reader leaves it (full-width solidus 0x81 0x5E).
         ComposeCase{"Shift-JIS bytes pass unchanged", Rule(), "AC\x81\x5E" "DC", "T", "",
                     "AC\x81\x5E" "DC - T.wav"}),
