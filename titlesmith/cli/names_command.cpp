@@ -19,10 +19,12 @@ constexpr const char* kUsage =
     "                  (1-based, default 1) on, one a line in list order, as the\n"
     "                  window composes them with no recording assigned. Defaults:\n"
     "                  performer first, separator \"-\" with a space on each side,\n"
-    "                  extension \".wav\". Exit 0 printed, 1 wrong usage (an hour the\n"
-    "                  guide does not have, too), 2 guide cannot be opened,\n"
-    "                  3 the load ended early. A guide whose name begins with\n"
-    "                  \"-\" follows \"--\"; --help prints this text.";
+    "                  extension \".wav\". Characters a file name cannot hold in\n"
+    "                  the separator (\\ / : ; * ? \" < > |) become their full-width\n"
+    "                  forms, as in the guide's texts. Exit 0 printed, 1 wrong\n"
+    "                  usage (an hour the guide does not have, too), 2 guide cannot\n"
+    "                  be opened, 3 the load ended early. A guide whose name begins\n"
+    "                  with \"-\" follows \"--\"; --help prints this text.";
 
 struct NamesOptions {
   std::string guide;
