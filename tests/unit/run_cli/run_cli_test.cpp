@@ -63,6 +63,15 @@ TEST_F(RunCommand, RenamesAndEndsWithTheSummary) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"歌手A - 夜空.WAV", "歌手B - 海へ.WAV"}));
 }
 
+TEST_F(RunCommand, ASlashTypedAsTheSeparatorIsRenamedWithItsFullWidthForm) {
+  // "/" would make each name a path into a folder that is not there.
+  MakeRecordings({"a.wav"});
+  const auto r = Run({"--hour", "1", "--separator", "/", Rec("a.wav")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, Rec("a.wav") + " -> " + Rec("歌手A ／ 夜空.wav") + "\n変換は全て正常に終了しました\n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"歌手A ／ 夜空.wav"}));
+}
+
 TEST_F(RunCommand, ARefusedRenameIsLoggedAndExitsFour) {
   // The second folder's name Shift-JIS cannot hold: the lines show it whole.
   for (const char* folder : {"録音", "été 🎵"}) {
