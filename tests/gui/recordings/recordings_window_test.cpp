@@ -633,6 +633,12 @@ class RecordingsWindowTest : public QObject {
     Form1->Edit3->setText(QStringLiteral(".wäv"));
     ChooseHour(0);
     QCOMPARE(ts::test::ListTexts().value(1), QStringLiteral("歌手B ・～ 海へ.wav"));
+
+    // A "/" would make the name a path: it goes in full-width, as in the guide's texts.
+    Form1->Edit2->setText(QStringLiteral("/"));
+    Form1->Edit3->setText(QStringLiteral(".wav"));
+    ChooseHour(0);
+    QCOMPARE(ts::test::ListTexts().value(1), QStringLiteral("歌手B ／ 海へ.wav"));
   }
 
   // A file manager hands over the file's address and its file:/// text; the
