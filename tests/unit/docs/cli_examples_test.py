@@ -8,7 +8,8 @@ Every line of a fenced code block that begins with "titlesmith-cli" is taken:
    command's usage names (--help and -h aside);
  - an example is run, in the order the page gives, in a folder of its own
    holding the sample guide 401.pdf, with the journals in that folder too.
-   Before each `run` the folder gets fresh recordings rec001.wav .. rec003.wav.
+   Before each `run` the folder's WAV and MP3 files make way for fresh
+   recordings rec001.wav .. rec003.wav, written at one instant.
    Its exit code and output are checked against what the page says of it.
 
 Each page's examples are listed below with their checks, in the page's order:
@@ -195,9 +196,10 @@ def id3_encodes(folder, r, out):
 
 def run_list(counts):
     def check(folder, r, out):
-        if len(out) != len(counts):
+        runs = [line for line in out if re.search(r" \d+ items ", line)]
+        if len(runs) != len(counts):
             return f"{len(counts)} runs expected, got {out!r}"
-        for line, count in zip(out, counts):
+        for line, count in zip(runs, counts):
             if f" {count} items " not in line or "not undone" not in line:
                 return f"expected a run of {count} items not undone, got {line!r}"
         return None
