@@ -24,13 +24,16 @@ constexpr const char* kUsage =
     "encode IN.wav OUT.mp3 --title T --performer P [--kbps N] [--rate HZ] [--mono] [--resample]\n"
     "                [--id3]\n"
     "                  encode a PCM recording to a RIFF \"RMP3\" file tagged with title\n"
-    "                  and performer (given in UTF-8, stored as Shift-JIS). Defaults:\n"
-    "                  128 kbit/s, 44100 Hz, stereo; a recording at another rate is\n"
-    "                  refused unless --resample. --id3 writes a plain MP3 file\n"
-    "                  instead: an ID3v2 tag (title, performer, program) and an Info\n"
-    "                  frame, so players give back exactly the recording's samples.\n"
-    "                  --kbps and --rate take what MP3 carries (the values are listed\n"
-    "                  when another one is given). OUT is written whole or not at all.\n"
+    "                  and performer, given in UTF-8 and stored as Shift-JIS (a\n"
+    "                  character it cannot hold is written by its best fit, as typed\n"
+    "                  names are, and named on standard error). Defaults: 128 kbit/s,\n"
+    "                  44100 Hz, stereo; a recording at another rate is refused\n"
+    "                  unless --resample. --id3 writes a plain MP3 file instead: an\n"
+    "                  ID3v2 tag (title, performer and program, every character kept)\n"
+    "                  and an Info frame, so players give back exactly the\n"
+    "                  recording's samples. --kbps and --rate take what MP3 carries\n"
+    "                  (the values are listed when another one is given). OUT is\n"
+    "                  written whole or not at all. --help (-h) prints this text.\n"
     "                  Exit 0 file complete, 1 wrong usage, 2 the recording is\n"
     "                  missing, a folder, unreadable or not a PCM WAVE file, 3 the\n"
     "                  converter refuses it, 4 OUT (or the resampled copy beside IN)\n"
@@ -39,12 +42,14 @@ constexpr const char* kUsage =
 struct EncodeOptions {
   std::string in, out;
   bool haveTitle = false, havePerformer = false;
-  std::string title, performer;  // Shift-JIS
+  std::string title, performer;  // Shift-JIS, by code page 932's best fit as typed names are
+  std::string titleText, performerText;  // UTF-8 as given: the ID3v2 tag holds them whole
   unsigned kbps = 128;
   std::uint32_t rate = 44100;
   bool mono = false;
   bool resample = false;
   bool id3 = false;
+  bool help = false;
 };
 
 
@@ -57,13 +62,18 @@ std::string ParseEncodeArgs(const std::vector<std::string>& args, EncodeOptions&
       return true;
     };
     std::string v;
-    if (a == "--title") {
+    if (IsHelpOption(a)) {
+      o.help = true;
+      return std::string();
+    } else if (a == "--title") {
       if (!value(v)) return "--title needs a text";
-      o.title = sjis::FromUtf8(v);
+      o.titleText = v;
+      o.title = sjis::FromUtf8BestFit(v);
       o.haveTitle = true;
     } else if (a == "--performer") {
       if (!value(v)) return "--performer needs a text";
-      o.performer = sjis::FromUtf8(v);
+      o.performerText = v;
+      o.performer = sjis::FromUtf8BestFit(v);
       o.havePerformer = true;
     } else if (a == "--kbps") {
       if (!value(v) || !ParseNumber(v, o.kbps) || o.kbps == 0 || o.kbps > 100000)
@@ -117,12 +127,27 @@ std::string RecordingProblem(const std::string& in, riff::WaveInfo& info) {
   return std::string();
 }
 
+// The RIFF tags are Shift-JIS: a character it cannot hold is written by the
+// best fit (or as "?"), and the user is told which.
+void SayWhatTheTagsLost(const char* what, const std::string& text, std::ostream& err) {
+  const std::vector<sjis::LostCharacter> lost = sjis::CharactersNotHeld(text);
+  if (lost.empty()) return;
+  err << "titlesmith-cli encode: the " << what << "'s tag could not keep ";
+  for (std::size_t i = 0; i < lost.size(); ++i)
+    err << (i ? ", " : "") << '"' << lost[i].text << "\" (written as \"" << lost[i].writtenAs << "\")";
+  err << ": Shift-JIS cannot hold " << (lost.size() == 1 ? "it" : "them") << " (--id3 keeps the text whole)\n";
+}
+
 int RunEncode(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   EncodeOptions o;
   const std::string problem = ParseEncodeArgs(args, o);
   if (!problem.empty()) {
     err << "titlesmith-cli encode: " << problem << "\nusage: titlesmith-cli " << kUsage << '\n';
     return 1;
+  }
+  if (o.help) {
+    out << "usage: titlesmith-cli " << kUsage << '\n';
+    return 0;
   }
 
   const std::string prefix = "titlesmith-cli encode: ";
@@ -139,6 +164,8 @@ int RunEncode(const std::vector<std::string>& args, std::ostream& out, std::ostr
   job.format = acm::Mp3Format(o.mono ? 1 : 2, o.rate, o.kbps);
   job.title = o.title;
   job.performer = o.performer;
+  job.titleUtf8 = o.titleText;
+  job.performerUtf8 = o.performerText;
   job.resample = o.resample;
   job.form = o.id3 ? Mp3Form::Id3Mp3 : Mp3Form::RiffRmp3;
   codec::EncodeCallbacks callbacks;
@@ -149,6 +176,10 @@ int RunEncode(const std::vector<std::string>& args, std::ostream& out, std::ostr
   const std::string file = result.file.empty() ? o.in : result.file.string();
   switch (result.status) {
     case codec::EncodeStatus::Ok:
+      if (!o.id3) {
+        SayWhatTheTagsLost("title", o.titleText, err);
+        SayWhatTheTagsLost("performer", o.performerText, err);
+      }
       out << o.out << '\n';
       return 0;
     case codec::EncodeStatus::BadSource:

@@ -43,14 +43,16 @@ constexpr const char* kUsage =
     "                  \"RMP3\" files, on either path. --delete-source deletes\n"
     "                  a recording once its MP3 file is complete. --jobs N encodes up\n"
     "                  to N recordings at once (default: the number of processors).\n"
-    "                  An MP3 file never replaces a recording of the run, nor the\n"
-    "                  output of an earlier recording of the run (a song the guide\n"
-    "                  repeats): that recording is left as it is and counts as failed.\n"
+    "                  An MP3 file never replaces a recording of the run, and no\n"
+    "                  recording takes the name an earlier recording of the run takes\n"
+    "                  (a song the guide repeats): that recording is left as it is,\n"
+    "                  counts as failed and is marked so in the plan.\n"
     "                  The recordings must be files; \"--\" ends the options.\n"
     "                  One line per recording, old -> new or the failure's log line,\n"
     "                  then the summary. --dry-run prints the plan and touches\n"
     "                  nothing; every other run leaves a journal, so that undo\n"
-    "                  can take it back. Exit 0 all done, 1 wrong usage, 2 guide cannot be\n"
+    "                  can take it back. --help (-h) prints this text.\n"
+    "                  Exit 0 all done, 1 wrong usage, 2 guide cannot be\n"
     "                  opened, 3 the load ended early, 4 some items failed.";
 
 struct RunOptions {
@@ -69,6 +71,7 @@ struct RunOptions {
   bool dryRun = false;
   std::string autoFirst;
   std::vector<std::string> recordings;
+  bool help = false;
 };
 
 std::string ParseRunArgs(const std::vector<std::string>& args, RunOptions& o) {
@@ -93,7 +96,10 @@ std::string ParseRunArgs(const std::vector<std::string>& args, RunOptions& o) {
       v = args[++i];
       return true;
     };
-    if (a == "--hour") {
+    if (IsHelpOption(a)) {
+      o.help = true;
+      return std::string();
+    } else if (a == "--hour") {
       if (!value() || !ParseNumber(v, o.hour) || o.hour < 1) return "--hour needs a number from 1";
     } else if (a == "--order") {
       if (!value() || (v != "performer" && v != "title")) return "--order takes \"performer\" or \"title\"";
@@ -185,6 +191,10 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (!problem.empty()) {
     err << "titlesmith-cli run: " << problem << "\nusage: titlesmith-cli " << kUsage << '\n';
     return 1;
+  }
+  if (o.help) {
+    out << "usage: titlesmith-cli " << kUsage << '\n';
+    return 0;
   }
 
   TrackTable table;

@@ -13,18 +13,21 @@ namespace ts::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "undo [--list]\n"
+    "undo [--list] [--help]\n"
     "                  undo the newest run (of the convert button or of run) that is\n"
     "                  not undone yet: renamed recordings get their old names back,\n"
     "                  never over another file; MP3 files the run wrote are removed\n"
     "                  while they are still as it left them; recordings it deleted\n"
     "                  are named as lost. One line per item put back, one per item\n"
-    "                  that could not be with its reason, then the summary. --list\n"
-    "                  shows the runs, newest first: when, how many items, undone or\n"
-    "                  not. The journals are in $XDG_STATE_HOME/Kirivox Renamer/runs/\n"
+    "                  that could not be with its reason, then the summary. An undo\n"
+    "                  that was cut off is finished by the next one. --list shows\n"
+    "                  the runs, newest first: when, how many items, undone or not,\n"
+    "                  and under an undone run what its undo could not put back.\n"
+    "                  The journals are in $XDG_STATE_HOME/Kirivox Renamer/runs/\n"
     "                  (~/.local/state/Kirivox Renamer/runs/ by default; the newest\n"
-    "                  50 are kept). Exit 0 all undone, 1 wrong usage, 4 some items\n"
-    "                  not undone, 5 no run to undo, 6 the newest run is still going.";
+    "                  50 are kept). --help (-h) prints this text. Exit 0 all undone,\n"
+    "                  1 wrong usage, 4 some items not undone, 5 no run to undo,\n"
+    "                  6 the newest run is still going.";
 
 constexpr int kNothingToUndo = 5;
 constexpr int kRunGoing = 6;
@@ -43,10 +46,20 @@ void PrintList(const std::vector<JournalRun>& runs, std::ostream& out) {
     }
     out << run.startedText << "  " << items << (items == 1 ? " item" : " items") << "  " << state << "  ("
         << run.runner << ")\n";
+    // What its undo kept, kept with the journal: said here too, in case the
+    // undo's own report never reached anyone.
+    if (run.undone)
+      for (const std::string& note : run.undoNotes) out << "    " << note << '\n';
   }
 }
 
 int RunUndo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  for (const std::string& a : args) {
+    if (IsHelpOption(a)) {
+      out << "usage: titlesmith-cli " << kUsage << '\n';
+      return 0;
+    }
+  }
   bool list = false;
   for (const std::string& a : args) {
     if (a == "--list") {

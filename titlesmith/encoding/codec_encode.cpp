@@ -242,7 +242,16 @@ EncodeResult EncodeOpened(std::FILE* in, const std::filesystem::path& source, co
   const bool id3 = job.form == Mp3Form::Id3Mp3;
   std::string id3Tag;
   if (id3) {
-    id3Tag = mp3lib::Id3v2Tag(*mp3lib::SharedLameLibrary(), tags);
+    std::vector<riff::InfoItem> texts = tags;  // UTF-8 from here on
+    for (riff::InfoItem& item : texts) {
+      if (item.id == "INAM" && !job.titleUtf8.empty())
+        item.text = job.titleUtf8;
+      else if (item.id == "IART" && !job.performerUtf8.empty())
+        item.text = job.performerUtf8;
+      else
+        item.text = sjis::ToUtf8(item.text);
+    }
+    id3Tag = mp3lib::Id3v2TagOfUtf8(*mp3lib::SharedLameLibrary(), texts);
     if (id3Tag.empty())
       return Fail(EncodeStatus::CannotWrite, 0, job.destination, "the MP3 library cannot make the ID3v2 tag");
   }
@@ -338,21 +347,23 @@ EncodeResult ResampleRecording(const std::filesystem::path& recording, const std
 EncodeResult ResampleAndEncode(const EncodeJob& job, std::uint32_t rate, const EncodeCallbacks& callbacks) {
   if (IsTheRecording(job.destination, job.recording)) return DestinationIsTheRecording(job.destination);
   if (!acm::Mp3EncoderInstalled()) return NoEncoder(job.recording, callbacks);
-  // A new file of ours: it takes the usual name only when that is free, and
-  // goes with the writer whatever happens next (but never a file that took
-  // its name since, such as an MP3 destination of the same name).
+  // A new file of ours that is never named (where the file system cannot
+  // write unnamed files, only under a temporary name of ours that the next
+  // write of the same copy, or an undo of the run, clears): a run killed
+  // while it resamples or encodes leaves no copy beside the recording, and
+  // no file of the user's is ever taken for it. It goes with the writer.
   riff::RiffWriter temporary(TemporaryWavPath(job.recording), /*asNew=*/true);
   EncodeResult resampled = ResampleInto(job.recording, temporary, rate, callbacks);
   if (!resampled.ok()) return resampled;
-  // Read back at once and deleted soon after: no need to wait for the disk.
-  if (!temporary.CommitAsNew(false))
-    return Fail(EncodeStatus::CannotWrite, 0, temporary.Destination(), temporary.Error());
-
-  File tmp;
+  File tmp(temporary.ReadBack());
+  if (!tmp) return Fail(EncodeStatus::CannotWrite, 0, temporary.Destination(), temporary.Error());
   riff::WaveInfo tmpInfo;
-  EncodeResult reopened = OpenRecording(temporary.Destination(), tmp, tmpInfo);
-  if (!reopened.ok()) return Fail(EncodeStatus::CannotWrite, 0, reopened.file, reopened.detail);
-  EncodeResult encoded = EncodeOpened(tmp.get(), temporary.Destination(), tmpInfo, job, callbacks);
+  if (riff::ReadWaveInfo(tmp.get(), tmpInfo) != riff::WaveStatus::Ok ||
+      ::fseeko(tmp.get(), static_cast<off_t>(tmpInfo.dataOffset), SEEK_SET) != 0)
+    return Fail(EncodeStatus::CannotWrite, 0, temporary.Destination(),
+                tmpInfo.problem.empty() ? std::string("cannot be read back") : tmpInfo.problem);
+  // The copy holds the recording's audio: failures name the recording.
+  EncodeResult encoded = EncodeOpened(tmp.get(), job.recording, tmpInfo, job, callbacks);
   encoded.readAll = encoded.readAll && resampled.readAll;
   return encoded;
 }

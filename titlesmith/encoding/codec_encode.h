@@ -82,6 +82,10 @@ struct EncodeJob {
   MpegLayer3WaveFormat format = StartupOutputFormat();  // OutputFormat, handed whole to the codec
   std::string title;                  // Shift-JIS as stored: the "INAM" text
   std::string performer;              // Shift-JIS as stored: the "IART" text
+  // The title and performer as typed (UTF-8) for the ID3v2 tag, which holds
+  // any character; empty: title and performer above, turned into Unicode.
+  std::string titleUtf8;
+  std::string performerUtf8;
   bool resample = false;              // TForm5's CheckBox1: resample PCM at another rate first
   Mp3Form form = Mp3Form::RiffRmp3;   // RIFF "RMP3", or the plain MP3 file with ID3v2 tag and Info frame
 };
@@ -113,13 +117,13 @@ struct EncodeResult {
 EncodeResult EncodeRecording(const EncodeJob& job, const EncodeCallbacks& callbacks);
 
 // AcmResample's work: the recording resampled to rate into a temporary
-// recording beside it (an 18-byte "fmt " chunk: the recording's header with
-// the new rate and byte rate), that file encoded as EncodeRecording does, and
-// the temporary deleted whatever the outcome. The temporary is a new file of
-// ours, named TemporaryWavPath(recording) when no file has that name and
-// STEM.tmp.<random>.wav otherwise: a file of the user's under that name is
-// never replaced, read or deleted, and neither is the MP3 file when the
-// destination has the temporary's name.
+// recording (an 18-byte "fmt " chunk: the recording's header with the new
+// rate and byte rate), that copy encoded as EncodeRecording does, and the
+// copy gone whatever the outcome. The copy is a file of ours that is never
+// named: written unnamed and read back (AtomicFile::ReadBack), or, where the
+// file system cannot do that, under a temporary name of ours for
+// TemporaryWavPath(recording) that the next write of it clears. A file of
+// the user's under that name is never replaced, read or deleted.
 EncodeResult ResampleAndEncode(const EncodeJob& job, std::uint32_t rate, const EncodeCallbacks& callbacks);
 
 // The resampling pass alone: the recording's PCM at rate into a RIFF WAVE
@@ -128,8 +132,9 @@ EncodeResult ResampleAndEncode(const EncodeJob& job, std::uint32_t rate, const E
 EncodeResult ResampleRecording(const std::filesystem::path& recording, const std::filesystem::path& destination,
                                std::uint32_t rate, const EncodeCallbacks& callbacks);
 
-// The recording's name with its extension replaced by ".tmp.wav": the
-// resampling temporary's name when it is free.
+// The recording's name with its extension replaced by ".tmp.wav": the name
+// the resampling temporary is written for (its temporary names are made
+// from it).
 std::filesystem::path TemporaryWavPath(const std::filesystem::path& recording);
 
 // folder / (ComposeTargetName(track, rule) with its extension replaced by

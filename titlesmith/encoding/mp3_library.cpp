@@ -37,6 +37,12 @@ std::shared_ptr<const LameLibrary> SharedLameLibrary() { return lame::Library::S
 
 
 std::string Id3v2Tag(const LameLibrary& library, const std::vector<riff::InfoItem>& info) {
+  std::vector<riff::InfoItem> utf8 = info;
+  for (riff::InfoItem& item : utf8) item.text = sjis::ToUtf8(item.text);
+  return Id3v2TagOfUtf8(library, utf8);
+}
+
+std::string Id3v2TagOfUtf8(const LameLibrary& library, const std::vector<riff::InfoItem>& info) {
   if (!library.Loaded()) return std::string();
   const lame::Functions& f = library.Fns();
   // A handle of its own that encodes nothing: the tag functions keep their
@@ -51,7 +57,7 @@ std::string Id3v2Tag(const LameLibrary& library, const std::vector<riff::InfoIte
     for (const auto& [id, frame] : kFrames) {
       if (item.id != id) continue;
       // The library takes UTF-16 in host order behind a byte order mark.
-      std::u16string text = u"\uFEFF" + sjis::ToUtf16(item.text);
+      std::u16string text = u"\uFEFF" + sjis::Utf8ToUtf16(item.text);
       f.id3tag_set_textinfo_utf16(gf, frame, reinterpret_cast<const unsigned short*>(text.c_str()));
     }
   }

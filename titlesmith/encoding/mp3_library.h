@@ -37,6 +37,9 @@ using OutputForm = Mp3Form;
 // from "IART", "TSSE" from "ISFT", each Shift-JIS text turned into Unicode;
 // other items are left out. Empty when the library is not loaded.
 std::string Id3v2Tag(const LameLibrary& library, const std::vector<riff::InfoItem>& info);
+// The same tag from items whose texts are UTF-8: a text typed by the user
+// is kept whole, whatever Shift-JIS can hold.
+std::string Id3v2TagOfUtf8(const LameLibrary& library, const std::vector<riff::InfoItem>& info);
 
 enum class ChannelMode { JointStereo, Stereo, DualChannel, Mono };
 

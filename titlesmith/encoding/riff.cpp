@@ -246,6 +246,12 @@ bool RiffWriter::Commit(bool syncToDisk) { return Finish() && file_.Commit(syncT
 
 bool RiffWriter::CommitAsNew(bool syncToDisk) { return Finish() && file_.CommitAsNew(syncToDisk); }
 
+std::FILE* RiffWriter::ReadBack() {
+  if (Finish()) return file_.ReadBack();
+  file_.Abandon();
+  return nullptr;
+}
+
 std::vector<InfoItem> TrackInfo(std::string_view title, std::string_view performer) {
   return {{"INAM", std::string(title)}, {"IART", std::string(performer)}, {"ISFT", std::string(kProgramText)}};
 }

@@ -93,6 +93,10 @@ class RiffWriter {
   // name when free, else a fresh name beside it, and stays the writer's own
   // (AtomicFile::CommitAsNew): Abandon removes it again.
   bool CommitAsNew(bool syncToDisk = true);
+  // Ends every chunk still open and writes the "RIFF" size, then gives the
+  // file back for reading without ever naming it (AtomicFile::ReadBack): it
+  // goes with the writer. Nullptr, with Error(), when it cannot.
+  std::FILE* ReadBack();
   void Abandon() { file_.Abandon(); }
 
   // The file's name (after CommitAsNew, the name it got).

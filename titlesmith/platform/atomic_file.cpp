@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string_view>
@@ -300,8 +301,9 @@ bool AtomicFile::Open() {
 namespace {
 
 // Takes a new file's descriptor: the writer's lock, a second descriptor that
-// keeps it after the stream is closed, and the buffered stream.
-std::FILE* Adopt(int fd, int& lockFd) {
+// keeps it after the stream is closed, and the stream buffered in buffer
+// (kBufferSize bytes, kept until the stream is closed).
+std::FILE* Adopt(int fd, int& lockFd, std::unique_ptr<char[]>& buffer) {
   ::flock(fd, LOCK_EX | LOCK_NB);  // a new file: nobody else has it
   lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   std::FILE* file = lockFd >= 0 ? ::fdopen(fd, "wb") : nullptr;
@@ -313,7 +315,10 @@ std::FILE* Adopt(int fd, int& lockFd) {
     errno = saved;
     return nullptr;
   }
-  std::setvbuf(file, nullptr, _IOFBF, kBufferSize);
+  // The buffer is handed over: given none, glibc keeps its own of a block's
+  // size whatever size is asked for.
+  if (!buffer) buffer = std::make_unique<char[]>(kBufferSize);
+  std::setvbuf(file, buffer.get(), _IOFBF, kBufferSize);
   return file;
 }
 
@@ -325,7 +330,7 @@ bool AtomicFile::CreateUnnamed(const std::filesystem::path& folder) {
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) return false;  // not offered here: a named temporary instead
   KeepOwnerAndMode(fd);
-  file_ = Adopt(fd, lockFd_);
+  file_ = Adopt(fd, lockFd_, buffer_);
   if (!file_) return false;
   size_ = 0;
   return true;
@@ -343,7 +348,7 @@ bool AtomicFile::CreateNamed() {
   });
   if (candidate.empty()) return errno == EEXIST ? Fail("no free temporary name") : Fail();
   KeepOwnerAndMode(fd);
-  file_ = Adopt(fd, lockFd_);
+  file_ = Adopt(fd, lockFd_, buffer_);
   if (!file_) {
     const int saved = errno;
     ::unlink(candidate.c_str());
@@ -462,6 +467,31 @@ bool AtomicFile::PublishAsNew() {
     if (::lstat(candidate.c_str(), &st) != 0) return Fail(why);
   }
   return Fail("no free name beside " + destination_.native());
+}
+
+std::FILE* AtomicFile::ReadBack() {
+  if (!file_) return nullptr;
+  // The writing stream goes; the file stays open on lockFd_, which was
+  // opened for reading too.
+  if (!Finish(false)) {
+    Abandon();
+    return nullptr;
+  }
+  const int fd = ::fcntl(lockFd_, F_DUPFD_CLOEXEC, 0);
+  std::FILE* in = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (!in) {
+    Fail();
+    if (fd >= 0) ::close(fd);
+    Abandon();
+    return nullptr;
+  }
+  if (::fseeko(in, 0, SEEK_SET) != 0) {
+    Fail();
+    std::fclose(in);
+    Abandon();
+    return nullptr;
+  }
+  return in;
 }
 
 void AtomicFile::Close() {

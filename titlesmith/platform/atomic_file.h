@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace ts {
@@ -56,6 +57,13 @@ class AtomicFile {
   // but only while that name still holds our file, and the next Open of the
   // same destination clears it when its writer was killed.
   bool CommitAsNew(bool syncToDisk = true);
+  // For a temporary the program reads back itself and never names (the
+  // resampled copy of a recording): ends the writing and gives a stream that
+  // reads the file from its first byte; the caller closes it. The file stays
+  // unnamed (or under its temporary name), so a process killed while it
+  // reads leaves nothing beyond what Open clears, and goes with this object
+  // (Abandon or the destructor). Nullptr, with Error(), when it cannot.
+  std::FILE* ReadBack();
   // Removes what this object wrote and still owns: the unfinished file, or
   // the file of CommitAsNew. A file moved over the destination by Commit
   // stays; so does an existing file of the destination's name.
@@ -68,6 +76,11 @@ class AtomicFile {
   // Why the last operation failed (the system's text), empty otherwise.
   const std::string& Error() const { return error_; }
 
+  // Clears the temporaries of ours for the destination whose writer has
+  // died, as Open does first; nothing else is touched. An undo calls it for
+  // the files a killed run was writing.
+  void ClearLeftovers() const;
+
   // For tests: whether Open may write unnamed files where the file system
   // offers them (on by default). Off, every file gets a temporary name.
   static void AllowUnnamedFiles(bool allowed);
@@ -75,7 +88,6 @@ class AtomicFile {
  private:
   bool Fail();
   bool Fail(const std::string& why);
-  void ClearLeftovers() const;
   bool CreateUnnamed(const std::filesystem::path& folder);
   bool CreateNamed();
   bool Finish(bool syncToDisk);
@@ -88,6 +100,7 @@ class AtomicFile {
   std::filesystem::path destination_;  // where links lead: the file that is replaced
   std::filesystem::path temporary_;
   std::FILE* file_ = nullptr;
+  std::unique_ptr<char[]> buffer_;  // file_'s buffer: outlives the stream
   int lockFd_ = -1;  // the file's own descriptor; holds the writer's lock
   std::uint64_t size_ = 0;
   bool asNew_ = false;

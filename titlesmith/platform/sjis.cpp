@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+
 
 namespace ts::sjis {
 
@@ -154,8 +156,9 @@ std::string FromUtf16With(std::u16string_view text, bool bestFit) {
 std::string FromUtf16(std::u16string_view text) { return FromUtf16With(text, false); }
 std::string FromUtf16BestFit(std::u16string_view text) { return FromUtf16With(text, true); }
 
-std::string ToUtf8(std::string_view sjis) {
-  const std::u16string u = ToUtf16(sjis);
+namespace {
+
+std::string Utf16ToUtf8(std::u16string_view u) {
   std::string out;
   out.reserve(u.size() * 3);
   for (std::size_t i = 0; i < u.size(); ++i) {
@@ -183,7 +186,9 @@ std::string ToUtf8(std::string_view sjis) {
   return out;
 }
 
-namespace {
+}  // namespace
+
+std::string ToUtf8(std::string_view sjis) { return Utf16ToUtf8(ToUtf16(sjis)); }
 
 // A malformed sequence becomes U+FFFD, which code page 932 cannot hold and
 // so ends up as '?'.
@@ -224,9 +229,26 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   return u;
 }
 
-}  // namespace
-
 std::string FromUtf8(std::string_view utf8) { return FromUtf16(Utf8ToUtf16(utf8)); }
 std::string FromUtf8BestFit(std::string_view utf8) { return FromUtf16BestFit(Utf8ToUtf16(utf8)); }
+
+std::vector<LostCharacter> CharactersNotHeld(std::string_view utf8) {
+  const std::u16string text = Utf8ToUtf16(utf8);
+  std::vector<LostCharacter> lost;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t units = 1;
+    if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+      units = 2;
+    const std::u16string_view one = std::u16string_view(text).substr(i, units);
+    i += units;
+    // Held when it comes back as itself: the converter also writes a few
+    // characters as others that code page 932 holds.
+    if (ToUtf16(FromUtf16(one)) == one) continue;
+    LostCharacter c{Utf16ToUtf8(one), ToUtf8(FromUtf16BestFit(one))};
+    const bool seen = std::any_of(lost.begin(), lost.end(), [&c](const LostCharacter& l) { return l.text == c.text; });
+    if (!seen) lost.push_back(std::move(c));
+  }
+  return lost;
+}
 
 }  // namespace ts::sjis

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ts::sjis {
 
@@ -56,5 +57,20 @@ std::string FromUtf8BestFit(std::string_view utf8);
 // Windows' best-fit bytes for a character code page 932 cannot hold; empty
 // when it has none.
 std::string_view BestFit(char32_t c);
+
+// A character of a typed text that code page 932 does not hold as it is:
+// the character and what the best fit writes for it ("é" and "e", "🎵" and
+// "?"), both UTF-8.
+struct LostCharacter {
+  std::string text;
+  std::string writtenAs;
+  bool operator==(const LostCharacter&) const = default;
+};
+// Each such character of utf8 once, in the order they first appear.
+std::vector<LostCharacter> CharactersNotHeld(std::string_view utf8);
+
+// UTF-8 as UTF-16, for text that goes on whole (the ID3v2 tags); a malformed
+// sequence becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
 
 }  // namespace ts::sjis

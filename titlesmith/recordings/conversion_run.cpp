@@ -180,10 +180,15 @@ std::vector<RunItem> PlanRun(const TrackTable& table, int hour, const RecordingR
   std::set<std::filesystem::path> claimed;
   for (RunItem& item : items) {
     item.target = TargetOf(item, table, settings);
-    // A rename never replaces anything: it needs no claim.
-    if (!settings.encode) continue;
     const std::filesystem::path key = FileKey(item.target);
     const std::string head = PathToUtf8(item.source) + " -> " + PathToUtf8(item.target) + " に失敗";
+    if (!settings.encode) {
+      // A rename never replaces anything, so the second of two rows with one
+      // name (a song the guide plays twice) could only fail: it is refused
+      // here, with its reason, before anything is touched.
+      if (!claimed.insert(key).second) item.refusal = head + " (この変換で先に書き出すファイルと同じ名前です)";
+      continue;
+    }
     if (recordings.count(key)) {
       item.refusal = head + " (この変換の録音ファイルと同じ名前です)";
     } else if (!claimed.insert(key).second) {
@@ -228,6 +233,7 @@ void NoteAfter(RunJournal* journal, int action, bool done) {
 }  // namespace
 
 ItemOutcome RenameItem(const RunItem& item, RunJournal* journal) {
+  if (!item.refusal.empty()) return {false, item.refusal, {}};  // not renamed: the recording stays
   const std::filesystem::path target = RenameTarget(item);
   const int action = NoteBefore(journal, item, JournalActionKind::Rename, item.source, target);
   const bool renamed = RenameNoReplace(item.source, target);
@@ -245,11 +251,21 @@ ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEnco
   Encoded encoded;
   // item.target is the MP3 file (PlanRun): noted before the encoder writes it.
   const int written = NoteBefore(journal, item, JournalActionKind::Mp3, item.target);
-  if (settings.path == EncodePath::Codec) {
-    encoded = encoder.EncodeCodec(item, outcome.messages);
-    if (!encoded.ok) outcome.logLine = EncodeFailedLine(item);
-  } else {
-    encoded = encoder.EncodeLibrary(item, outcome.messages);
+  // The codec path may first resample the recording into a copy of ours.
+  if (journal && settings.path == EncodePath::Codec)
+    journal->NoteTemporary(item.row, codec::TemporaryWavPath(item.source));
+  try {
+    if (settings.path == EncodePath::Codec) {
+      encoded = encoder.EncodeCodec(item, outcome.messages);
+      if (!encoded.ok) outcome.logLine = EncodeFailedLine(item);
+    } else {
+      encoded = encoder.EncodeLibrary(item, outcome.messages);
+    }
+  } catch (...) {
+    // The item's failure (the caller says why); the journal says so too,
+    // or an undo would take the write for one cut off by a kill.
+    NoteAfter(journal, written, false);
+    throw;
   }
   outcome.ok = encoded.ok;
   NoteAfter(journal, written, outcome.ok);

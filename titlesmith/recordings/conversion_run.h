@@ -88,9 +88,10 @@ std::filesystem::path NativeName(const std::string& sjisName);
 // recording.
 std::vector<RunItem> RunItems(const TrackTable& table, int hour, const RecordingRows& rows);
 
-// The items with their targets and claims: in row order each encode item
-// claims its output; an item whose output is a recording of this run, or an
-// output an earlier item claimed, gets a refusal and is not encoded.
+// The items with their targets and claims: in row order each item claims
+// its output; an encode item whose output is a recording of this run, or
+// any item whose output an earlier item claimed, gets a refusal and is not
+// encoded or renamed.
 std::vector<RunItem> PlanRun(const TrackTable& table, int hour, const RecordingRows& rows,
                              const RunSettings& settings);
 
@@ -114,7 +115,7 @@ struct ItemOutcome {
   ItemMessages messages;  // what its encoder (or an exception) said
 };
 
-// Renames one item, never replacing an existing file.
+// Renames one item (unless it was refused), never replacing an existing file.
 ItemOutcome RenameItem(const RunItem& item, RunJournal* journal = nullptr);
 // Encodes one item by the chosen path (unless it was refused); deletes the
 // recording after a success when asked and the encode read all of its audio

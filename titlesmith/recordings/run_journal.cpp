@@ -50,9 +50,8 @@ std::size_t Utf8SequenceAt(const std::string& s, std::size_t i) {
   return n;
 }
 
-// A path's bytes as one field of a line: readable UTF-8, every byte kept.
-std::string Escape(const fs::path& p) {
-  const std::string s = PathToUtf8(p);
+// Text as one field of a line: readable UTF-8, every byte kept.
+std::string EscapeText(const std::string& s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
@@ -82,6 +81,9 @@ std::string Escape(const fs::path& p) {
   return out;
 }
 
+// A path's bytes as one field of a line.
+std::string Escape(const fs::path& p) { return EscapeText(PathToUtf8(p)); }
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -89,7 +91,7 @@ int HexDigit(char c) {
   return -1;
 }
 
-std::optional<fs::path> Unescape(const std::string& field) {
+std::optional<std::string> UnescapeText(const std::string& field) {
   std::string out;
   out.reserve(field.size());
   for (std::size_t i = 0; i < field.size(); ++i) {
@@ -114,7 +116,17 @@ std::optional<fs::path> Unescape(const std::string& field) {
       default: return std::nullopt;
     }
   }
-  return Utf8ToPath(out);
+  return out;
+}
+
+std::optional<fs::path> Unescape(const std::string& field) {
+  const std::optional<std::string> text = UnescapeText(field);
+  if (!text) return std::nullopt;
+  return Utf8ToPath(*text);
+}
+
+std::string StampFields(const FileStamp& stamp) {
+  return "\t" + std::to_string(stamp.size) + "\t" + std::to_string(stamp.modifiedNs);
 }
 
 std::vector<std::string> Fields(const std::string& line) {
@@ -266,7 +278,11 @@ int RunJournalFile::Before(int item, JournalActionKind kind, const fs::path& fil
   if (!Open()) return number;
   std::string line = "action\t" + std::to_string(number) + "\t" + std::to_string(item) + "\t" + KindWord(kind) +
                      "\t" + Escape(file);
-  if (kind == JournalActionKind::Rename) line += "\t" + Escape(to);
+  if (kind == JournalActionKind::Rename) {
+    line += "\t" + Escape(to);
+    // The recording as it is renamed: an undo renames back only this file.
+    if (const auto stamp = StampOf(file)) line += StampFields(*stamp);
+  }
   if (kind == JournalActionKind::Mp3) {
     std::error_code ec;
     line += fs::exists(file, ec) ? "\treplaces" : "\tnew";
@@ -287,11 +303,16 @@ void RunJournalFile::After(int action, bool done) {
   std::string line = "done\t" + std::to_string(action);
   const auto mp3 = std::find_if(mp3Files_.begin(), mp3Files_.end(), [action](const auto& a) { return a.first == action; });
   if (mp3 != mp3Files_.end()) {
-    if (const auto stamp = StampOf(mp3->second))
-      line += "\t" + std::to_string(stamp->size) + "\t" + std::to_string(stamp->modifiedNs);
+    if (const auto stamp = StampOf(mp3->second)) line += StampFields(*stamp);
     mp3Files_.erase(mp3);
   }
   WriteLine(line);
+}
+
+void RunJournalFile::NoteTemporary(int item, const fs::path& destination) {
+  std::lock_guard lock(mutex_);
+  if (!Open()) return;
+  WriteLine("temporary\t" + std::to_string(item) + "\t" + Escape(destination));
 }
 
 void RunJournalFile::Finish() {
@@ -371,6 +392,8 @@ std::optional<JournalRun> ReadJournal(const fs::path& file) {
         if (!to) continue;
         a.kind = JournalActionKind::Rename;
         a.to = *to;
+        FileStamp stamp;
+        if (f.size() >= 8 && Number(f[6], stamp.size) && Number(f[7], stamp.modifiedNs)) a.stamp = stamp;
       } else if (f[3] == "mp3" && f.size() >= 6) {
         a.kind = JournalActionKind::Mp3;
         a.replaced = f[5] == "replaces";
@@ -386,6 +409,14 @@ std::optional<JournalRun> ReadJournal(const fs::path& file) {
         FileStamp stamp;
         if (f.size() >= 4 && Number(f[2], stamp.size) && Number(f[3], stamp.modifiedNs)) a->stamp = stamp;
       }
+    } else if (what == "temporary" && f.size() >= 3) {
+      if (const auto path = Unescape(f[2])) run.temporaries.push_back(*path);
+    } else if (what == "undoing") {
+      run.undoNotes.clear();  // an undo cut off before its end: its notes no longer count
+    } else if (what == "reverted" && f.size() >= 2) {
+      if (JournalAction* a = find(f[1])) a->reverted = true;
+    } else if (what == "kept" && f.size() >= 2) {
+      if (const auto note = UnescapeText(f[1])) run.undoNotes.push_back(*note);
     } else if (what == "failed" && f.size() >= 2) {
       if (JournalAction* a = find(f[1])) a->state = ActionState::Failed;
     } else if (what == "end") {
@@ -406,14 +437,31 @@ std::vector<JournalRun> ListRuns(const fs::path& folder) {
   return runs;
 }
 
-bool WriteUndoneMark(std::FILE* file, std::time_t when) {
-  std::string line =
-      "undone\t" + std::to_string(static_cast<long long>(when)) + "\t" + LocalTimeText(when) + "\n";
-  // A killed run may have left half a line at the end: the mark starts a
-  // line of its own, or it would be lost in that half line.
+namespace {
+
+bool AppendLine(std::FILE* file, std::string line) {
+  line += "\n";
+  // A killed run (or undo) may have left half a line at the end: the line
+  // starts a line of its own, or it would be lost in that half line.
   if (std::fseek(file, -1, SEEK_END) == 0 && std::fgetc(file) != '\n') line.insert(0, "\n");
   std::fseek(file, 0, SEEK_END);
   return std::fputs(line.c_str(), file) >= 0 && std::fflush(file) == 0;
 }
+
+std::string TimeFields(std::time_t when) {
+  return "\t" + std::to_string(static_cast<long long>(when)) + "\t" + LocalTimeText(when);
+}
+
+}  // namespace
+
+bool WriteUndoBegun(std::FILE* file, std::time_t when) { return AppendLine(file, "undoing" + TimeFields(when)); }
+
+bool WriteRevertedMark(std::FILE* file, int action) { return AppendLine(file, "reverted\t" + std::to_string(action)); }
+
+bool WriteUndoNote(std::FILE* file, const std::string& utf8Line) {
+  return AppendLine(file, "kept\t" + EscapeText(utf8Line));
+}
+
+bool WriteUndoneMark(std::FILE* file, std::time_t when) { return AppendLine(file, "undone" + TimeFields(when)); }
 
 }  // namespace ts

@@ -12,14 +12,28 @@
 //
 //   Kirivox Renamer run journal 1
 //   started	1765839912	2026-12-15 23:05:12	titlesmith-cli
-//   action	1	0	rename	/rec/rec001.wav	/rec/歌手A - 夜空.wav
+//   action	1	0	rename	/rec/rec001.wav	/rec/歌手A - 夜空.wav	5292044	1765839000125000000
 //   done	1
 //   action	2	1	mp3	/rec/歌手B - 海へ.mp3	new
+//   temporary	1	/rec/rec002.tmp.wav
 //   done	2	123456	1765839913250000000
 //   action	3	1	delete	/rec/rec002.wav
 //   done	3
 //   end
+//   undoing	1765840000	2026-12-15 23:06:40
+//   reverted	2
+//   reverted	1
+//   kept	/rec/rec002.wav は実行で削除されたため戻せません (/rec/歌手B - 海へ.mp3 は残しました)
 //   undone	1765840000	2026-12-15 23:06:40
+//
+// A rename line ends with the recording's size and modification time (a
+// rename keeps both), so that an undo renames back only that file; journals
+// written before carry none and are undone without the check. A "temporary"
+// line names a file an item may write under a temporary name of ours (the
+// resampled copy of a recording): a kill leaves it, and the undo clears it.
+// The undo notes each action it has put back ("reverted") as it goes, so an
+// undo that was itself cut off is finished by the next one, and what it
+// could not put back ("kept") before it marks the run "undone".
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -50,6 +64,10 @@ class RunJournal {
                      const std::filesystem::path& to = {}) = 0;
   // Notes the action's outcome.
   virtual void After(int action, bool done) = 0;
+  // Notes a file of ours that the item may write under a temporary name for
+  // destination (AtomicFile) and that a kill would leave, so that an undo
+  // clears it.
+  virtual void NoteTemporary(int /*item*/, const std::filesystem::path& /*destination*/) {}
 };
 
 // A file as an undo checks it against the journal.
@@ -83,6 +101,7 @@ class RunJournalFile final : public RunJournal {
   int Before(int item, JournalActionKind kind, const std::filesystem::path& file,
              const std::filesystem::path& to = {}) override;
   void After(int action, bool done) override;
+  void NoteTemporary(int item, const std::filesystem::path& destination) override;
   // The run has ended: its "end" line, and the file removed again when no
   // action of the run was done (nothing to undo).
   void Finish();
@@ -125,7 +144,10 @@ struct JournalAction {
   std::filesystem::path to;        // Rename only
   bool replaced = false;           // Mp3: a file of that name was there before the run wrote it
   ActionState state = ActionState::Begun;
-  std::optional<FileStamp> stamp;  // Mp3 done: the file as the run left it
+  // Mp3 done: the file as the run left it. Rename: the recording it renamed
+  // (none in journals written before renames were stamped).
+  std::optional<FileStamp> stamp;
+  bool reverted = false;           // an undo has put it back already
 };
 
 struct JournalRun {
@@ -137,6 +159,12 @@ struct JournalRun {
   bool ended = false;          // the run came to its end (not killed)
   bool undone = false;
   std::string undoneText;
+  // Files of ours the items may have left under temporary names (see
+  // RunJournal::NoteTemporary).
+  std::vector<std::filesystem::path> temporaries;
+  // What the last undo could not put back and kept (UTF-8, one line per
+  // item), written before it marked the run undone.
+  std::vector<std::string> undoNotes;
   // Items with an action that was done or may have been (the run's changes).
   int ItemCount() const;
 };
@@ -148,8 +176,16 @@ std::optional<JournalRun> ReadJournal(const std::filesystem::path& file);
 // Every journal of the folder, newest first.
 std::vector<JournalRun> ListRuns(const std::filesystem::path& folder);
 
-// Appends the line that marks the run undone; false when it cannot be
-// written. file must be open for reading and appending ("a+").
+// The lines an undo appends to the journal it holds, each flushed before
+// the next step; false when it cannot be written. file must be open for
+// reading and writing ("r+").
+// An undo begins (the notes of an earlier one that was cut off no longer count).
+bool WriteUndoBegun(std::FILE* file, std::time_t when);
+// The action has been put back.
+bool WriteRevertedMark(std::FILE* file, int action);
+// What the undo could not put back of one item, and kept.
+bool WriteUndoNote(std::FILE* file, const std::string& utf8Line);
+// The run is undone.
 bool WriteUndoneMark(std::FILE* file, std::time_t when);
 
 }  // namespace ts

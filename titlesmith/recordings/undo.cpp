@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/atomic_file.h"
 #include "platform/file_lock.h"
 #include "platform/no_replace_rename.h"
 #include "platform/path_text.h"
@@ -33,6 +34,9 @@ class RealFileSystem final : public UndoFileSystem {
     error = ec ? ec.message() : "it is not there";
     return false;
   }
+  void ClearLeftovers(const fs::path& destination) override {
+    AtomicFile(destination, /*asNew=*/true).ClearLeftovers();
+  }
 };
 
 using FileCloser = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
@@ -47,7 +51,21 @@ struct ItemUndo {
 
 std::string P(const fs::path& p) { return PathToUtf8(p); }
 
-void UndoRename(const JournalAction& a, UndoFileSystem& files, ItemUndo& item) {
+using PutBack = std::function<void(int action)>;
+
+// Said of an action an earlier undo put back before it was cut off.
+const char* const kPutBackEarlier = " (前回の元に戻すで済み)";
+
+void Note(const PutBack& putBack, const JournalAction& a) {
+  if (putBack) putBack(a.number);
+}
+
+void UndoRename(const JournalAction& a, UndoFileSystem& files, ItemUndo& item, const PutBack& putBack) {
+  const std::string back = P(a.to) + " -> " + P(a.file);
+  if (a.reverted) {
+    item.done.push_back(back + kPutBackEarlier);
+    return;
+  }
   if (a.state == ActionState::Begun) {
     // Cut off around the rename: it happened only if the new name is there
     // and the old one is free.
@@ -59,9 +77,26 @@ void UndoRename(const JournalAction& a, UndoFileSystem& files, ItemUndo& item) {
       return;
     }
   }
+  if (a.stamp) {
+    // Only the file the run renamed goes back, not one that took its name
+    // since.
+    const std::optional<FileStamp> atNew = files.Stamp(a.to);
+    if (!atNew && files.Stamp(a.file) == a.stamp) {
+      // An undo cut off after it renamed this one back, before it could
+      // note so.
+      item.done.push_back(back + kPutBackEarlier);
+      Note(putBack, a);
+      return;
+    }
+    if (atNew && !(*atNew == *a.stamp)) {
+      item.problems.push_back(P(a.to) + " は実行で名前を変えたファイルと違うため " + P(a.file) + " に戻せません");
+      return;
+    }
+  }
   std::string error;
   if (files.RenameNoReplace(a.to, a.file, error)) {
-    item.done.push_back(P(a.to) + " -> " + P(a.file));
+    item.done.push_back(back);
+    Note(putBack, a);
   } else if (!files.Exists(a.to)) {
     item.problems.push_back(P(a.to) + " が見つからないため " + P(a.file) + " に戻せません");
   } else if (files.Exists(a.file)) {
@@ -71,7 +106,13 @@ void UndoRename(const JournalAction& a, UndoFileSystem& files, ItemUndo& item) {
   }
 }
 
-void UndoMp3(const JournalAction& a, UndoFileSystem& files, ItemUndo& item) {
+void UndoMp3(const JournalAction& a, UndoFileSystem& files, ItemUndo& item, const PutBack& putBack) {
+  // A writer killed half-way leaves its file under a temporary name of ours.
+  files.ClearLeftovers(a.file);
+  if (a.reverted) {
+    item.done.push_back(P(a.file) + " を削除しました" + kPutBackEarlier);
+    return;
+  }
   const std::optional<FileStamp> now = files.Stamp(a.file);
   if (!now && !files.Exists(a.file)) return;  // not written, or gone already
   if (item.recordingLost) {
@@ -91,10 +132,12 @@ void UndoMp3(const JournalAction& a, UndoFileSystem& files, ItemUndo& item) {
     return;
   }
   std::string error;
-  if (files.Remove(a.file, error))
+  if (files.Remove(a.file, error)) {
     item.done.push_back(P(a.file) + " を削除しました");
-  else
+    Note(putBack, a);
+  } else {
     item.problems.push_back(P(a.file) + " を削除できません (" + error + ")");
+  }
 }
 
 std::string ItemLine(const ItemUndo& item, const std::vector<const JournalAction*>& mp3s, UndoFileSystem& files) {
@@ -124,9 +167,10 @@ UndoFileSystem& RealUndoFileSystem() {
   return files;
 }
 
-UndoReport UndoRun(const JournalRun& run, UndoFileSystem& files) {
+UndoReport UndoRun(const JournalRun& run, UndoFileSystem& files, const PutBack& putBack) {
   UndoReport report;
   report.startedText = run.startedText;
+  for (const fs::path& temporary : run.temporaries) files.ClearLeftovers(temporary);
 
   // Items in the order the run took them; the recordings it deleted.
   std::vector<int> order;
@@ -149,8 +193,8 @@ UndoReport UndoRun(const JournalRun& run, UndoFileSystem& files) {
     if (a.state == ActionState::Failed) continue;
     ItemUndo& item = items[a.item];
     switch (a.kind) {
-      case JournalActionKind::Rename: UndoRename(a, files, item); break;
-      case JournalActionKind::Mp3: UndoMp3(a, files, item); break;
+      case JournalActionKind::Rename: UndoRename(a, files, item, putBack); break;
+      case JournalActionKind::Mp3: UndoMp3(a, files, item, putBack); break;
       case JournalActionKind::Delete: break;  // nothing brings it back
     }
   }
@@ -194,7 +238,12 @@ UndoReport UndoNewestRun(const fs::path& folder, UndoFileSystem& files) {
     // may have taken it, since the list was read.
     const std::optional<JournalRun> run = ReadJournal(listed.file);
     if (!run || !Candidate(*run)) continue;
-    report = UndoRun(*run, files);
+    // Each step reaches the journal before the next: an undo cut off at any
+    // point is finished by the next one, and what it kept is on record
+    // before the run is marked.
+    WriteUndoBegun(file.get(), std::time(nullptr));
+    report = UndoRun(*run, files, [&file](int action) { WriteRevertedMark(file.get(), action); });
+    for (const std::string& line : report.notUndone) WriteUndoNote(file.get(), line);
     if (!WriteUndoneMark(file.get(), std::time(nullptr))) {
       report.notUndone.push_back(P(run->file) + " に元に戻したことを書けません (" + std::strerror(errno) + ")");
       report.outcome = UndoReport::Outcome::SomeNotUndone;

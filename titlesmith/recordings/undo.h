@@ -7,6 +7,7 @@
 // undone so that it is not undone twice. Plain C++, no Qt: the window's
 // "元に戻す" and titlesmith-cli undo both call this.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ class UndoFileSystem {
   virtual bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
                                std::string& error) = 0;
   virtual bool Remove(const std::filesystem::path& p, std::string& error) = 0;
+  // Clears what a killed writer of ours left for destination under its
+  // temporary names (AtomicFile), and nothing else.
+  virtual void ClearLeftovers(const std::filesystem::path& /*destination*/) {}
 };
 
 // The real file system.
@@ -48,10 +52,19 @@ struct UndoReport {
 };
 
 // Undoes the file actions of one run (in the reverse of their order, so a
-// name the run freed and gave again comes back right). Does not mark it.
-UndoReport UndoRun(const JournalRun& run, UndoFileSystem& fs);
+// name the run freed and gave again comes back right), and clears what its
+// killed writers left under temporary names. An action an earlier undo put
+// back is not done again (it counts as undone); a renamed recording goes
+// back only while the file under its new name is the one the run renamed
+// (its size and time, where the journal has them). putBack, when given, is
+// told each action as soon as it has been put back. Does not mark the run.
+UndoReport UndoRun(const JournalRun& run, UndoFileSystem& fs,
+                   const std::function<void(int action)>& putBack = {});
 
-// The newest run of folder that is not undone yet, undone and marked.
+// The newest run of folder that is not undone yet, undone and marked: the
+// journal notes each action as it is put back, then what could not be (shown
+// by ListRuns' undoNotes, also when the report itself never reached the
+// user), then the mark.
 UndoReport UndoNewestRun(const std::filesystem::path& folder, UndoFileSystem& fs = RealUndoFileSystem());
 
 // Whether UndoNewestRun would find a run to undo now (one that is not going).

@@ -233,15 +233,15 @@ class ConversionWindowTest : public QObject {
     QTest::addColumn<QList<int>>("unchecked");     // rows unchecked after the drop
     QTest::addColumn<QStringList>("present");      // files in the folder before the run: name=content
     QTest::addColumn<QStringList>("files");        // the folder afterwards
-    QTest::addColumn<QStringList>("log");          // "old|new" for a failed rename
+    QTest::addColumn<QStringList>("log");          // "old|new" for a failed rename, "old|new|reason" for a refused one
     QTest::addColumn<QString>("status");
 
     // t01.wav ... t10.wav are dropped on rows 0 to 9.
     QStringList renamed = kNames;
     renamed.removeAt(4);  // the second 同じ人 - 同じ歌.wav cannot be made
-    QTest::newRow("every checked row renamed; the second of two equal names fails")
+    QTest::newRow("every checked row renamed; the second of two equal names is refused with the reason")
         << QList<int>{} << QStringList{} << Sorted(renamed + QStringList{"t05.wav"})
-        << QStringList{"t05.wav|同じ人 - 同じ歌.wav"} << kErrors;
+        << QStringList{"t05.wav|同じ人 - 同じ歌.wav|この変換で先に書き出すファイルと同じ名前です"} << kErrors;
     QTest::newRow("unchecked rows keep their recordings as they are")
         << QList<int>{1, 2, 4} << QStringList{}
         << Sorted({"歌手A - 夜空.wav", "t02.wav", "t03.wav", "同じ人 - 同じ歌.wav", "t05.wav", "歌手F - 朝.wav",
@@ -276,7 +276,11 @@ class ConversionWindowTest : public QObject {
 
     QCOMPARE(Files(), files);
     QStringList expected;
-    for (const QString& l : log) expected << Rec(l.section('|', 0, 0)) + " -> " + Rec(l.section('|', 1)) + " に失敗";
+    for (const QString& l : log) {
+      const QString reason = l.section('|', 2);
+      expected << Rec(l.section('|', 0, 0)) + " -> " + Rec(l.section('|', 1, 1)) + " に失敗" +
+                      (reason.isEmpty() ? QString() : " (" + reason + ")");
+    }
     if (expected.isEmpty()) expected << kAllWell;
     QCOMPARE(LogLines(), expected);
     QCOMPARE(Form1->StatusText(), status == kAllWell ? QStringLiteral("完了") : status);

@@ -155,19 +155,15 @@ TEST_F(CodecEncodeTest, OtherRateWithoutResamplingIsRefusedOnceAndLeavesNothing)
   EXPECT_EQ(Files(), std::vector<std::string>{"rec.wav"});
 }
 
-TEST_F(CodecEncodeTest, ResamplingGoesThroughTheTemporaryRecordingAndRemovesIt) {
+TEST_F(CodecEncodeTest, TheResampledCopyHasTheRecordingsHeaderAtTheNewRateAndAllOfItsAudio) {
   WavSpec spec;
   spec.sampleRate = 48000;
-  spec.fmt18 = false;  // 16-byte "fmt ": the temporary header gets cbSize 0
+  spec.fmt18 = false;  // 16-byte "fmt ": the copy's header gets cbSize 0
   auto job = Job(spec);
-  job.resample = true;
-  const fs::path tmp = dir / "rec.tmp.wav";
-  int seen = 0;
-  callbacks.progress = [&](int) {
-    if (seen++) return;
-    // The temporary recording is complete and is what is being encoded.
-    ASSERT_TRUE(fs::exists(tmp));
-    const std::string b = test::ReadBytes(tmp);
+  const fs::path copy = dir / "copy.wav";
+  ASSERT_TRUE(codec::ResampleRecording(job.recording, copy, 44100, callbacks).ok());
+  {
+    const std::string b = test::ReadBytes(copy);
     EXPECT_EQ(b.substr(0, 4), "RIFF");
     EXPECT_EQ(test::U32At(b, 4), b.size() - 8);
     EXPECT_EQ(b.substr(8, 4), "WAVE");
@@ -184,6 +180,21 @@ TEST_F(CodecEncodeTest, ResamplingGoesThroughTheTemporaryRecordingAndRemovesIt) 
     // The resampler's last samples are there too: one second stays one second.
     const double frames = static_cast<double>(test::U32At(b, 42) / 4);
     EXPECT_NEAR(frames, 44100, 2);
+  }
+  EXPECT_TRUE(percents.empty());  // the resampling pass shows no progress
+}
+
+// The copy the encode reads is never named: a run killed while it encodes
+// leaves nothing beside the recording.
+TEST_F(CodecEncodeTest, ResamplingGoesThroughACopyThatIsNeverNamed) {
+  WavSpec spec;
+  spec.sampleRate = 48000;
+  auto job = Job(spec);
+  job.resample = true;
+  int seen = 0;
+  callbacks.progress = [&](int) {
+    if (seen++) return;
+    EXPECT_EQ(Files(), std::vector<std::string>{"rec.wav"});
   };
   const auto result = codec::EncodeRecording(job, callbacks);
   ASSERT_TRUE(result.ok()) << result.detail;
@@ -414,11 +425,8 @@ TEST_F(CodecEncodeTest, AUsersFileUnderTheTemporarysNameIsKeptByteForByte) {
   };
   const auto result = codec::EncodeRecording(job, callbacks);
   ASSERT_TRUE(result.ok()) << result.detail;
-  // While encoding: the user's file and one more beside it, rec.tmp.XXXXXXXX.wav.
-  EXPECT_TRUE(std::any_of(during.begin(), during.end(), [](const std::string& n) {
-    return n.size() == std::string("rec.tmp.12345678.wav").size() && n.rfind("rec.tmp.", 0) == 0 &&
-           n.substr(n.size() - 4) == ".wav";
-  })) << ::testing::PrintToString(during);
+  // While encoding: the user's file, and no name of ours beside it.
+  EXPECT_EQ(during, (std::vector<std::string>{"rec.tmp.wav", "rec.wav"}));
   EXPECT_EQ(test::ReadBytes(dir / "rec.tmp.wav"), usersBytes);
   EXPECT_EQ(Files(), (std::vector<std::string>{"out.mp3", "rec.tmp.wav", "rec.wav"}));
   // One second, the recording's, not the three of the user's file.

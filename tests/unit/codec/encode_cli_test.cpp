@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "mp3_check.h"
+#include "platform/sjis.h"
 #include "run_command.h"
 #include "wav_writer.h"
 
@@ -42,6 +44,38 @@ TEST_F(EncodeCliTest, EncodesWithTagsInShiftJis) {
   EXPECT_EQ(b.substr(8, 4), "RMP3");
   EXPECT_NE(b.find(std::string("INAM") + ts::test::U32Le(3) + "\x8b\xc8" + '\0'), std::string::npos);
   EXPECT_NE(b.find(std::string("IART") + ts::test::U32Le(5) + "\x89\xcc\x8e\xe8" + '\0'), std::string::npos);
+}
+
+// Text Shift-JIS cannot hold: the ID3v2 tag keeps it whole; the RIFF tags
+// take the best fit that typed names take, and standard error says what
+// could not be kept.
+TEST_F(EncodeCliTest, ATitleShiftJisCannotHoldIsKeptInId3AndNamedWhenRiffCannotKeepIt) {
+  ts::test::WriteWav(P("in.wav"), ts::test::WavSpec{});
+  const std::string title = "Café 🎵 夜", performer = "Beyoncé";
+
+  const auto id3 =
+      RunProgram(TITLESMITH_CLI, {"encode", P("in.wav"), P("id3.mp3"), "--title", title, "--performer", performer, "--id3"});
+  ASSERT_EQ(id3.exitCode, 0) << id3.err;
+  EXPECT_EQ(id3.err, "");
+  auto tags = ts::test::ReadTagsWithMutagen(P("id3.mp3"));
+  EXPECT_EQ(tags["TIT2"], title);
+  EXPECT_EQ(tags["TPE1"], performer);
+
+  const auto riff =
+      RunProgram(TITLESMITH_CLI, {"encode", P("in.wav"), P("riff.mp3"), "--title", title, "--performer", performer});
+  ASSERT_EQ(riff.exitCode, 0) << riff.err;
+  const std::string b = ts::test::ReadBytes(P("riff.mp3"));
+  const std::string inam = ts::sjis::FromUtf8("Cafe ? 夜");
+  const std::string iart = "Beyonce";
+  EXPECT_NE(b.find("INAM" + ts::test::U32Le(static_cast<std::uint32_t>(inam.size() + 1)) + inam + '\0'),
+            std::string::npos);
+  EXPECT_NE(b.find("IART" + ts::test::U32Le(static_cast<std::uint32_t>(iart.size() + 1)) + iart + '\0'),
+            std::string::npos);
+  EXPECT_EQ(riff.err,
+            "titlesmith-cli encode: the title's tag could not keep \"é\" (written as \"e\"), \"🎵\" (written as "
+            "\"?\"): Shift-JIS cannot hold them (--id3 keeps the text whole)\n"
+            "titlesmith-cli encode: the performer's tag could not keep \"é\" (written as \"e\"): Shift-JIS cannot "
+            "hold it (--id3 keeps the text whole)\n");
 }
 
 TEST_F(EncodeCliTest, ExitCodes) {

@@ -174,17 +174,44 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"library_all_well_deletes_recordings", ts::EncodePath::Library, true, {}, {}, {0, 0, 0, 0}, true}),
     [](const testing::TestParamInfo<EncodeCase>& tc) { return std::string(tc.param.name); });
 
-TEST(ConversionRun, RenamesInTheRecordingsFolderAndLogsARefusal) {
+// What the run notes, in memory.
+class NotedJournal : public ts::RunJournal {
+ public:
+  std::vector<std::string> notes;
+  int Before(int item, ts::JournalActionKind kind, const fs::path& file, const fs::path& = {}) override {
+    std::lock_guard lock(m_);
+    notes.push_back("before " + std::to_string(item) + " " + std::to_string(static_cast<int>(kind)) + " " +
+                    file.filename().string());
+    return ++actions_;
+  }
+  void After(int action, bool done) override {
+    std::lock_guard lock(m_);
+    notes.push_back((done ? "done " : "failed ") + std::to_string(action));
+  }
+
+ private:
+  std::mutex m_;
+  int actions_ = 0;
+};
+
+TEST(ConversionRun, RenamesInTheRecordingsFolderAndRefusesASecondRowOfTheSameName) {
   Fixture f;
-  f.rows.SetText(2, S("名前0.wav"));  // the same name as row 0: the second rename must fail
+  f.rows.SetText(2, S("名前0.wav"));  // the same name as row 0: the second rename cannot be done
   ScriptedEncoder encoder;
-  const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{}, encoder);
+  NotedJournal journal;
+  ts::RunCallbacks callbacks;
+  callbacks.journal = &journal;
+  const ts::RunResult result =
+      ts::RunConversion(f.table, 0, f.rows, ts::RunSettings{}, encoder, ts::RunExecutor::OneWorker(), callbacks);
 
   EXPECT_TRUE(encoder.calls.empty());
   EXPECT_FALSE(result.ok);
   ASSERT_EQ(result.log.size(), 1u);
+  // Refused with its reason, as the plan shows it, and never tried.
   EXPECT_EQ(result.log[0], (f.dir.path / "rec2.wav").native() + " -> " + (f.dir.path / "名前0.wav").native() +
-                                  " に失敗");
+                                  " に失敗 (この変換で先に書き出すファイルと同じ名前です)");
+  EXPECT_EQ(journal.notes, (std::vector<std::string>{"before 0 0 rec0.wav", "done 1", "before 1 0 rec1.wav", "done 2",
+                                                     "before 3 0 rec3.wav", "done 3"}));
   std::ifstream first(f.dir.path / "名前0.wav");
   std::string text;
   std::getline(first, text);
@@ -270,6 +297,27 @@ TEST(ConversionRun, AnExceptionInOneItemOnSeveralWorkersFailsThatItemOnly) {
       EXPECT_EQ(fs::exists(f.table.Entries[r].SourcePath), r == 1) << r;
     }
     EXPECT_EQ(reported[1].second.messages, std::vector<std::string>{"the encoder broke down"});
+  }
+}
+
+TEST(ConversionRun, AnEncoderThatThrowsHasItsWriteNotedAsFailed) {
+  for (const ts::EncodePath path : {ts::EncodePath::Codec, ts::EncodePath::Library}) {
+    Fixture f(2);
+    ThreadedEncoder encoder;
+    encoder.throwForRow = 0;
+    NotedJournal journal;
+    ts::RunCallbacks callbacks;
+    callbacks.journal = &journal;
+    const ts::RunSettings settings{true, path, true, {}};
+    const std::vector<ts::RunItem> items = ts::PlanRun(f.table, 0, f.rows, settings);
+    ASSERT_EQ(items.size(), 2u);
+    const ts::RunResult result =
+        ts::RunConversion(items, settings, encoder, ts::RunExecutor::OneWorker(), callbacks);
+    EXPECT_FALSE(result.ok);
+    // Without its outcome an undo would take the write for one a kill cut off.
+    EXPECT_EQ(journal.notes, (std::vector<std::string>{"before 0 1 " + items[0].target.filename().string(), "failed 1",
+                                                       "before 1 1 " + items[1].target.filename().string(), "done 2",
+                                                       "before 1 2 rec1.wav", "done 3"}));
   }
 }
 
@@ -466,9 +514,14 @@ TEST(RunClaims, ARepeatedSongIsClaimedInRowOrderBeforeAnythingRuns) {
     EXPECT_EQ(items[2].refusal,
               "/rec/take2.wav -> /rec/Mr.Children - Sign.mp3 に失敗 (この変換で先に書き出すファイルと同じ名前です)");
   }
-  // Renames claim nothing: the no-replace rename refuses the second itself.
-  for (const ts::RunItem& item : ts::PlanRun(table, 0, rows, ts::RunSettings{false, ts::EncodePath::Codec, false, rule}))
-    EXPECT_EQ(item.refusal, "");
+  // Renames claim their names too: the second «Sign» is refused in the plan
+  // (the dry run shows it) rather than failing without a reason.
+  const std::vector<ts::RunItem> renames =
+      ts::PlanRun(table, 0, rows, ts::RunSettings{false, ts::EncodePath::Codec, false, rule});
+  ASSERT_EQ(renames.size(), 4u);
+  for (const int r : {0, 1, 3}) EXPECT_EQ(renames[r].refusal, "") << r;
+  EXPECT_EQ(renames[2].refusal,
+            "/rec/take2.wav -> /rec/Mr.Children - Sign.wav に失敗 (この変換で先に書き出すファイルと同じ名前です)");
 }
 
 }  // namespace

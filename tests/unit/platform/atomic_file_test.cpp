@@ -237,6 +237,21 @@ TEST_P(AtomicFileTest, AFolderThatCannotBeWrittenFailsToOpen) {
   EXPECT_FALSE(f.Error().empty());
 }
 
+// Small writes gather in the writer's own large buffer: half a megabyte in
+// 4 KiB pieces has not reached the file yet (a buffer of a block's size
+// would have passed on nearly all of it).
+TEST_P(AtomicFileTest, SmallWritesReachTheFileInLargePieces) {
+  if (Unnamed()) GTEST_SKIP() << "an unnamed file has no name to look at while it is written";
+  const fs::path dest = dir / "song.mp3";
+  AtomicFile f(dest);
+  ASSERT_TRUE(f.Open()) << f.Error();
+  const std::string block(4096, 'b');
+  for (int i = 0; i < 128; ++i) ASSERT_TRUE(f.Write(block.data(), block.size()));
+  EXPECT_EQ(fs::file_size(f.TemporaryPath()), 0u);
+  ASSERT_TRUE(f.Commit(false));
+  EXPECT_EQ(fs::file_size(dest), 128u * 4096u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, AtomicFileTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Unnamed" : "Named"; });
 

@@ -158,4 +158,14 @@ TEST(SjisConversion, Utf16MatchesUtf8) {
   EXPECT_EQ(FromUtf16(u"\U0001F600"), "?");
 }
 
+// What a typed text loses on its way to Shift-JIS: each character once, in
+// order, with what the best fit writes instead.
+TEST(SjisConversion, CharactersNotHeldAreNamedWithTheirBestFit) {
+  using L = std::vector<ts::sjis::LostCharacter>;
+  EXPECT_EQ(ts::sjis::CharactersNotHeld("夜空 - Sign ～①"), L{});
+  EXPECT_EQ(ts::sjis::CharactersNotHeld("Café «été» 🎵🎵"),
+            (L{{"é", "e"}, {"«", "≪"}, {"»", "≫"}, {"🎵", "?"}}));
+  EXPECT_EQ(ts::sjis::CharactersNotHeld(std::string("bad \xFF")), (L{{"\uFFFD", "?"}}));
+}
+
 }  // namespace

@@ -260,6 +260,30 @@ TEST_F(RunCommand, AnUnfinishedRecordingIsEncodedWholeAndKeptWhenAudioWasLeftUnr
   }
 }
 
+// Every command, as the program lists them, takes --help and -h: its usage
+// on standard output, exit 0, whatever else is on the line.
+TEST_F(RunCommand, EveryCommandTakesHelp) {
+  const auto all = ts::test::RunProgram(TITLESMITH_CLI, {"--help"});
+  ASSERT_EQ(all.exitCode, 0);
+  std::vector<std::string> commands;
+  std::istringstream lines(all.out.substr(all.out.find("Commands:\n")));
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] != ' ')
+      commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+  EXPECT_EQ(commands, (std::vector<std::string>{"encode", "guide", "names", "run", "undo"}));
+  for (const std::string& command : commands) {
+    for (const std::vector<std::string>& rest : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {guide_.string(), "-h"}}) {
+      std::vector<std::string> args = {command};
+      args.insert(args.end(), rest.begin(), rest.end());
+      const auto r = ts::test::RunProgram(TITLESMITH_CLI, args);
+      SCOPED_TRACE(command + " " + rest.back());
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(r.out.rfind("usage: titlesmith-cli " + command + " ", 0), 0u) << r.out;
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
 TEST_F(RunCommand, AutoRefusesAFirstRecordingThatCannotBeRead) {
   MakeRecordings({"rec001.wav", "rec002.wav"});
   fs::permissions(rec_ / "rec001.wav", fs::perms::none);
@@ -348,6 +372,25 @@ TEST_F(RunRepeatedSong, TheDryRunShowsTheItemThatWillNotBeEncoded) {
                        Rec("歌手B - 木.mp3") + "\n" + Rec("rec3.wav") + " -> " + Rec("Mr.Children - Sign.mp3") +
                        " に失敗 (この変換で先に書き出すファイルと同じ名前です)\n");
   EXPECT_EQ(Files(), (std::vector<std::string>{"rec1.wav", "rec2.wav", "rec3.wav"}));
+}
+
+TEST_F(RunRepeatedSong, ARenameRunRefusesTheSecondRecordingOfOneNameInThePlanAndTheRun) {
+  MakeRecordings({"rec1.wav", "rec2.wav", "rec3.wav"});
+  const std::vector<std::string> args = {"--hour", "1", Rec("rec1.wav"), Rec("rec2.wav"), Rec("rec3.wav")};
+  const std::string refused =
+      Rec("rec3.wav") + " -> " + Rec("Mr.Children - Sign.wav") + " に失敗 (この変換で先に書き出すファイルと同じ名前です)\n";
+  std::vector<std::string> dry = args;
+  dry.push_back("--dry-run");
+  const auto plan = Run(dry);
+  EXPECT_EQ(plan.exitCode, 0) << plan.err;
+  EXPECT_EQ(plan.out, Rec("rec1.wav") + " -> " + Rec("Mr.Children - Sign.wav") + "\n" + Rec("rec2.wav") + " -> " +
+                          Rec("歌手B - 木.wav") + "\n" + refused);
+
+  const auto r = Run(args);
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_EQ(r.out, Rec("rec1.wav") + " -> " + Rec("Mr.Children - Sign.wav") + "\n" + Rec("rec2.wav") + " -> " +
+                       Rec("歌手B - 木.wav") + "\n" + refused + "エラーがありました\n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"Mr.Children - Sign.wav", "rec3.wav", "歌手B - 木.wav"}));
 }
 
 TEST_F(RunRepeatedSong, NoRecordingIsLostOnEitherPathAtAnyNumberOfJobs) {

@@ -11,10 +11,24 @@
 #include <set>
 #include <sstream>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "encoding/codec_encode.h"
+#include "encoding/output_format.h"
+#include "platform/atomic_file.h"
+#include "platform/codec_manager.h"
 #include "recordings/conversion_run.h"
+#include "recordings/plain_run_encoder.h"
 #include "recordings/run_journal.h"
 #include "recordings/undo.h"
 #include "temp_folder.h"
+#include "wav_writer.h"
 
 namespace fs = std::filesystem;
 using ts::ActionState;
@@ -61,13 +75,16 @@ class ScriptedFiles : public ts::UndoFileSystem {
 
 ts::FileStamp St(std::uint64_t size, std::int64_t ns = 1000) { return {size, ns}; }
 
-ts::JournalAction Rename(int item, const char* from, const char* to, ActionState s = ActionState::Done) {
+ts::JournalAction Rename(int item, const char* from, const char* to, ActionState s = ActionState::Done,
+                         std::optional<ts::FileStamp> stamp = std::nullopt, bool reverted = false) {
   ts::JournalAction a;
   a.item = item;
   a.kind = JournalActionKind::Rename;
   a.file = from;
   a.to = to;
   a.state = s;
+  a.stamp = stamp;
+  a.reverted = reverted;
   return a;
 }
 ts::JournalAction Mp3(int item, const char* file, std::optional<ts::FileStamp> stamp, ActionState s = ActionState::Done,
@@ -209,6 +226,28 @@ INSTANTIATE_TEST_SUITE_P(
                  {"/r/B.mp3 を削除しました"},
                  {"/r/a.wav は実行で削除されたため戻せません (/r/A.mp3 は残しました)"},
                  2},
+        // Renames are stamped with the recording's size and time: a file that
+        // took the new name since is not the run's and is not renamed back.
+        UndoCase{"a_file_that_took_the_new_name_since_stays_and_a_stamped_rename_goes_back",
+                 {Rename(0, "/r/a", "/r/A", ActionState::Done, St(1)), Rename(1, "/r/b", "/r/B", ActionState::Done, St(2)),
+                  Rename(2, "/r/c", "/r/C", ActionState::Begun, St(3))},
+                 {{"/r/A", St(1, 2000)}, {"/r/B", St(2)}, {"/r/C", St(9)}},
+                 {{"/r/A", St(1, 2000)}, {"/r/b", St(2)}, {"/r/C", St(9)}},
+                 {"/r/B -> /r/b"},
+                 {"/r/A は実行で名前を変えたファイルと違うため /r/a に戻せません",
+                  "/r/C は実行で名前を変えたファイルと違うため /r/c に戻せません"},
+                 3},
+        // An undo cut off half-way: what it put back (noted, or found at the
+        // old name with the run's stamp) is not tried again, and counts.
+        UndoCase{"an_undo_cut_off_half_way_is_finished",
+                 {Rename(0, "/r/a", "/r/A", ActionState::Done, St(1), true),
+                  Rename(1, "/r/b", "/r/B", ActionState::Done, St(2)), Rename(2, "/r/c", "/r/C", ActionState::Done, St(3)),
+                  Mp3(3, "/r/D.mp3", St(10, 5))},
+                 {{"/r/a", St(1)}, {"/r/b", St(2)}, {"/r/C", St(3)}},
+                 {{"/r/a", St(1)}, {"/r/b", St(2)}, {"/r/c", St(3)}},
+                 {"/r/A -> /r/a (前回の元に戻すで済み)", "/r/B -> /r/b (前回の元に戻すで済み)", "/r/C -> /r/c"},
+                 {},
+                 4},
         UndoCase{"an_mp3_that_cannot_be_removed_is_named_with_the_reason",
                  {Mp3(0, "/r/A.mp3", St(10, 5))},
                  {{"/r/A.mp3", St(10, 5)}},
@@ -222,10 +261,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UndoActions, RenamesGoBackInTheReverseOfTheirOrder) {
   ts::JournalRun run;
   run.actions = {Rename(0, "/r/a", "/r/A"), Rename(1, "/r/b", "/r/B"), Rename(2, "/r/c", "/r/C")};
+  for (int i = 0; i < 3; ++i) run.actions[i].number = i + 1;
   ScriptedFiles files;
   files.files = {{"/r/A", St(1)}, {"/r/B", St(2)}, {"/r/C", St(3)}};
-  ts::UndoRun(run, files);
+  std::vector<int> putBack;
+  ts::UndoRun(run, files, [&](int action) { putBack.push_back(action); });
   EXPECT_EQ(files.calls, (std::vector<std::string>{"rename /r/C /r/c", "rename /r/B /r/b", "rename /r/A /r/a"}));
+  // Each is told as soon as it is back, so the journal can note it.
+  EXPECT_EQ(putBack, (std::vector<int>{3, 2, 1}));
 }
 
 // ---- real files in a runs folder ----------------------------------------------
@@ -371,6 +414,153 @@ TEST_F(UndoRealFiles, ARunKilledHalfWayIsUndone) {
   // Marked on a line of its own: not undone twice.
   EXPECT_TRUE(ts::ListRuns(runs_).at(0).undone);
   EXPECT_EQ(ts::UndoNewestRun(runs_).outcome, Outcome::NothingToUndo);
+}
+
+TEST_F(UndoRealFiles, AFileThatTookTheRenamedRecordingsNameIsNotRenamedBack) {
+  Put("rec001.wav", "one");
+  Put("rec002.wav", "two");
+  RenameRun({{"rec001.wav", "A.wav"}, {"rec002.wav", "B.wav"}});
+  // The user moved the renamed recording away; another file took its name.
+  fs::create_directories(dir_.path / "elsewhere");
+  fs::rename(R("A.wav"), dir_.path / "elsewhere" / "A.wav");
+  Put("A.wav", "another take");
+
+  const ts::UndoReport report = ts::UndoNewestRun(runs_);
+
+  EXPECT_EQ(report.outcome, Outcome::SomeNotUndone);
+  EXPECT_EQ(report.notUndone, std::vector<std::string>{R("A.wav").string() + " は実行で名前を変えたファイルと違うため " +
+                                                       R("rec001.wav").string() + " に戻せません"});
+  EXPECT_EQ(Files(), (std::vector<std::string>{"A.wav", "rec002.wav"}));
+  EXPECT_EQ(Get(R("A.wav")), "another take");
+}
+
+// A file system that stops the undo after a number of renames, as a kill
+// would: the exception leaves the undo where it stood.
+class CutOffFiles : public ts::UndoFileSystem {
+ public:
+  int renamesLeft;
+  explicit CutOffFiles(int renames) : renamesLeft(renames) {}
+  bool Exists(const fs::path& p) override { return ts::RealUndoFileSystem().Exists(p); }
+  std::optional<ts::FileStamp> Stamp(const fs::path& p) override { return ts::RealUndoFileSystem().Stamp(p); }
+  bool RenameNoReplace(const fs::path& from, const fs::path& to, std::string& error) override {
+    if (renamesLeft-- == 0) throw std::runtime_error("killed");
+    return ts::RealUndoFileSystem().RenameNoReplace(from, to, error);
+  }
+  bool Remove(const fs::path& p, std::string& error) override { return ts::RealUndoFileSystem().Remove(p, error); }
+};
+
+TEST_F(UndoRealFiles, AnUndoCutOffHalfWayIsFinishedByTheNextWhichReportsTheTruth) {
+  Put("a.wav", "a");
+  Put("b.wav", "b");
+  Put("c.wav", "c");
+  RenameRun({{"a.wav", "A.wav"}, {"b.wav", "B.wav"}, {"c.wav", "C.wav"}});
+  CutOffFiles cut(2);
+  EXPECT_THROW(ts::UndoNewestRun(runs_, cut), std::runtime_error);
+  ASSERT_EQ(Files(), (std::vector<std::string>{"A.wav", "b.wav", "c.wav"}));
+  EXPECT_FALSE(ts::ListRuns(runs_).at(0).undone);
+
+  const ts::UndoReport report = ts::UndoNewestRun(runs_);
+
+  EXPECT_EQ(report.outcome, Outcome::AllUndone);
+  EXPECT_EQ(report.closing, "元に戻しました (3 件)");
+  EXPECT_EQ(report.undone, (std::vector<std::string>{R("A.wav").string() + " -> " + R("a.wav").string(),
+                                                     R("B.wav").string() + " -> " + R("b.wav").string() +
+                                                         " (前回の元に戻すで済み)",
+                                                     R("C.wav").string() + " -> " + R("c.wav").string() +
+                                                         " (前回の元に戻すで済み)"}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
+  EXPECT_TRUE(ts::ListRuns(runs_).at(0).undone);
+}
+
+TEST_F(UndoRealFiles, WhatAnUndoKeptIsOnRecordBeforeTheRunIsMarkedUndone) {
+  Put("a.wav", "recording a");
+  {
+    ts::RunJournalFile journal(runs_, "titlesmith-cli");
+    const int n = journal.Before(0, JournalActionKind::Mp3, R("A.mp3"));
+    Put("A.mp3", "mp3 of a");
+    journal.After(n, true);
+    const int d = journal.Before(0, JournalActionKind::Delete, R("a.wav"));
+    journal.After(d, fs::remove(R("a.wav")));
+  }
+  const ts::UndoReport report = ts::UndoNewestRun(runs_);
+  ASSERT_EQ(report.notUndone.size(), 1u);
+
+  const ts::JournalRun run = ts::ListRuns(runs_).at(0);
+  EXPECT_TRUE(run.undone);
+  EXPECT_EQ(run.undoNotes, report.notUndone);
+  // Kept before the mark: an undo killed between the two is not marked.
+  const std::string text = Get(run.file);
+  EXPECT_LT(text.find("\nkept\t"), text.find("\nundone\t")) << text;
+}
+
+// Killed at any moment, a codec-path encode that resamples its recording
+// (on a file system without unnamed files: every file has a temporary name)
+// leaves nothing beside the recording once its run is undone.
+TEST_F(UndoRealFiles, AnEncodeKilledAtAnyMomentLeavesNothingAnUndoDoesNotClear) {
+  if (!ts::acm::Mp3EncoderInstalled()) GTEST_SKIP() << "no MP3 encoder";
+  ts::test::WavSpec spec;
+  spec.sampleRate = 48000;
+  spec.seconds = 6;
+  const std::string take = ts::test::WavBytes(spec);
+  ts::TrackTable table;
+  table.TrackCount = 1;
+  table.HourStart = {0};
+  table.HourLabel = {"1"};
+  table.Entries.resize(1);
+  table.Entries[0].Title = "Title";
+  table.Entries[0].Performer = "Singer";
+  table.Entries[0].SourcePath = R("take.wav");
+  ts::RecordingRowVector rows;
+  rows.Add("Singer - Title.wav", true);
+  const ts::RunSettings settings{true, ts::EncodePath::Codec, true, {}};
+  const std::string mp3 = ts::codec::EncodeDestination(rec_ / "", table.Entries[0], {}).filename().string();
+
+  // One run to the end tells how long a run takes here.
+  auto runInChild = [&](const fs::path& runs) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ts::AtomicFile::AllowUnnamedFiles(false);
+      ts::RunJournalFile journal(runs, "titlesmith-cli");
+      ts::PlainRunEncoder encoder(table, {}, ts::StartupOutputFormat(), true, nullptr);
+      ts::RunCallbacks callbacks;
+      callbacks.journal = &journal;
+      const ts::RunResult result =
+          ts::RunConversion(table, 0, rows, settings, encoder, ts::RunExecutor::OneWorker(), callbacks);
+      journal.Finish();
+      ::_exit(result.ok ? 0 : 1);
+    }
+    return pid;
+  };
+  ASSERT_TRUE(ts::test::WriteBytes(R("take.wav"), take));
+  const auto start = std::chrono::steady_clock::now();
+  int status = 0;
+  ASSERT_EQ(::waitpid(runInChild(dir_.path / "whole"), &status, 0) > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  ASSERT_EQ(Files(), std::vector<std::string>{mp3});
+
+  std::mt19937 random(27);
+  for (int round = 0; round < 12; ++round) {
+    fs::remove_all(rec_);
+    fs::create_directories(rec_);
+    ASSERT_TRUE(ts::test::WriteBytes(R("take.wav"), take));
+    const fs::path runs = dir_.path / ("runs" + std::to_string(round));
+    const auto at = std::chrono::microseconds(std::uniform_int_distribution<long long>(0, whole.count())(random));
+    const pid_t pid = runInChild(runs);
+    std::this_thread::sleep_for(at);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    ts::UndoNewestRun(runs);
+
+    const std::vector<std::string> left = Files();
+    SCOPED_TRACE("killed after " + std::to_string(at.count()) + " µs: " + ::testing::PrintToString(left));
+    for (const std::string& name : left) EXPECT_TRUE(name == "take.wav" || name == mp3) << name;
+    // The recording is there as it was, or the run deleted it and its MP3
+    // file is kept.
+    if (fs::exists(R("take.wav")))
+      EXPECT_EQ(Get(R("take.wav")), take);
+    else
+      EXPECT_TRUE(fs::exists(R(mp3)));
+  }
 }
 
 // The run core itself writes the journal: a rename run and encode runs with

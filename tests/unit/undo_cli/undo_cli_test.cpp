@@ -3,9 +3,17 @@
 // left to undo. The journals live in a temporary XDG_STATE_HOME.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include "cli_guide_folder.h"
 #include "guide_pdf_writer.h"
@@ -100,6 +108,12 @@ TEST_F(UndoCommand, ItemsThatCannotBeUndoneAreNamedAndExitFour) {
   EXPECT_EQ(encodeUndo.out, Rec("a.wav") + " は実行で削除されたため戻せません (" + Rec("歌手A - 夜空.mp3") +
                                 " は残しました)\n元に戻せなかった項目があります (1 件中 1 件)\n");
   EXPECT_EQ(Files(), (std::vector<std::string>{"b.wav", "歌手A - 夜空.mp3"}));
+  // What it kept stays on record with the run, for whoever missed the report.
+  const std::vector<std::string> listed = Lines(Cli({"undo", "--list"}).out);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_NE(listed[0].find("  1 item  undone"), std::string::npos) << listed[0];
+  EXPECT_EQ(listed[1], "    " + Rec("a.wav") + " は実行で削除されたため戻せません (" + Rec("歌手A - 夜空.mp3") +
+                           " は残しました)");
 
   ASSERT_EQ(Run({"--hour", "2", Rec("b.wav")}).exitCode, 0);
   Put("b.wav", "a new take");
@@ -108,6 +122,67 @@ TEST_F(UndoCommand, ItemsThatCannotBeUndoneAreNamedAndExitFour) {
   EXPECT_EQ(undo.out, Rec("b.wav") + " は別のファイルが使っているため " + Rec("歌手D - 朝.wav") +
                           " を戻せません\n元に戻せなかった項目があります (1 件中 1 件)\n");
   EXPECT_EQ(ts::test::ReadAll(rec_ / "歌手D - 朝.wav"), "take b");
+}
+
+// titlesmith-cli run killed at random moments while it resamples and
+// encodes a recording it is to delete, then undone: nothing is left beside
+// the recording but the recording as it was, or (once the run had deleted
+// it) its MP3 file.
+TEST_F(UndoCommand, ARunKilledAtAnyMomentLeavesNothingTheUndoDoesNotClear) {
+  ts::test::WavSpec spec;
+  spec.sampleRate = 48000;
+  spec.seconds = 8;
+  const std::string take = ts::test::WavBytes(spec);
+  const std::vector<std::string> args = {TITLESMITH_CLI, "run", guide_.string(), "--hour", "1", "--encode", "acm",
+                                         "--resample", "--delete-source", Rec("take.wav")};
+  const std::string state = (dir_ / "state").string();
+  auto start = [&] {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    return pid;
+  };
+
+  // One whole run tells how long a run takes here; its undo keeps the MP3.
+  ASSERT_TRUE(ts::test::WriteBytes(rec_ / "take.wav", take));
+  const auto began = std::chrono::steady_clock::now();
+  int status = 0;
+  ASSERT_GT(::waitpid(start(), &status, 0), 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+  ASSERT_EQ(Files(), std::vector<std::string>{"歌手A - 夜空.mp3"});
+  ASSERT_EQ(Cli({"undo"}).exitCode, 4);
+
+  std::mt19937 random(10);
+  for (int round = 0; round < 12; ++round) {
+    fs::remove_all(rec_);
+    fs::create_directories(rec_);
+    ASSERT_TRUE(ts::test::WriteBytes(rec_ / "take.wav", take));
+    const auto at = std::chrono::microseconds(std::uniform_int_distribution<long long>(0, whole.count())(random));
+    const pid_t pid = start();
+    std::this_thread::sleep_for(at);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    const auto undo = Cli({"undo"});
+
+    const std::vector<std::string> left = Files();
+    SCOPED_TRACE("killed after " + std::to_string(at.count()) + " µs of " + std::to_string(whole.count()) + ": " +
+                 ::testing::PrintToString(left) + "\n" + undo.out + undo.err);
+    for (const std::string& name : left) EXPECT_TRUE(name == "take.wav" || name == "歌手A - 夜空.mp3") << name;
+    if (fs::exists(rec_ / "take.wav"))
+      EXPECT_EQ(ts::test::ReadAll(rec_ / "take.wav"), take);
+    else
+      EXPECT_TRUE(fs::exists(rec_ / "歌手A - 夜空.mp3"));
+  }
 }
 
 TEST_F(UndoCommand, WrongUsageAndTheHelp) {
