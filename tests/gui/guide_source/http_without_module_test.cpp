@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "platform/http.h"
+#include "platform_qt/http.h"
 
 class HttpWithoutModuleTest : public QObject {
   Q_OBJECT

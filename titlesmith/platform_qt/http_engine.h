@@ -9,7 +9,7 @@
 #include <chrono>
 #include <functional>
 
-#include "platform/http.h"
+#include "platform_qt/http.h"
 
 namespace ts {
 

@@ -1,4 +1,4 @@
-#include "platform/http.h"
+#include "platform_qt/http.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/http_engine.h"
+#include "platform_qt/http_engine.h"
 
 namespace ts {
 

@@ -1,5 +1,5 @@
 // The module titlesmith-http.so: HttpClient's transfers on Qt Network.
-#include "platform/http_engine.h"
+#include "platform_qt/http_engine.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
