@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/http.h"
+#include "platform_qt/http.h"
 #include "qt/http_server.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// startup_bench [ROUNDS]: how long Titlesmith takes from its start to a
+// startup_bench [ROUNDS [OTHER]]: how long Titlesmith takes from its start to a
 // mapped main window with its first picture on the screen, and from the
 // title-bar close request to the end of its process, each against a bare
 // QMainWindow of the same size. The two programs are started one after the
@@ -11,6 +11,16 @@
 // The last line puts a third program in the same rounds: the bare window
 // with a single Japanese label in Titlesmith's font, to show what the first
 // use of the font system costs a window that has any text at all.
+//
+// OTHER, another build of Titlesmith, joins the same rounds, so that two
+// builds are compared start for start on a machine whose load changes:
+//
+//   other build startup ratio: R   (its median / the bare window's median)
+//   this build / other build: R    (the two medians of Titlesmith's start)
+//   this build / other build, processor time: R
+//                                  (the same for the processor time its
+//                                  threads used until the first picture,
+//                                  the steadier figure on a loaded machine)
 //
 // Titlesmith runs from a folder of its own, with the settings file its own
 // first start left there (as a user's second start finds it). Without a
@@ -45,11 +55,28 @@ struct Ready {
 
 struct Run {
   double startMs = 0;
+  double startCpuMs = 0;  // the time its threads spent on a processor until then
   double closeMs = 0;
   Ready ready;
 };
 
 double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// The processor time of all of a process's threads so far, from the
+// scheduler's own count (the first field of each thread's schedstat, in ns):
+// unlike the start's wall time it hardly moves with the machine's load.
+double CpuMs(pid_t pid) {
+  double ns = 0;
+  std::error_code ec;
+  for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    unsigned long long onCpu = 0;
+    if (std::FILE* f = std::fopen((task.path() / "schedstat").c_str(), "r")) {
+      if (std::fscanf(f, "%llu", &onCpu) == 1) ns += static_cast<double>(onCpu);
+      std::fclose(f);
+    }
+  }
+  return ns / 1e6;
+}
 
 // The title-bar close: WM_DELETE_WINDOW in a WM_PROTOCOLS message.
 void AskToClose(xcb_connection_t* x, std::uint32_t window) {
@@ -114,6 +141,7 @@ std::optional<Run> RunOnce(xcb_connection_t* x, const std::vector<std::string>& 
     }
   }
   run.startMs = MsSince(started);
+  run.startCpuMs = CpuMs(child);
   if (!ready) {
     std::fprintf(stderr, "startup_bench: %s showed no window:\n%s\n", argv[0].c_str(), out.c_str());
     ::kill(child, SIGKILL);
@@ -165,7 +193,7 @@ int main(int argc, char** argv) {
     ::setenv("STARTUP_BENCH_UNDER_XVFB", "1", 1);
     std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
                                const_cast<char*>("-screen 0 1280x1024x24"), argv[0]};
-    if (argc > 1) args.push_back(argv[1]);
+    for (int i = 1; i < argc && i <= 2; ++i) args.push_back(argv[i]);
     args.push_back(nullptr);
     ::execvp("xvfb-run", args.data());
     std::perror("startup_bench: xvfb-run");
@@ -184,10 +212,19 @@ int main(int argc, char** argv) {
   fs::copy_file(TITLESMITH, program);
   const std::vector<std::string> env = {"QT_QPA_PLATFORM=xcb", "TITLESMITH_BENCH_READY=1"};
   const std::vector<std::string> titlesmith = {program.string()};
+  // The other build runs from a folder of its own as well.
+  const bool withOther = argc > 2;
+  const fs::path otherProgram = folder / "other" / "titlesmith";
+  if (withOther) {
+    fs::create_directory(folder / "other");
+    fs::copy_file(argv[2], otherProgram);
+  }
+  const std::vector<std::string> other = {otherProgram.string()};
 
   // The first start makes the settings file; its window gives the size.
   const std::optional<Run> first = RunOnce(x, titlesmith, env);
   if (!first) return 1;
+  if (withOther && !RunOnce(x, other, env)) return 1;
   const std::vector<std::string> bare = {BARE_WINDOW, std::to_string(first->ready.width),
                                          std::to_string(first->ready.height)};
   // One start of each before counting: both programs' files are in the cache.
@@ -197,13 +234,21 @@ int main(int argc, char** argv) {
   labelled.push_back("label");
   if (!RunOnce(x, labelled, env)) return 1;
 
-  std::vector<double> ownStart, ownClose, bareStart, bareClose, labelStart;
+  std::vector<double> ownStart, ownClose, bareStart, bareClose, labelStart, otherStart, otherClose, ownCpu, otherCpu;
   for (int i = 0; i < rounds; ++i) {
     const auto a = RunOnce(x, titlesmith, env);
     const auto b = RunOnce(x, bare, env);
     const auto c = RunOnce(x, labelled, env);
     if (!a || !b || !c) return 1;
+    if (withOther) {
+      const auto d = RunOnce(x, other, env);
+      if (!d) return 1;
+      otherStart.push_back(d->startMs);
+      otherClose.push_back(d->closeMs);
+      otherCpu.push_back(d->startCpuMs);
+    }
     ownStart.push_back(a->startMs);
+    ownCpu.push_back(a->startCpuMs);
     ownClose.push_back(a->closeMs);
     bareStart.push_back(b->startMs);
     bareClose.push_back(b->closeMs);
@@ -221,5 +266,14 @@ int main(int argc, char** argv) {
   std::printf("close ratio: %.2f\n", c1 / c0);
   std::printf("one-label window start %.1f ms\n", Median(labelStart));
   std::printf("one-label window startup ratio: %.2f\n", Median(labelStart) / s0);
+  if (withOther) {
+    const double o1 = Median(otherStart);
+    std::printf("other build start %.1f ms, close %.1f ms\n", o1, Median(otherClose));
+    std::printf("other build startup ratio: %.2f\n", o1 / s0);
+    std::printf("this build / other build: %.3f\n", s1 / o1);
+    const double u1 = Median(ownCpu), u0 = Median(otherCpu);
+    std::printf("processor time to the first picture: this build %.1f ms, other build %.1f ms\n", u1, u0);
+    std::printf("this build / other build, processor time: %.3f\n", u1 / u0);
+  }
   return 0;
 }

@@ -8,7 +8,7 @@
 
 #include "app/main_form.h"
 #include "app/startup.h"
-#include "platform/qt_text.h"
+#include "platform_qt/qt_text.h"
 
 namespace ts::test {
 

@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "platform/prompts.h"
+#include "platform_qt/prompts.h"
 
 TForm3::TForm3(QWidget* parent) : TDialogForm(QStringLiteral("エラーログ"), 381, 269, parent) {
   setObjectName(QStringLiteral("Form3"));

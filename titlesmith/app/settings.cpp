@@ -28,8 +28,8 @@
 #include "guide_source/pdf_conf.h"
 #include "platform/atomic_file.h"
 #include "platform/profile.h"
-#include "platform/prompts.h"
-#include "platform/qt_text.h"
+#include "platform_qt/prompts.h"
+#include "platform_qt/qt_text.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include "app/form_base.h"
 #include "app/main_form.h"
 #include "app/test_hooks.h"
-#include "platform/guard.h"
+#include "platform_qt/guard.h"
 
 namespace ts {
 

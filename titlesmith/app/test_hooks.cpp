@@ -8,7 +8,7 @@
 #include "app/first_picture.h"
 #include "app/main_form.h"
 #include "app/startup.h"
-#include "platform/prompts.h"
+#include "platform_qt/prompts.h"
 
 namespace ts {
 namespace {

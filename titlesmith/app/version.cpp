@@ -8,11 +8,11 @@
 #include <QTimer>
 
 #include "version_text.h"
-#include "platform/guard.h"
-#include "platform/http.h"
-#include "platform/prompts.h"
-#include "platform/qt_text.h"
-#include "platform/shell.h"
+#include "platform_qt/guard.h"
+#include "platform_qt/http.h"
+#include "platform_qt/prompts.h"
+#include "platform_qt/qt_text.h"
+#include "platform_qt/shell.h"
 
 namespace {
 

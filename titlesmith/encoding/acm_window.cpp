@@ -4,7 +4,7 @@
 #include <QStatusBar>
 
 #include "app/main_form.h"
-#include "platform/prompts.h"
+#include "platform_qt/prompts.h"
 #include "recordings/list_rows.h"
 
 namespace ts {

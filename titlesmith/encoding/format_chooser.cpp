@@ -10,7 +10,7 @@
 
 #include "app/form_base.h"
 #include "platform/codec_manager.h"
-#include "platform/prompts.h"
+#include "platform_qt/prompts.h"
 
 TFormatChooser::TFormatChooser(const ts::MpegLayer3WaveFormat& current, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("サウンドの選択"));

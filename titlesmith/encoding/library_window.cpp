@@ -6,9 +6,9 @@
 #include "encoding/acm_window.h"
 #include "encoding/mp3_library.h"
 #include "encoding/option.h"
-#include "platform/gogo_tea.h"
-#include "platform/guard.h"
-#include "platform/prompts.h"
+#include "platform_qt/gogo_tea.h"
+#include "platform_qt/guard.h"
+#include "platform_qt/prompts.h"
 
 namespace ts {
 

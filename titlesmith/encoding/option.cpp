@@ -10,7 +10,7 @@
 #include "app/main_form.h"
 #include "encoding/format_chooser.h"
 #include "platform/codec_manager.h"
-#include "platform/prompts.h"
+#include "platform_qt/prompts.h"
 
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
     : QGroupBox(caption, parent), group_(new QButtonGroup(this)) {

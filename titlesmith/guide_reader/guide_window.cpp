@@ -5,8 +5,8 @@
 
 #include "app/main_form.h"
 #include "guide_reader/guide_load.h"
-#include "platform/prompts.h"
-#include "platform/qt_text.h"
+#include "platform_qt/prompts.h"
+#include "platform_qt/qt_text.h"
 #include "recordings/list_rows.h"
 
 namespace ts {

@@ -6,7 +6,7 @@
 #include "app/startup.h"
 #include "guide_source/guide_location.h"
 #include "platform/atomic_file.h"
-#include "platform/qt_text.h"
+#include "platform_qt/qt_text.h"
 
 namespace ts {
 

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "platform/local_time.h"
 #include "platform/sjis.h"
 
 namespace ts {
@@ -127,14 +128,14 @@ LocalDay MondayOnOrBefore(LocalDay day) {
 LocalDay LocalDayOf(std::chrono::system_clock::time_point t) {
   const std::time_t seconds =
       std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(t));
-  std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) {
+  const std::optional<std::tm> local = LocalCalendar(seconds);
+  if (!local) {
     // Out of the C library's range: the UTC day is the best we can say.
     return LocalDay{std::chrono::floor<std::chrono::days>(t).time_since_epoch()};
   }
-  const std::chrono::year_month_day ymd{std::chrono::year{local.tm_year + 1900},
-                                        std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
-                                        std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+  const std::chrono::year_month_day ymd{std::chrono::year{local->tm_year + 1900},
+                                        std::chrono::month{static_cast<unsigned>(local->tm_mon + 1)},
+                                        std::chrono::day{static_cast<unsigned>(local->tm_mday)}};
   return LocalDay{ymd};
 }
 

@@ -17,10 +17,10 @@
 #include "guide_reader/guide_load.h"
 #include "guide_reader/guide_window.h"
 #include "guide_source/guide_home.h"
-#include "platform/clock.h"
-#include "platform/prompts.h"
-#include "platform/qt_text.h"
-#include "platform/shell.h"
+#include "platform_qt/clock.h"
+#include "platform_qt/prompts.h"
+#include "platform_qt/qt_text.h"
+#include "platform_qt/shell.h"
 
 namespace ts {
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 
 #include "guide_source/bulk_download.h"
 #include "guide_source/guide_location.h"
-#include "platform/http.h"
+#include "platform_qt/http.h"
 
 class TForm1;
 

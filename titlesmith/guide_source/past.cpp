@@ -7,9 +7,9 @@
 #include <QLocale>
 #include <QPushButton>
 
-#include "platform/clock.h"
-#include "platform/guard.h"
-#include "platform/prompts.h"
+#include "platform_qt/clock.h"
+#include "platform_qt/guard.h"
+#include "platform_qt/prompts.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "app/startup.h"
 #include "guide_source/guide_location.h"
 #include "guide_source/guide_source_window.h"
-#include "platform/guard.h"
-#include "platform/qt_text.h"
+#include "platform_qt/guard.h"
+#include "platform_qt/qt_text.h"
 
 namespace {
 

@@ -493,7 +493,8 @@ unsigned NearestMp3BitRate(std::uint32_t sampleRate, unsigned kbps) {
 }
 
 MpegLayer3WaveFormat Mp3Format(std::uint16_t channels, std::uint32_t sampleRate, unsigned kbps) {
-  MpegLayer3WaveFormat f = StartupOutputFormat();
+  MpegLayer3WaveFormat f{};
+  f.wfx.wFormatTag = kWaveFormatMpegLayer3;
   f.wfx.nChannels = channels;
   f.wfx.nSamplesPerSec = sampleRate;
   f.wfx.nAvgBytesPerSec = kbps * 1000 / 8;

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "encoding/output_format.h"
+#include "platform/wave_format.h"
 
 namespace ts::acm {
 

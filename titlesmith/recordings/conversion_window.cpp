@@ -11,9 +11,9 @@
 
 #include "app/errlog.h"
 #include "app/main_form.h"
-#include "platform/gogo_tea.h"
-#include "platform/prompts.h"
-#include "platform/qt_text.h"
+#include "platform_qt/gogo_tea.h"
+#include "platform_qt/prompts.h"
+#include "platform_qt/qt_text.h"
 #include "recordings/conversion_run.h"
 #include "recordings/list_rows.h"
 #include "recordings/run_journal.h"

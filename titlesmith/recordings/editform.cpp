@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "platform/qt_text.h"
+#include "platform_qt/qt_text.h"
 
 namespace {
 

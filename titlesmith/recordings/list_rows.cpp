@@ -6,7 +6,7 @@
 #include <QListWidget>
 
 #include "app/main_form.h"
-#include "platform/qt_text.h"
+#include "platform_qt/qt_text.h"
 
 namespace ts {
 

@@ -16,9 +16,9 @@
 
 #include "app/main_form.h"
 #include "guide_source/guide_source_window.h"
-#include "platform/prompts.h"
-#include "platform/qt_text.h"
-#include "platform/shell.h"
+#include "platform_qt/prompts.h"
+#include "platform_qt/qt_text.h"
+#include "platform_qt/shell.h"
 #include "recordings/editform.h"
 #include "recordings/list_rows.h"
 #include "recordings/recording_list.h"

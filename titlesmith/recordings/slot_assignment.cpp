@@ -1,11 +1,12 @@
 #include "recordings/slot_assignment.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
+
+#include "platform/file_status.h"
+#include "platform/local_time.h"
 
 namespace ts {
 
@@ -70,26 +71,20 @@ std::filesystem::path SeriesPath(const SeriesName& name, long long number) {
   return std::filesystem::path(name.head + digits + name.extension);
 }
 
-std::optional<std::time_t> LastWrite(const std::filesystem::path& file) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return st.st_mtime;
-}
-
 }  // namespace
 
 std::optional<std::time_t> LocalHourStart(const std::filesystem::path& file) {
-  const std::optional<std::time_t> when = LastWrite(file);
+  const std::optional<std::time_t> when = RegularFileLastWrite(file);
   if (!when) return std::nullopt;
-  std::tm local{};
-  if (!::localtime_r(&*when, &local)) return std::nullopt;
+  const std::optional<std::tm> local = LocalCalendar(*when);
+  if (!local) return std::nullopt;
   // The local clock changes only on whole hours (daylight saving) or keeps a
   // fixed offset, so the local hour began the shown minutes and seconds ago.
-  return *when - (local.tm_min * 60 + local.tm_sec);
+  return *when - (local->tm_min * 60 + local->tm_sec);
 }
 
 std::optional<long long> HoursSince(const std::filesystem::path& file, std::time_t start) {
-  const std::optional<std::time_t> when = LastWrite(file);
+  const std::optional<std::time_t> when = RegularFileLastWrite(file);
   if (!when) return std::nullopt;
   const long long seconds = static_cast<long long>(*when) - static_cast<long long>(start);
   // Rounded down, also for a write before the start.

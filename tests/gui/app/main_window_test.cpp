@@ -23,9 +23,9 @@
 #include "guide_source/past.h"
 #include "guide_source/pdf_conf.h"
 #include "app/startup.h"
-#include "platform/guard.h"
-#include "platform/prompts.h"
-#include "platform/shell.h"
+#include "platform_qt/guard.h"
+#include "platform_qt/prompts.h"
+#include "platform_qt/shell.h"
 
 class MainWindowTest : public QObject {
   Q_OBJECT

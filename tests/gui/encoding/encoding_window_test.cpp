@@ -18,8 +18,8 @@
 #include "encoding/format_chooser.h"
 #include "encoding/option.h"
 #include "platform/codec_manager.h"
-#include "platform/prompts.h"
-#include "platform/qt_text.h"
+#include "platform_qt/prompts.h"
+#include "platform_qt/qt_text.h"
 #include "platform/sjis.h"
 #include "wav_writer.h"
 

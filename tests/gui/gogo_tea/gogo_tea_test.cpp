@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "mp3_check.h"
-#include "platform/gogo_tea.h"
+#include "platform_qt/gogo_tea.h"
 #include "wav_writer.h"
 
 namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 #include "main_form_texts.h"
 #include "app/startup.h"
 #include "guide_pdf_writer.h"
-#include "platform/prompts.h"
-#include "platform/qt_text.h"
+#include "platform_qt/prompts.h"
+#include "platform_qt/qt_text.h"
 #include "platform/sjis.h"
 
 using namespace ts::guidepdf;

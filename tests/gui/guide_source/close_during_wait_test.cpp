@@ -10,7 +10,7 @@
 #include "app/main_form.h"
 #include "app/startup.h"
 #include "guide_source/pdf_conf.h"
-#include "platform/prompts.h"
+#include "platform_qt/prompts.h"
 #include "qt/http_server.h"
 
 class CloseDuringWaitTest : public QObject {

@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "qt/http_server.h"
-#include "platform/http.h"
+#include "platform_qt/http.h"
 
 using ts::HttpClient;
 using ts::HttpCmd;

@@ -19,12 +19,10 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 cmake --install "$build" --prefix "$root/usr" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
 
 # Exactly these files: no sample guide, no settings file, no test programs.
-multiarch=$(gcc -print-multiarch)
 cat >"$work/expected" <<EOF_FILES
 usr/bin/pastematch
 usr/bin/titlesmith
 usr/bin/titlesmith-cli
-usr/lib/$multiarch/titlesmith/titlesmith-http.so
 usr/share/applications/pastematch.desktop
 usr/share/applications/titlesmith.desktop
 usr/share/doc/titlesmith/changelog.Debian.gz
@@ -48,20 +46,6 @@ for program in titlesmith titlesmith-cli pastematch; do
     fail "$program carries a library path: $(grep -E 'RPATH|RUNPATH' <<<"$dynamic")"
   fi
 done
-
-# The network module lies where the installed window looks for it (relative
-# to its own folder), loads with the system's libraries alone, and is the
-# only file that brings Qt Network: the window's start does without it.
-module=$root/usr/lib/$multiarch/titlesmith/titlesmith-http.so
-relative=$(strings "$root/usr/bin/titlesmith" | grep -m1 -E '^(\.\./)+.*titlesmith-http\.so$')
-[ -n "$relative" ] && [ "$(readlink -f "$root/usr/bin/$relative")" = "$(readlink -f "$module")" ] ||
-  fail "titlesmith looks for its network module at '$relative', not where it is installed"
-# (Read whole first: grep -q ending a pipe early would fail it under pipefail.)
-module_libs=$(ldd "$module" 2>&1)
-program_needs=$(readelf -d "$root/usr/bin/titlesmith" 2>&1)
-grep -q 'not found' <<<"$module_libs" && fail "the network module misses libraries: $(grep 'not found' <<<"$module_libs")"
-grep -q libQt6Network <<<"$module_libs" || fail "the network module does not use Qt Network"
-grep -q 'libQt6Network' <<<"$program_needs" && fail "titlesmith itself links Qt Network"
 
 # Desktop entries: valid, in Japanese and English, in the right menus, and
 # naming a program and an icon that are installed.

@@ -19,8 +19,8 @@
 #include "guide_source/pdf_conf.h"
 #include "main_form_texts.h"
 #include "one_hour_guide.h"
-#include "platform/prompts.h"
-#include "platform/qt_text.h"
+#include "platform_qt/prompts.h"
+#include "platform_qt/qt_text.h"
 #include "qt/http_server.h"
 #include "unprivileged.h"
 

@@ -16,8 +16,8 @@
 #include "guide_pdf_writer.h"
 #include "main_form_texts.h"
 #include "platform/lame_library.h"
-#include "platform/prompts.h"
-#include "platform/qt_text.h"
+#include "platform_qt/prompts.h"
+#include "platform_qt/qt_text.h"
 #include "platform/sjis.h"
 #include "wav_writer.h"
 

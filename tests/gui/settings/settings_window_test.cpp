@@ -26,8 +26,8 @@
 #include "guide_pdf_writer.h"
 #include "main_form_texts.h"
 #include "platform/profile.h"
-#include "platform/prompts.h"
-#include "platform/qt_text.h"
+#include "platform_qt/prompts.h"
+#include "platform_qt/qt_text.h"
 #include "platform/sjis.h"
 #include "unprivileged.h"
 

@@ -19,9 +19,9 @@
 #include "encoding/option.h"
 #include "guide_pdf_writer.h"
 #include "main_form_texts.h"
-#include "platform/gogo_tea.h"
-#include "platform/prompts.h"
-#include "platform/qt_text.h"
+#include "platform_qt/gogo_tea.h"
+#include "platform_qt/prompts.h"
+#include "platform_qt/qt_text.h"
 #include "platform/sjis.h"
 #include "wav_writer.h"
 

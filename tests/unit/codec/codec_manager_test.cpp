@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding/output_format.h"
 #include "platform/codec_manager.h"
 #include "wav_writer.h"
 

@@ -1,5 +1,5 @@
-// The module titlesmith-http.so: HttpClient's transfers on Qt Network.
-#include "platform/http_engine.h"
+// HttpClient's transfers on Qt Network.
+#include "platform_qt/http_engine.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -264,9 +264,8 @@ HttpOutcome NetworkEngine::Get(const QUrl& url, const HttpTransferSettings& sett
 
 }  // namespace
 
-}  // namespace ts
-
-extern "C" __attribute__((visibility("default"))) ts::HttpEngine* titlesmith_http_engine(
-    ts::HttpClient::Results& results, ts::HttpEngineReports reports) {
-  return new ts::NetworkEngine(results, std::move(reports));
+std::unique_ptr<HttpEngine> MakeNetworkEngine(HttpClient::Results& results, HttpEngineReports reports) {
+  return std::make_unique<NetworkEngine>(results, std::move(reports));
 }
+
+}  // namespace ts

@@ -1,4 +1,4 @@
-#include "platform/clock.h"
+#include "platform_qt/clock.h"
 
 namespace ts {
 namespace {

@@ -33,11 +33,8 @@
 //    without reporting an event). The application quitting during the
 //    transfer (its event loops end) does the same.
 //
-// Nothing of Qt Network, nor the Kerberos and proxy libraries it brings, is
-// needed before the first transfer, and most starts make none: the network
-// half of the component is a module of its own (titlesmith-http.so, see
-// http_engine.h), loaded on the first transfer. Without the module, Get
-// returns NoConnection and ErrorText says why.
+// The transfers themselves are the network engine's (http_engine.h), on Qt
+// Network, made on the first transfer.
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -110,9 +107,8 @@ class HttpClient : public QObject {
   void OnAuthenticationNeeded();
 
  private:
-  // The module's engine for this component, made on the first transfer;
-  // null when the module cannot be loaded (results_ then says why).
-  HttpEngine* Engine(const QUrl& url);
+  // The network engine of this component, made on the first transfer.
+  HttpEngine& Engine();
 
   std::chrono::milliseconds stallTimeout_{30000};
   Results results_;  // before engine_: the engine writes into it to its end

@@ -1,10 +1,10 @@
-#include "platform/guard.h"
+#include "platform_qt/guard.h"
 
 #include <QCoreApplication>
 #include <QString>
 #include <stdexcept>
 
-#include "platform/prompts.h"
+#include "platform_qt/prompts.h"
 
 namespace ts {
 

@@ -1,4 +1,4 @@
-#include "platform/gogo_tea.h"
+#include "platform_qt/gogo_tea.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "platform/prompts.h"
+#include "platform_qt/prompts.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "platform/qt_text.h"
+#include "platform_qt/qt_text.h"
 
 #include <QMimeData>
 #include <QUrl>

@@ -1,15 +1,15 @@
 #pragma once
-// The network half of HttpClient: the module titlesmith-http.so, loaded by
-// the component on its first transfer (http.cpp) and made with its one
-// exported function. The module is handed plain values only: the settings
-// of each transfer, the results it writes, and the reports through which
-// its events go back; nothing of the program has to be visible to it.
+// The network half of HttpClient, on Qt Network (http_engine.cpp), made by
+// the component on its first transfer. It is handed plain values only: the
+// settings of each transfer, the results it writes, and the reports through
+// which its events go back.
 #include <QString>
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <memory>
 
-#include "platform/http.h"
+#include "platform_qt/http.h"
 
 namespace ts {
 
@@ -37,11 +37,9 @@ class HttpEngine {
   virtual bool Connected() const = 0;
 };
 
-// The module's file name, and the function that makes an engine for a
-// client (results: the client's, written until the engine is destroyed).
-inline constexpr const char* kHttpModuleFileName = "titlesmith-http.so";
-inline constexpr const char* kHttpEngineFactoryName = "titlesmith_http_engine";
-using HttpEngineFactory = HttpEngine* (*)(HttpClient::Results& results, HttpEngineReports reports);
+// The engine for a client (results: the client's, written until the engine
+// is destroyed).
+std::unique_ptr<HttpEngine> MakeNetworkEngine(HttpClient::Results& results, HttpEngineReports reports);
 
 // http and https only, with a host.
 inline bool IsWebAddress(const QUrl& url) {

@@ -1,4 +1,4 @@
-#include "platform/drop_down_list.h"
+#include "platform_qt/drop_down_list.h"
 
 #include <QAbstractItemView>
 #include <QScrollBar>
