@@ -647,11 +647,23 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(titles.size(), 3);  // the two input boxes and the message after them
     QCOMPARE(titles.mid(0, 2), QStringList({"Authentication required", "Authentication required"}));
 
-    // A PDF that is no guide, dropped from another program: it cannot be
-    // read, and the failure is said over the main window.
+    // A guide with a damaged stream, dropped from another program: the
+    // failure is said over the main window.
     SelectChannel("401");
     const QString dropped = root_ + kSep + "dropped" + kSep + "guide.pdf";
-    PutGuide(dropped, QByteArray("%PDF-1.4 no guide"));
+    {
+      using namespace ts::guidepdf;
+      const auto S = [](const char* text) { return ts::sjis::FromUtf8(text); };
+      std::vector<GuidePage> pages =
+          PagesFromHours({{S("1時"), {{S("手元の曲"), S("歌手")}}}}, GuideLayout::Positional, 1, S("以上"));
+      GuidePage broken;
+      broken.items = {Row(S("壊れた"), S("誰か"))};
+      broken.damage = StreamDamage::CorruptData;
+      broken.padding = 120;  // long enough to be taken up as a content stream
+      pages.insert(pages.begin(), broken);
+      const std::string bytes = WriteGuidePdf(pages);
+      PutGuide(dropped, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    }
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     Form1->HandleDroppedFiles({dropped});

@@ -30,13 +30,14 @@ check_icon() { # PROGRAM WINDOW-NAME-PATTERN
   if [ -z "$window" ]; then
     fail "the window of $1 did not appear: $(cat "$work/$1.err")"
   else
-    xprop -id "$window" _NET_WM_ICON >"$work/$1.icon" 2>&1
+    # As numbers, not the picture xprop draws of an icon by default.
+    xprop -id "$window" -f _NET_WM_ICON 32c '=$0+\n' _NET_WM_ICON >"$work/$1.icon" 2>&1
     # The property: a list of width, height and the pixels, size after size.
     local sizes
     sizes=$(python3 - "$work/$1.icon" <<'PY'
 import re, sys
 text = open(sys.argv[1]).read()
-if "_NET_WM_ICON(CARDINAL)" not in text:
+if "_NET_WM_ICON(CARDINAL)=" not in text:
     sys.exit(0)
 values = [int(v) for v in re.findall(r"\d+", text.split("=", 1)[1])]
 sizes, i = [], 0
