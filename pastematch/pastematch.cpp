@@ -1,6 +1,7 @@
 // Program start: the main window, then the data window, then the message
 // loop until the main window closes.
 #include <QApplication>
+#include <QIcon>
 #include <exception>
 #include <memory>
 
@@ -10,6 +11,8 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Both windows show the program's icon, the picture its desktop entry shows.
+  app.setWindowIcon(QIcon(QStringLiteral(":/icons/pastematch.svg")));
   try {
     auto form1 = std::make_unique<TForm1>();
     Form1 = form1.get();

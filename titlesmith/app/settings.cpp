@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSessionManager>
@@ -65,31 +64,27 @@ void SelectStoredIndex(QComboBox* list, int index) { list->setCurrentIndex(index
 
 // The window's place and size as the file holds them: Top and Left are
 // where its frame is, Width and Height its outer size, the same things the
-// save takes from the window and its frame. The window system is only ever
-// asked to put the client area somewhere (a place Qt keeps track of
-// exactly); the frame's thickness turns one into the other. Under a window
-// manager that thickness is known only once the window is on the screen, so
-// before the map it is worked out from the stored outer size and the
-// window's own (the frame adds the same on the left, the right and the
-// bottom, and the title bar on top), and once the frame is known the place
-// and the size are checked and mended. The usual start, with the file the last close
-// wrote, needs no mending: the window comes up where it was closed. A place
-// no screen shows gives way to the design place, where the window was put
-// when it was made.
+// save takes from the window and its frame. Only the place is applied: the
+// client area is always the design size, for the outer size depends on the
+// frame of the desktop that wrote it (window manager, Wayland, scale), and a
+// size written under another desktop would cut the window off and be written
+// back smaller at every close. What the save writes is the outer size this
+// start showed. The window system is only ever asked to put the client area
+// somewhere (a place Qt keeps track of exactly); the frame's thickness turns
+// one into the other. Under a window manager that thickness is known only
+// once the window is on the screen, so before the map it is worked out from
+// the stored outer size and the window's own (the frame adds the same on the
+// left, the right and the bottom, and the title bar on top), and once the
+// frame is known the place is checked and mended. The usual start, with the
+// file the last close wrote, needs no mending: the window comes up where it
+// was closed. A place no screen shows gives way to the design place, where
+// the window was put when it was made.
 
 // Whether any part of the window lies on a screen the desktop has now.
 bool OnSomeScreen(const QRect& frame) {
   for (const QScreen* screen : QGuiApplication::screens())
     if (screen->availableGeometry().intersects(frame)) return true;
   return QGuiApplication::screens().isEmpty();
-}
-
-// The size no screen is smaller than: a stored size beyond it (a damaged
-// file) would make a window larger than any screen.
-QSize LargestScreen() {
-  QSize largest;
-  for (const QScreen* screen : QGuiApplication::screens()) largest = largest.expandedTo(screen->geometry().size());
-  return largest.isEmpty() ? QSize(16384, 16384) : largest;
 }
 
 // The stored place and size; a key the file does not have keeps the
@@ -158,16 +153,7 @@ class WindowPlacer final : public QObject {
     if (form_.windowHandle()) form_.windowHandle()->removeEventFilter(this);
     const QMargins frame = FrameOf(form_);
     const QSize border(frame.left() + frame.right(), frame.top() + frame.bottom());
-    const QSize outer = QSize(stored_.width.value_or(form_.width() + border.width()),
-                              stored_.height.value_or(form_.height() + border.height()))
-                            .boundedTo(LargestScreen());
-    const QSize inner = (outer - border).expandedTo(QSize(1, 1));
-    if (inner != form_.size()) {
-      // Still fixed: only the program sets the size, the user cannot.
-      form_.layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-      form_.setFixedSize(inner);
-    }
-    if (!OnSomeScreen(QRect(place_, inner + border))) place_ = design_;
+    if (!OnSomeScreen(QRect(place_, form_.size() + border))) place_ = design_;
     const QPoint client = place_ + QPoint(frame.left(), frame.top());
     if (form_.geometry().topLeft() != client) form_.setGeometry(QRect(client, form_.size()));
     deleteLater();
@@ -217,7 +203,9 @@ fs::path SettingsFilePath() {
   fs::path beside = ProgramFile();
   beside.replace_extension(".ini");
   std::error_code ec;
-  if (fs::exists(beside, ec) || FolderTakesNewFiles(beside.parent_path())) return beside;
+  // An installed copy never writes into the system's program folder (run
+  // as root it could, and the file would belong to no package).
+  if (!IsInstalledCopy() && (fs::exists(beside, ec) || FolderTakesNewFiles(beside.parent_path()))) return beside;
   const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   if (config.isEmpty()) return beside;
   return QStringToPath(config) / beside.filename();

@@ -13,9 +13,9 @@ class TForm1;
 namespace ts {
 
 // Where the settings file is: beside the program, named like it with
-// ".ini". When that folder cannot be written (an installed program) and no
-// file is there yet, the desktop's per-user configuration folder holds it
-// instead under the same name.
+// ".ini". For an installed copy (IsInstalledCopy), and when the program's
+// folder cannot be written and no file is there yet, the desktop's per-user
+// configuration folder holds it instead under the same name.
 std::filesystem::path SettingsFilePath();
 
 // The load of the first showing (FormShow): item 0 of ComboBox5, every key

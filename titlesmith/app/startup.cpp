@@ -1,7 +1,9 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
+#include <system_error>
 
 #include "app/form_base.h"
 #include "app/main_form.h"
@@ -30,6 +32,13 @@ std::filesystem::path ProgramFolder() {
 
 void SetProgramFileForTesting(const std::filesystem::path& file) { ProgramFileForTesting() = file; }
 
+std::filesystem::path InstalledEntryFromProgramFolder() { return TITLESMITH_DESKTOP_ENTRY_FROM_BINDIR; }
+
+bool IsInstalledCopy() {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(ProgramFile().parent_path() / InstalledEntryFromProgramFolder(), ec);
+}
+
 void SetUpApplication(QApplication& app) {
   // The application name is the title that captions the simple message boxes
   // (the display name would be appended to every window title on X11).
@@ -39,6 +48,9 @@ void SetUpApplication(QApplication& app) {
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   InstallFontSubstitutes();
   app.setFont(ProgramFont());
+  // Every window shows the program's icon (the task bar, the window
+  // manager's frame), the picture its desktop entry shows.
+  app.setWindowIcon(QIcon(QStringLiteral(":/icons/titlesmith.svg")));
 }
 
 void StartProgram() {

@@ -217,14 +217,16 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const std::filesystem::path first = Utf8ToPath(o.autoFirst);
     std::string why = NotARecording(first);
     if (why.empty() && !Readable(first)) why = "cannot be read";
-    if (why.empty() && !RecordingNumber(first))
-      why = "its name does not end in a number, so the series it begins cannot be found";
-    std::error_code ec;
-    if (why.empty() && DetectNumberedRecordings(table, hour, rows, std::filesystem::absolute(first, ec), o.rule) < 1)
-      why = "no recording of its series was found";
     if (!why.empty()) {
       err << "titlesmith-cli run: cannot read the first recording '" << o.autoFirst << "': " << why
           << "; nothing was done\n";
+      return 1;
+    }
+    // No series found is said as the window's status bar says it.
+    std::error_code ec;
+    if (!RecordingNumber(first) ||
+        DetectNumberedRecordings(table, hour, rows, std::filesystem::absolute(first, ec), o.rule) < 1) {
+      err << "titlesmith-cli run: " << o.autoFirst << ": " << NoSeriesFoundText(first) << "; nothing was done\n";
       return 1;
     }
   } else {

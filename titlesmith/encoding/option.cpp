@@ -35,7 +35,7 @@ void TRadioGroup::SetItemIndex(int index) {
   group_->setExclusive(true);
 }
 
-TForm5::TForm5(QWidget* parent) : TDialogForm(QStringLiteral("エンコード設定"), 255, 232, parent) {
+TForm5::TForm5(QWidget* parent) : TDialogForm(QStringLiteral("エンコード設定"), 255, 224, parent) {
   Label1 = new QLabel(QStringLiteral("出力フォーマット(RIFF/MP3のみ)"), this);
   Label1->setGeometry(8, 8, 169, 12);
   Panel1 = new QLabel(this);
@@ -54,14 +54,15 @@ TForm5::TForm5(QWidget* parent) : TDialogForm(QStringLiteral("エンコード設
   RadioGroup1->SetItemIndex(0);
   CheckBox2 = new QCheckBox(QStringLiteral("エンコード後変換元ファイルを削除"), this);
   CheckBox2->setGeometry(8, 144, 193, 17);
+  // The file form is one more option: under the others, above the buttons,
+  // which move down by its row.
+  CheckBox3 = new QCheckBox(QStringLiteral("ID3タグ付きのMP3ファイルで保存"), this);
+  CheckBox3->setGeometry(8, 164, 241, 17);
   Button2 = new QPushButton(QStringLiteral("OK"), this);
-  Button2->setGeometry(32, 176, 75, 25);
+  Button2->setGeometry(32, 196, 75, 25);
   Button2->setDefault(true);
   Button3 = new QPushButton(QStringLiteral("キャンセル"), this);
-  Button3->setGeometry(144, 176, 75, 25);
-  // Below everything else, in room of its own: the controls above keep their places.
-  CheckBox3 = new QCheckBox(QStringLiteral("ID3タグ付きのMP3ファイルで保存"), this);
-  CheckBox3->setGeometry(8, 208, 241, 17);
+  Button3->setGeometry(144, 196, 75, 25);
   connect(Button2, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
   connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);

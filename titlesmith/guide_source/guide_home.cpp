@@ -26,7 +26,7 @@ fs::path UserDataFolder() {
 
 fs::path DefaultGuideFolder() {
   const fs::path program = ProgramFolder();
-  if (FolderTakesNewFiles(program)) return program;
+  if (!IsInstalledCopy() && FolderTakesNewFiles(program)) return program;
   const fs::path data = UserDataFolder();
   return data.empty() ? program : data;
 }

@@ -30,6 +30,8 @@ namespace {
 const QString kDownloadFailed = QStringLiteral("PDFのダウンロードに失敗しました");
 const QString kDownloadDone = QStringLiteral("ダウンロードが完了しました");
 const QString kGuideNotFound = QStringLiteral("PDFファイルが見つかりません。");
+const QString kPastWeekNotKept =
+    QStringLiteral("「ローカルに蓄積」がオフのため、過去の番組表は一括ダウンロードできません。");
 
 QString Separator() { return QString(QDir::separator()); }
 
@@ -242,6 +244,15 @@ void SingleDownloadFailed(TForm1& form, HttpCmd) {
 void StartBulkDownload(TForm1& form, const GuideSettings& settings) {
   BulkDownload& bulk = form.Bulk;
   if (form.ComboBox1->count() == 0) return;
+  // Past guides are kept only with SaveLocal on. Without it a past week's
+  // guides would go straight into the past guide path, one file a channel
+  // for every week (with the default settings the current week's folder),
+  // where no load of a past week reads them and the current week's would.
+  if (!KeepsGuidesOnDisk(settings, GuideWeekFromForm(form))) {
+    form.SetStatus(kPastWeekNotKept);
+    CurrentPrompts().Message(kPastWeekNotKept);
+    return;
+  }
   if (bulk.running) {
     // Clicked again while the loop below fetches: the fetch under way ends
     // and the loop starts over with this click's plan.

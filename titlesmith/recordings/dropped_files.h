@@ -33,7 +33,7 @@ struct DropPlan {
   // when sorting on drop is on.
   std::vector<std::filesystem::path> recordings;
   // AutoImport: the count the status bar shows is the number of files
-  // dropped, however many the import finds.
+  // dropped, however many the import finds (once it finds any).
   int droppedCount = 0;
 };
 
@@ -60,10 +60,13 @@ DropPlan PlanDrop(const std::vector<std::filesystem::path>& files, bool autoImpo
                   bool sortOnDrop, const std::vector<std::string>& channelItems,
                   const PathLess& less = PathLessIgnoringCase);
 
-// Runs an AutoImport or Place plan on the list and returns the count the
-// status bar shows (DropStatusText); 0 for the other actions.
-int CarryOutDrop(const DropPlan& plan, TrackTable& table, int hour, RecordingRows& rows,
-                 const NameRule& rule);
+// Runs an AutoImport or Place plan on the list and returns the status bar's
+// text (Shift-JIS; empty for the other actions): DropStatusText of the count,
+// or, when an automatic import found no recording for the rows there are,
+// NoSeriesFoundText. Such an import changes nothing: the rows keep their
+// check marks.
+std::string CarryOutDrop(const DropPlan& plan, TrackTable& table, int hour, RecordingRows& rows,
+                         const NameRule& rule);
 
 // count + "個のファイル名を取得しました。" in Shift-JIS; empty (show nothing) for a
 // count below 1.

@@ -72,21 +72,16 @@ void DropFilesOnForm(TForm1& form, const QStringList& paths) {
   if (plan.action == DropAction::LoadGuide) {
     form.Edit1->setText(PathToQString(plan.guideFolder));
     if (plan.channelIndex >= 0) form.ComboBox1->setCurrentIndex(plan.channelIndex);
-    // The guide folder follows the new guide path before the load looks for
-    // the guide, so the load reads the PDF that was dropped, not a guide of
-    // the same channel in the folder used before. A guide naming its
-    // channel is the user's own file: read as it is, however old, never
-    // fetched over.
+    // The guide folder follows the new guide path. The dropped PDF is the
+    // user's own file: read as it is, however old, never fetched over, as
+    // the guide of the channel it names or, when its name names none, of
+    // the chosen channel (never another file of its folder in its place).
     form.Edit1Exit();
-    if (plan.channelIndex >= 0)
-      LoadDroppedGuide(form, plan.guidePdf);
-    else
-      form.ComboBox1Change();
+    LoadDroppedGuide(form, plan.guidePdf);
     return;
   }
   CheckListRows rows(form.CheckListBox1);
-  const int count = CarryOutDrop(plan, form.TrackTable, ChosenHour(form), rows, NameRuleFromForm(form));
-  const std::string status = DropStatusText(count);
+  const std::string status = CarryOutDrop(plan, form.TrackTable, ChosenHour(form), rows, NameRuleFromForm(form));
   if (!status.empty()) form.SetStatus(FromSjis(status));
 }
 

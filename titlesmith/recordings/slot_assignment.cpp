@@ -155,4 +155,10 @@ int DetectNumberedRecordings(TrackTable& table, int hour, RecordingRows& rows,
   return filled;
 }
 
+std::string NoSeriesFoundText(const std::filesystem::path& dropped) {
+  if (!RecordingNumber(dropped))
+    return "連番の録音が見つかりません（ファイル名の最後が3桁の数字ではありません）";
+  return "連番の録音が見つかりません（最初の録音を読めません）";
+}
+
 }  // namespace ts

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "guide_reader/track_table.h"
@@ -55,5 +56,11 @@ std::optional<long long> RecordingNumber(const std::filesystem::path& file);
 // filled; 0 (nothing changed) when the dropped file cannot be read.
 int DetectNumberedRecordings(TrackTable& table, int hour, RecordingRows& rows,
                              const std::filesystem::path& dropped, const NameRule& rule);
+
+// What the window's status bar and titlesmith-cli say when an automatic
+// import from `dropped` found no recording (UTF-8): that no numbered series
+// was found, and, when the name does not end in three digits, that this is
+// why ("rec01.wav" ends in "c01").
+std::string NoSeriesFoundText(const std::filesystem::path& dropped);
 
 }  // namespace ts

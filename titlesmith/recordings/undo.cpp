@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "platform/atomic_file.h"
 #include "platform/file_lock.h"
@@ -258,6 +259,29 @@ bool HasRunToUndo(const fs::path& folder) {
   for (const JournalRun& run : ListRuns(folder))
     if (Candidate(run)) return !RunIsGoing(run);
   return false;
+}
+
+std::optional<JournalRun> NewestRunToUndo(const fs::path& folder) {
+  for (JournalRun& run : ListRuns(folder))
+    if (Candidate(run)) return std::move(run);
+  return std::nullopt;
+}
+
+std::string UndoQuestionText(const JournalRun& run) {
+  int renames = 0, mp3s = 0, deletes = 0;
+  for (const JournalAction& a : run.actions) {
+    if (a.state == ActionState::Failed) continue;
+    switch (a.kind) {
+      case JournalActionKind::Rename: ++renames; break;
+      case JournalActionKind::Mp3: ++mp3s; break;
+      case JournalActionKind::Delete: deletes += a.state == ActionState::Done ? 1 : 0; break;
+    }
+  }
+  std::string text = run.startedText + " の実行（" + std::to_string(run.ItemCount()) + " 件のファイル）を元に戻しますか？\n";
+  if (mp3s > 0) text += "\n書き出したMP3ファイル " + std::to_string(mp3s) + " 件を削除します。";
+  if (renames > 0) text += "\n名前を変えた録音 " + std::to_string(renames) + " 件を元の名前に戻します。";
+  if (deletes > 0) text += "\n削除された録音 " + std::to_string(deletes) + " 件は戻せません（そのMP3ファイルは残します）。";
+  return text;
 }
 
 std::string UndoStatusText(const UndoReport& report) {

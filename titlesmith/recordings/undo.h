@@ -76,6 +76,15 @@ bool RunIsGoing(const JournalRun& run);
 // The status bar's text for a report.
 std::string UndoStatusText(const UndoReport& report);
 
+// The run UndoNewestRun would take now (it may still be going); nullopt
+// when there is none. The window names it before it undoes anything.
+std::optional<JournalRun> NewestRunToUndo(const std::filesystem::path& folder);
+
+// The question asked before a run is undone (UTF-8): the run by its start and
+// the number of files it changed, then what the undo will do (MP3 files
+// removed, recordings renamed back) and what it cannot (recordings deleted).
+std::string UndoQuestionText(const JournalRun& run);
+
 // ---- the rows after an undo ----------------------------------------------------
 
 // After an undo the recordings stay on their rows rather than on their

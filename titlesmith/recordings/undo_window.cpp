@@ -7,6 +7,7 @@
 
 #include "app/errlog.h"
 #include "app/main_form.h"
+#include "platform/prompts.h"
 #include "recordings/list_rows.h"
 #include "recordings/run_journal.h"
 #include "recordings/undo.h"
@@ -46,6 +47,21 @@ UndoState& StateOf(TForm1& form) {
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
+// Asks before anything is undone, naming the run; true when the user said
+// yes (or there is nothing to ask about: the undo then says why it did
+// nothing). A run that came in the meantime (titlesmith-cli) is asked about
+// in its turn: the undo takes only the run the user agreed to.
+bool UserAgreesToUndo(const std::filesystem::path& folder) {
+  std::optional<JournalRun> agreed;
+  for (;;) {
+    const std::optional<JournalRun> newest = NewestRunToUndo(folder);
+    if (!newest || RunIsGoing(*newest)) return true;
+    if (agreed && agreed->file == newest->file) return true;
+    if (!CurrentPrompts().Confirm(Text(UndoQuestionText(*newest)), QStringLiteral("元に戻す"))) return false;
+    agreed = newest;
+  }
+}
+
 }  // namespace
 
 void SetUpUndoMenu(TForm1& form) {
@@ -60,6 +76,7 @@ void UpdateUndoMenu(TForm1& form) {
 void UndoLastRunOnForm(TForm1& form, TForm3& errorLog) {
   UndoState& state = StateOf(form);
   if (state.runGoing) return;
+  if (!UserAgreesToUndo(RunsFolder())) return;
   const UndoReport report = UndoNewestRun(RunsFolder());
   const QString status = Text(UndoStatusText(report));
   form.SetStatus(status);
@@ -72,7 +89,10 @@ void UndoLastRunOnForm(TForm1& form, TForm3& errorLog) {
   const CheckListRows rows(form.CheckListBox1);
   if (rows.Count() > 0) state.placement = PlacementOfRows(form.TrackTable, ChosenHour(form), rows);
 
+  // Each file as titlesmith-cli undo names it: what was put back, then what
+  // could not be and why, then the summary.
   errorLog.Clear();
+  for (const std::string& line : report.undone) errorLog.AppendLine(Text(line));
   for (const std::string& line : report.notUndone) errorLog.AppendLine(Text(line));
   errorLog.AppendLine(Text(report.closing));
   errorLog.ShowLog();

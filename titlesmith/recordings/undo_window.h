@@ -1,6 +1,7 @@
 #pragma once
 // The main window's "元に戻す(&U)": the newest run that changed files undone
-// from its journal, the result in the error log window and the status bar.
+// from its journal once the user agrees, the result in the error log window
+// and the status bar.
 // The menu item is on while there is a run to undo and no run is going.
 // After an undo the rows keep their recordings, so picking the hour the
 // recording really began and pressing 変換 gives them that hour's names.
@@ -13,7 +14,10 @@ namespace ts {
 // is shown or becomes active) once the window's controls exist.
 void SetUpUndoMenu(TForm1& form);
 
-// U1Click: what could not be undone, and the closing line, go to errorLog.
+// U1Click: asks first (Prompts), naming the run by its start and the files
+// it changed; then every file put back, every one that could not be with its
+// reason, and the closing line go to errorLog, as titlesmith-cli undo prints
+// them.
 void UndoLastRunOnForm(TForm1& form, TForm3& errorLog);
 
 // Turns the menu item on or off as things stand now.

@@ -3,12 +3,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -55,6 +58,23 @@ class MainWindowTest : public QObject {
     const QSize before = Form1->size();
     Form1->resize(before + QSize(100, 100));
     QCOMPARE(Form1->size(), before);
+  }
+
+  // The program's own picture, drawn (not Qt's blank default), on the main
+  // window and every dialog.
+  void everyWindowShowsTheProgramsIcon() {
+    const QImage icon = Form1->windowIcon().pixmap(QSize(32, 32)).toImage();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.size(), QSize(32, 32));
+    // A picture, not a blank square: the blue ground, the light tag, the red
+    // notes.
+    QSet<QRgb> colours;
+    for (int y = 0; y < icon.height(); ++y)
+      for (int x = 0; x < icon.width(); ++x) colours.insert(icon.pixel(x, y));
+    QVERIFY(colours.size() > 3);
+    QVERIFY(icon.pixelColor(5, 5).blue() > icon.pixelColor(5, 5).red());
+    for (QWidget* w : QList<QWidget*>{Form3, Form4, Form5, Form6, Form7})
+      QCOMPARE(w->windowIcon().cacheKey(), Form1->windowIcon().cacheKey());
   }
 
   void channelListHoldsTheSixtyNineChannels() {
@@ -217,7 +237,7 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QSize>("size");
     QTest::newRow("Form3") << static_cast<QWidget*>((Form3)) << "エラーログ" << QSize(381, 269);
     QTest::newRow("Form4") << static_cast<QWidget*>((Form4)) << "バージョン情報" << QSize(286, 132);
-    QTest::newRow("Form5") << static_cast<QWidget*>((Form5)) << "エンコード設定" << QSize(255, 232);  // grown by the file form's row
+    QTest::newRow("Form5") << static_cast<QWidget*>((Form5)) << "エンコード設定" << QSize(255, 224);  // grown by the file form's row
     QTest::newRow("Form6") << static_cast<QWidget*>((Form6)) << "PDF設定" << QSize(402, 349);
     QTest::newRow("Form7") << static_cast<QWidget*>((Form7)) << "日時選択" << QSize(201, 88);
   }

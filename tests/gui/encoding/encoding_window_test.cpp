@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/main_form.h"
 #include "app/startup.h"
@@ -173,15 +174,28 @@ class EncodingWindowTest : public QObject {
     QCOMPARE(f->CheckBox2->text(), QStringLiteral("エンコード後変換元ファイルを削除"));
     QCOMPARE(f->CheckBox2->geometry(), QRect(8, 144, 193, 17));
     QCOMPARE(f->Button2->text(), QStringLiteral("OK"));
-    QCOMPARE(f->Button2->geometry(), QRect(32, 176, 75, 25));
+    QCOMPARE(f->Button2->geometry(), QRect(32, 196, 75, 25));
     QVERIFY(f->Button2->isDefault());
     QCOMPARE(f->Button3->text(), QStringLiteral("キャンセル"));
-    QCOMPARE(f->Button3->geometry(), QRect(144, 176, 75, 25));
-    // The file form's box lies below all of them; the dialog grew to hold it.
+    QCOMPARE(f->Button3->geometry(), QRect(144, 196, 75, 25));
+    // The file form's box is the last option, under the others; the buttons
+    // moved down by its row.
     QCOMPARE(f->CheckBox3->text(), QStringLiteral("ID3タグ付きのMP3ファイルで保存"));
-    QCOMPARE(f->CheckBox3->geometry(), QRect(8, 208, 241, 17));
-    QCOMPARE(f->size(), QSize(255, 232));
+    QCOMPARE(f->CheckBox3->geometry(), QRect(8, 164, 241, 17));
+    QCOMPARE(f->size(), QSize(255, 224));
     QVERIFY(f->CheckBox3->sizeHint().width() <= 241);
+    // Every option lies above OK and キャンセル, none overlaps another, and
+    // all lie inside the dialog.
+    const QList<QWidget*> options = {f->Label1, f->Panel1, f->Button1, f->CheckBox1,
+                                     f->RadioGroup1, f->CheckBox2, f->CheckBox3};
+    const int buttonsTop = std::min(f->Button2->geometry().top(), f->Button3->geometry().top());
+    for (const QWidget* option : options) {
+      QVERIFY(option->geometry().bottom() < buttonsTop);
+      QVERIFY(f->rect().contains(option->geometry()));
+      for (const QWidget* other : options)
+        if (other != option) QVERIFY(!option->geometry().intersects(other->geometry()));
+    }
+    QVERIFY(f->rect().contains(f->Button2->geometry()) && f->rect().contains(f->Button3->geometry()));
 
     // What the dialog shows when it opens with the defaults.
     ts::ScopedPrompts prompts;

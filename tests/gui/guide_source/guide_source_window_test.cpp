@@ -647,12 +647,23 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(titles.size(), 3);  // the two input boxes and the message after them
     QCOMPARE(titles.mid(0, 2), QStringList({"Authentication required", "Authentication required"}));
 
-    // A guide naming no channel, dropped from another program: the channel's
-    // guide cannot be fetched, and the failure is said over the main window.
-    server_->ServeNotFound("/weekly/proglist/401.pdf");
+    // A guide with a damaged stream, dropped from another program: the
+    // failure is said over the main window.
     SelectChannel("401");
     const QString dropped = root_ + kSep + "dropped" + kSep + "guide.pdf";
-    PutGuide(dropped, Guide("手元の曲"));
+    {
+      using namespace ts::guidepdf;
+      const auto S = [](const char* text) { return ts::sjis::FromUtf8(text); };
+      std::vector<GuidePage> pages =
+          PagesFromHours({{S("1時"), {{S("手元の曲"), S("歌手")}}}}, GuideLayout::Positional, 1, S("以上"));
+      GuidePage broken;
+      broken.items = {Row(S("壊れた"), S("誰か"))};
+      broken.damage = StreamDamage::CorruptData;
+      broken.padding = 120;  // long enough to be taken up as a content stream
+      pages.insert(pages.begin(), broken);
+      const std::string bytes = WriteGuidePdf(pages);
+      PutGuide(dropped, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    }
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     Form1->HandleDroppedFiles({dropped});
@@ -898,6 +909,30 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(FilesIn(folder).size(), 69);
     QCOMPARE(ReadAll(folder + "401.pdf"), Guide("昔の曲401"));
     QCOMPARE(Form1->StatusText(), kDone);
+  }
+
+  // With SaveLocal off past guides are not kept: the bulk download of a past
+  // week fetches nothing and says why, rather than filling the past guide
+  // path (here, as with the default settings, the current week's folder)
+  // with that week's guides under the current week's names.
+  void bulkForAPastWeekNotKeptFetchesNothing() {
+    for (const QString& c : ts::test::ComboItems(Form1->ComboBox1))
+      server_->ServeOk("/hack/kirivoxpdf/20011203/20011203_" + c + ".pdf", Guide("昔の曲" + c));
+    LoadLocalGuide("401", "今週の曲");
+    Form6->CheckBox2->setChecked(false);
+    Form6->Edit5->setText(Guides());
+    SelectRememberedWeek("20011203");
+    Form1->Edit1Exit();
+    ts::ScopedPrompts prompts;
+
+    Form1->Button4Click();
+
+    const QString why = QStringLiteral("「ローカルに蓄積」がオフのため、過去の番組表は一括ダウンロードできません。");
+    QCOMPARE(prompts->Messages(), QStringList{why});
+    QCOMPARE(Form1->StatusText(), why);
+    QCOMPARE(RequestPaths(*server_), QStringList());
+    QCOMPARE(FilesIn(Guides()), QStringList{"401.pdf"});
+    QCOMPARE(ReadAll(Guides() + "401.pdf"), Guide("今週の曲"));
   }
 
   // ---- the date dialog --------------------------------------------------------

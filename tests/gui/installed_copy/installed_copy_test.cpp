@@ -184,6 +184,53 @@ class InstalledCopyTest : public QObject {
     QVERIFY2(saved.contains("Width="), saved.constData());
   }
 
+  // A program folder the running user may write (root's, for an installed
+  // copy): the installed copy still keeps its guides and settings in the
+  // user's folders, and writes nothing beside itself; a copy that is not
+  // installed (a build folder) keeps them beside itself.
+  void whereAWritableCopyKeepsItsFiles_data() {
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("installed") << true;
+    QTest::newRow("a build folder") << false;
+  }
+  void whereAWritableCopyKeepsItsFiles() {
+    QFETCH(bool, installed);
+    fs::permissions(programFolder_, kOpenFolder);
+    if (installed) {
+      const fs::path entry = (programFolder_ / ts::InstalledEntryFromProgramFolder()).lexically_normal();
+      fs::create_directories(entry.parent_path());
+      QFile(ts::PathToQString(entry)).open(QIODevice::WriteOnly);
+    }
+    QCOMPARE(ts::IsInstalledCopy(), installed);
+    server_->ServeOk("/weekly/proglist/401.pdf", Guide("届いた曲"));
+    fs::remove(ConfigFolder() / "titlesmith.ini");
+    // The copy's own settings: the guide server.
+    const fs::path settings = installed ? ConfigFolder() / "titlesmith.ini" : programFolder_ / "titlesmith.ini";
+    {
+      QFile f(ts::PathToQString(settings));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("[PdfSettings]\r\nNowBase=" + server_->Url("/weekly/proglist/").toUtf8() + "\r\n");
+    }
+    ts::ScopedPrompts prompts;
+    Start();
+    QCOMPARE(Form6->Edit1->text(), server_->Url("/weekly/proglist/"));
+    PickChannel("401");
+    QCOMPARE(RequestPaths(*server_), QStringList{"/weekly/proglist/401.pdf"});
+    Form1->Edit2->setText(QStringLiteral("+"));
+    CloseAndEnd();
+    QVERIFY(prompts->shown.empty());
+
+    const fs::path guides = installed ? DataFolder() : programFolder_;
+    QCOMPARE(ReadAll(guides / "401.pdf"), Guide("届いた曲"));
+    QVERIFY2(ReadAll(settings).contains("Separator=+\r\n"), ReadAll(settings).constData());
+    if (installed) {
+      QCOMPARE(FilesIn(programFolder_), QStringList());
+    } else {
+      QVERIFY(!fs::exists(ConfigFolder() / "titlesmith.ini"));
+      QVERIFY(!fs::exists(DataFolder()));
+    }
+  }
+
   // A new user has no ~/.local/share yet: the bulk download, which makes only
   // the last folder of its path itself, still stores every guide.
   void bulkDownloadOfANewUserFillsTheDataFolder_data() {

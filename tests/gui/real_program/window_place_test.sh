@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The main window's place and size under a real window manager (openbox on
 # the virtual display of xvfb-run), as a user lives with them: five starts
-# and title-bar closes leave the window where it was, and a width and height
-# written into the settings file are the window's outer size at the next
-# start.
+# and title-bar closes leave the window where it was, and at every scale (1,
+# 1.5, 2) a width and height written under another desktop (another frame,
+# Wayland, another scale, or by hand) leave the client area at its design
+# size (528 pixels across, times the scale) and are written back as this
+# start showed them.
 #
 # usage: window_place_test.sh TITLESMITH SEND-WM-DELETE-WINDOW
 set -uo pipefail
@@ -48,8 +50,9 @@ ini_value() { tr -d '\r' <"$ini" | sed -n "s/^$1=//p" | head -n1; }
 # Starts the program, waits for its window to be on the screen and managed
 # (framed), records the client area's place and size in X Y WIDTH HEIGHT,
 # closes it with the title-bar close request and waits for the program to end.
+scale=1
 start_and_close() {
-  QT_QPA_PLATFORM=xcb "$work/program/titlesmith" 2>"$work/program.err" &
+  QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$work/program/titlesmith" 2>"$work/program.err" &
   program_pid=$!
   local window
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kirivox Renamer$' | head -n1)
@@ -86,12 +89,26 @@ for start in 2 3 4 5; do
     "192,107,$saved_width,$saved_height" ] || fail "start $start saved another place or size"
 done
 
-# A width and height of the user's own: the outer size at the next start.
-printf '[ProgramOption]\r\nTop=100\r\nLeft=150\r\nWidth=700\r\nHeight=500\r\n' >"$ini"
-start_and_close
-[ "$WIDTH,$HEIGHT" = "$((700 - border_w)),$((500 - border_h))" ] ||
-  fail "Width=700 Height=500 gave a client area of $WIDTH x $HEIGHT (frame adds $border_w x $border_h)"
-[ "$(ini_value Left),$(ini_value Top),$(ini_value Width),$(ini_value Height)" = "150,100,700,500" ] ||
-  fail "the place and size were not saved back as they were loaded"
+# Sizes written elsewhere: under Wayland (Qt draws the frame), under other
+# window managers and scales, by hand. Each start shows the design size,
+# and the close writes back the outer size it showed, not the stored one.
+for scale in 1 1.5 2; do
+  rm -f "$ini"
+  start_and_close
+  design="$WIDTH,$HEIGHT"
+  design_width=$(python3 -c "print(round(528 * $scale))")
+  [ "$WIDTH" = "$design_width" ] || fail "at scale $scale the client area is $WIDTH pixels wide, not $design_width"
+  shown_width=$(ini_value Width) shown_height=$(ini_value Height)
+  for size in 534,420 524,375 700,500; do
+    printf '[ProgramOption]\r\nTop=100\r\nLeft=150\r\nWidth=%s\r\nHeight=%s\r\n' "${size%,*}" "${size#*,}" >"$ini"
+    start_and_close
+    [ "$WIDTH,$HEIGHT" = "$design" ] ||
+      fail "at scale $scale a stored size of $size gave a client area of $WIDTH x $HEIGHT, not $design"
+    [ "$(ini_value Width),$(ini_value Height)" = "$shown_width,$shown_height" ] ||
+      fail "at scale $scale a stored size of $size was written back as $(ini_value Width),$(ini_value Height), not the $shown_width,$shown_height shown"
+    [ "$(ini_value Left),$(ini_value Top)" = "150,100" ] ||
+      fail "at scale $scale the place 150,100 was written back as $(ini_value Left),$(ini_value Top)"
+  done
+done
 
-echo "PASS: five starts left the window where it was; the stored size was applied"
+echo "PASS: five starts left the window where it was; stored sizes left the client area at its design size at every scale"

@@ -228,6 +228,11 @@ class RecordingsWindowTest : public QObject {
         << true << false << true << QStringList{"rec002.wav", "rec003.wav"}
         << QStringList{"rec001.wav", "other.wav"} << QStringList{"rec001.wav", "rec002.wav", "rec003.wav"}
         << "11100000000" << "2個のファイル名を取得しました。";
+    // "rec01" ends in "c01", which is no number: no series is found, the
+    // rows stay as they were and the status says why.
+    QTest::newRow("automatic import from a name that does not end in three digits")
+        << true << false << true << QStringList{"rec02.wav"} << QStringList{"rec01.wav"} << QStringList{} << all
+        << "連番の録音が見つかりません（ファイル名の最後が3桁の数字ではありません）";
     QTest::newRow("automatic import without a guide finds none, shows the count")
         << true << true << true << QStringList{} << QStringList{"rec001.wav"} << QStringList{} << QString()
         << "1個のファイル名を取得しました。";
@@ -292,8 +297,10 @@ class RecordingsWindowTest : public QObject {
     QTest::newRow("a guide among recordings loads it and places none")
         << false << false << QStringList{"a.wav", "b.wav", "c.wav", "B:402.pdf", "d.wav"} << "402"
         << "歌手X - 曲X.wav";
-    QTest::newRow("a guide of no listed channel reloads the channel from its folder")
-        << false << false << QStringList{"B:guide.pdf"} << "401" << "新人 - 新しい歌.wav";
+    // The file dropped is read, as the chosen channel's guide: not the
+    // chosen channel's own file of that folder (B's 401.pdf) in its place.
+    QTest::newRow("a guide of no listed channel is read as the chosen channel's")
+        << false << false << QStringList{"B:guide.pdf"} << "401" << "y - x.wav";
     QTest::newRow("automatic import: a guide dropped first loads it")
         << true << false << QStringList{"B:402.pdf", "a.wav"} << "402" << "歌手X - 曲X.wav";
     QTest::newRow("a guide named in capitals loads that file")

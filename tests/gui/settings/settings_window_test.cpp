@@ -515,25 +515,38 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(prompts_->prompts.Messages().size(), allowed ? 1 : 0);
   }
 
-  void storedOuterSizeIsAppliedAndStaysFixed_data() {
+  // A size written under another desktop (another frame, Wayland, another
+  // scale) or typed by hand: the place is taken, the client area stays the
+  // design size, and the save writes the size this start showed, so the
+  // window never stays cut off.
+  void storedSizeLeavesTheClientAreaAtItsDesignSize_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::newRow("larger") << 700 << 520;
-    QTest::newRow("smaller") << 400 << 300;
+    QTest::newRow("a few pixels smaller (another frame)") << 524 << 375;
+    QTest::newRow("much smaller") << 400 << 300;
+    QTest::newRow("one pixel") << 1 << 1;
+    QTest::newRow("larger than any screen") << 100000 << 100000;
   }
-  void storedOuterSizeIsAppliedAndStaysFixed() {
+  void storedSizeLeavesTheClientAreaAtItsDesignSize() {
     QFETCH(int, width);
     QFETCH(int, height);
+    Start();
+    const QSize design = Form1->frameGeometry().size();
+    CloseAndEnd();
+
     PutIni("[ProgramOption]\r\nTop=60\r\nLeft=70\r\nWidth=" + std::to_string(width) + "\r\nHeight=" +
            std::to_string(height) + "\r\n");
     Start();
-    QCOMPARE(Form1->frameGeometry(), QRect(70, 60, width, height));
+    QCOMPARE(Form1->centralWidget()->size(), QSize(528, 369));
+    QCOMPARE(Form1->centralWidget()->geometry().bottom() + 1, Form1->height());
+    QCOMPARE(Form1->frameGeometry(), QRect(QPoint(70, 60), design));
     // Still not resizable by the user.
     QCOMPARE(Form1->minimumSize(), Form1->maximumSize());
     CloseAndEnd();
     const ts::ProfileFile ini(IniPath());
-    QCOMPARE(ini.ReadInteger("ProgramOption", "Width", 0), width);
-    QCOMPARE(ini.ReadInteger("ProgramOption", "Height", 0), height);
+    QCOMPARE(ini.ReadInteger("ProgramOption", "Width", 0), design.width());
+    QCOMPARE(ini.ReadInteger("ProgramOption", "Height", 0), design.height());
     QCOMPARE(ini.ReadInteger("ProgramOption", "Top", 0), 60);
     QCOMPARE(ini.ReadInteger("ProgramOption", "Left", 0), 70);
   }

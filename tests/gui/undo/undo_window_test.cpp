@@ -23,6 +23,7 @@
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
 #include "platform/sjis.h"
+#include "recordings/run_journal.h"
 #include "wav_writer.h"
 
 using namespace ts::guidepdf;
@@ -69,6 +70,7 @@ class UndoWindowTest : public QObject {
   Q_OBJECT
   QTemporaryDir tmp_;
   QString rec_;
+  QStringList asked_;  // the questions the last Undo asked, "caption: text"
 
   QString Rec(const QString& name) const { return rec_ + "/" + name; }
   QStringList Files() const { return QDir(rec_).entryList(QDir::Files, QDir::Name); }
@@ -93,12 +95,29 @@ class UndoWindowTest : public QObject {
     Form1->Button3->click();
     QCOMPARE(Form1->StatusText(), QStringLiteral("完了"));
   }
-  QStringList Undo() {
+  // 元に戻す, answering its question with yes (or no); the log's lines
+  // (none when it was not shown).
+  QStringList Undo(bool agree = true) {
     QStringList shown;
     ts::ScopedPrompts prompts;
+    prompts->confirmAnswers.push_back(agree);
     prompts->modalAnswers.push_back(PressOk(&shown));
     Form1->U1->trigger();
+    asked_.clear();
+    for (const auto& s : prompts->shown)
+      if (s.kind == QStringLiteral("confirm")) asked_ << s.caption + ": " + s.text;
     return shown;
+  }
+  // When the newest run began, as its journal says.
+  static QString NewestRunStart() {
+    const std::vector<ts::JournalRun> runs = ts::ListRuns(ts::RunsFolder());
+    return runs.empty() ? QString() : QString::fromStdString(runs.front().startedText);
+  }
+  // The log's line for a recording renamed back.
+  QStringList RenamedBack(const QStringList& from, const QStringList& to) const {
+    QStringList lines;
+    for (qsizetype i = 0; i < from.size(); ++i) lines << Rec(from[i]) + " -> " + Rec(to[i]);
+    return lines;
   }
 
  private slots:
@@ -140,7 +159,12 @@ class UndoWindowTest : public QObject {
     QCOMPARE(ReadAll(Rec("歌手D - 朝.wav")), QByteArray("rec001.wav"));
     QVERIFY(Form1->U1->isEnabled());
 
-    QCOMPARE(Undo(), QStringList{"元に戻しました (6 件)"});
+    // The window asks first, naming the run, and lists every file it put back.
+    const QString started = NewestRunStart();
+    QVERIFY(!started.isEmpty());
+    QCOMPARE(Undo(), RenamedBack(kHour2, kTakes) + QStringList{"元に戻しました (6 件)"});
+    QCOMPARE(asked_, QStringList{"元に戻す: " + started +
+                                 " の実行（6 件のファイル）を元に戻しますか？\n\n名前を変えた録音 6 件を元の名前に戻します。"});
     QCOMPARE(Form1->StatusText(), QStringLiteral("元に戻しました"));
     QCOMPARE(Files(), kTakes);
     QVERIFY(!Form1->U1->isEnabled());  // nothing left to undo
@@ -154,7 +178,22 @@ class UndoWindowTest : public QObject {
     QCOMPARE(Files(), Sorted(kHour1));
     for (int i = 0; i < 6; ++i) QCOMPARE(ReadAll(Rec(kHour1[i])), kTakes[i].toUtf8());
     QVERIFY(Form1->U1->isEnabled());
-    QCOMPARE(Undo(), QStringList{"元に戻しました (6 件)"});
+    QCOMPARE(Undo(), RenamedBack(kHour1, kTakes) + QStringList{"元に戻しました (6 件)"});
+  }
+
+  void answeringNoLeavesEverythingAsItIs() {
+    DropTakes();
+    Convert();
+    QCOMPARE(Files(), Sorted(kHour1));
+    QCOMPARE(Undo(false), QStringList());  // no log shown
+    QCOMPARE(asked_.size(), 1);
+    QCOMPARE(Files(), Sorted(kHour1));
+    QCOMPARE(Form1->StatusText(), QStringLiteral("完了"));
+    QVERIFY(Form1->U1->isEnabled());
+    QCOMPARE(ts::ListRuns(ts::RunsFolder()).front().undone, false);
+    // Asked again, yes: now it is undone.
+    QCOMPARE(Undo(), RenamedBack(kHour1, kTakes) + QStringList{"元に戻しました (6 件)"});
+    QCOMPARE(Files(), kTakes);
   }
 
   void anItemThatCannotBeUndoneIsNamedAndTheRestUndone() {
@@ -165,9 +204,11 @@ class UndoWindowTest : public QObject {
     taken.write("a new take");
     taken.close();
 
-    QCOMPARE(Undo(), QStringList({Rec("rec002.wav") + " は別のファイルが使っているため " + Rec(kHour1[1]) +
-                                      " を戻せません",
-                                  "元に戻せなかった項目があります (6 件中 1 件)"}));
+    QStringList putBack = RenamedBack(kHour1, kTakes);
+    putBack.removeAt(1);
+    QCOMPARE(Undo(), putBack + QStringList({Rec("rec002.wav") + " は別のファイルが使っているため " + Rec(kHour1[1]) +
+                                                " を戻せません",
+                                            "元に戻せなかった項目があります (6 件中 1 件)"}));
     QCOMPARE(Form1->StatusText(), QStringLiteral("元に戻せなかった項目があります"));
     QCOMPARE(Files(), Sorted(kTakes + QStringList{kHour1[1]}));
     QCOMPARE(ReadAll(Rec("rec002.wav")), QByteArray("a new take"));
@@ -193,7 +234,10 @@ class UndoWindowTest : public QObject {
 
     // The MP3 file goes; the recording was never touched.
     QCOMPARE(Files(), Sorted({"a.wav", "歌手A - 夜空.mp3"}));
-    QCOMPARE(Undo(), QStringList{"元に戻しました (1 件)"});
+    const QString started = NewestRunStart();
+    QCOMPARE(Undo(), QStringList({Rec("歌手A - 夜空.mp3") + " を削除しました", "元に戻しました (1 件)"}));
+    QCOMPARE(asked_, QStringList{"元に戻す: " + started +
+                                 " の実行（1 件のファイル）を元に戻しますか？\n\n書き出したMP3ファイル 1 件を削除します。"});
     QCOMPARE(Files(), QStringList{"a.wav"});
   }
 };

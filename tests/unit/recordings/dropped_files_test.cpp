@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "platform/sjis.h"
 #include "track_fixtures.h"
 
@@ -98,17 +102,78 @@ TEST(CarryOutDrop, PlacesAndReportsTheCountToShow) {
   RebuildRecordingList(table, 0, NameRule{}, rows);
   const DropPlan plan = PlanDrop({"/r/b.wav", "/r/a.wav", "/r/c.wav", "/r/d.wav"}, false, true,
                                  true, kChannels);
-  EXPECT_EQ(CarryOutDrop(plan, table, 0, rows, NameRule{}), 3);
+  EXPECT_EQ(CarryOutDrop(plan, table, 0, rows, NameRule{}), DropStatusText(3));
   EXPECT_EQ(table.Entries[0].SourcePath, "/r/a.wav");
   EXPECT_EQ(table.Entries[2].SourcePath, "/r/c.wav");
 }
 
-TEST(CarryOutDrop, AutoImportReportsTheFilesDroppedWhateverItFinds) {
-  TrackTable table = ts::testing::MakeTable(0);  // no guide: the import finds nothing
+TEST(CarryOutDrop, AutoImportWithoutAGuideShowsTheFilesDropped) {
+  TrackTable table = ts::testing::MakeTable(0);  // no guide: no rows to fill
   RecordingRowVector rows;
   const DropPlan plan = PlanDrop({"/nowhere/rec001.wav"}, true, false, false, kChannels);
-  EXPECT_EQ(CarryOutDrop(plan, table, 0, rows, NameRule{}), 1);
-  EXPECT_EQ(DropStatusText(1), sjis::FromUtf8("1個のファイル名を取得しました。"));
+  EXPECT_EQ(CarryOutDrop(plan, table, 0, rows, NameRule{}), sjis::FromUtf8("1個のファイル名を取得しました。"));
+}
+
+// An automatic import from recordings made a moment ago (all in one hour).
+class AutoImportDrop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("titlesmith-auto-import-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path Rec(const std::string& name) const {
+    std::ofstream(dir_ / name) << "RIFF";
+    return dir_ / name;
+  }
+  std::filesystem::path dir_;
+};
+
+struct AutoImportCase {
+  const char* what;
+  std::vector<std::string> present;  // the recordings in the folder; the first one is dropped
+  std::vector<std::string> byRow;    // each row's recording afterwards ("" none)
+  std::string checks;                // each row's check mark afterwards
+  std::string status;                // UTF-8
+};
+
+TEST_F(AutoImportDrop, SaysWhatItFoundOrWhyItFoundNoSeries) {
+  const AutoImportCase cases[] = {
+      {"a numbered series", {"rec001.wav", "rec002.wav"}, {"rec001.wav", "rec002.wav", "/elsewhere/kept.wav"}, "100",
+       "1個のファイル名を取得しました。"},
+      // The number is the name's last three characters: "c01" is none, and
+      // the series searched from "re000" is not there. The rows stay as
+      // they were, the one without a check mark too.
+      {"a name that does not end in three digits", {"rec01.wav", "rec02.wav"}, {"", "", "/elsewhere/kept.wav"},
+       "101", "連番の録音が見つかりません（ファイル名の最後が3桁の数字ではありません）"},
+      {"a name without a number whose series from 000 is there", {"rec01.wav", "re000.wav"},
+       {"re000.wav", "", "/elsewhere/kept.wav"}, "100", "1個のファイル名を取得しました。"},
+  };
+  for (const AutoImportCase& c : cases) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    for (const std::string& name : c.present) Rec(name);
+    TrackTable table = ts::testing::MakeTable(3);
+    RecordingRowVector rows;
+    RebuildRecordingList(table, 0, NameRule{}, rows);
+    table.Entries[2].SourcePath = "/elsewhere/kept.wav";
+    rows.SetChecked(1, false);
+
+    const DropPlan plan = PlanDrop({dir_ / c.present.front()}, true, true, false, kChannels);
+    EXPECT_EQ(CarryOutDrop(plan, table, 0, rows, NameRule{}), sjis::FromUtf8(c.status)) << c.what;
+    std::string checks;
+    for (int r = 0; r < 3; ++r) {
+      checks += rows.Checked(r) ? '1' : '0';
+      const std::filesystem::path& source = table.Entries[static_cast<std::size_t>(r)].SourcePath;
+      const std::string& expected = c.byRow[static_cast<std::size_t>(r)];
+      EXPECT_EQ(source, expected.empty() || expected.front() == '/' ? std::filesystem::path(expected) : dir_ / expected)
+          << c.what << ", row " << r;
+    }
+    EXPECT_EQ(checks, c.checks) << c.what;
+  }
 }
 
 TEST(DropStatusText, ShowsNothingForNoFiles) {

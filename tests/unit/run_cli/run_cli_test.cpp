@@ -178,7 +178,7 @@ TEST_F(RunCommand, AutoFindsTheNumberedRecordingsAsTheImportDoes) {
 }
 
 TEST_F(RunCommand, WrongUsageTouchesNothing) {
-  MakeRecordings({"a.wav", "b.wav", "c.wav", "d.wav", "take.wav"});
+  MakeRecordings({"a.wav", "b.wav", "c.wav", "d.wav", "take.wav", "rec01.wav", "rec02.wav"});
   fs::create_directory(rec_ / "folder");
   // A pipe of our own, not a device of the system's: a run that took it for
   // a recording would rename it.
@@ -207,8 +207,10 @@ TEST_F(RunCommand, WrongUsageTouchesNothing) {
       {{"--hour", "1", Rec("a.wav"), Rec("pipe")}, Rec("pipe") + ": not a regular file"},
       {{"--hour", "1", Rec("a.wav"), Rec("gone.wav")}, Rec("gone.wav") + ": no such file"},
       {{"--hour", "1", "--encode", "library", Rec("folder")}, "a folder"},
-      // --auto needs a numbered first recording to find its series.
-      {{"--hour", "1", "--auto", Rec("take.wav")}, "does not end in a number"},
+      // --auto needs a numbered first recording to find its series, and says
+      // so as the window does.
+      {{"--hour", "1", "--auto", Rec("take.wav")}, "連番の録音が見つかりません（ファイル名の最後が3桁の数字ではありません）"},
+      {{"--hour", "1", "--auto", Rec("rec01.wav")}, "rec01.wav: 連番の録音が見つかりません（ファイル名の最後が3桁の数字ではありません）"},
       {{"--hour", "1", "--auto", Rec("folder")}, "a folder"},
       // A guide that begins with "-" is taken for an option unless "--" comes first.
       {{"--hour", "1", "-x.pdf", Rec("a.wav")}, "unknown option -x.pdf"},

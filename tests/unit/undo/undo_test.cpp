@@ -271,6 +271,31 @@ TEST(UndoActions, RenamesGoBackInTheReverseOfTheirOrder) {
   EXPECT_EQ(putBack, (std::vector<int>{3, 2, 1}));
 }
 
+// The question the window asks before an undo: the run, the files it
+// changed, what will be done and what cannot be.
+TEST(UndoQuestion, NamesTheRunAndWhatTheUndoWillDo) {
+  struct Case {
+    const char* what;
+    std::vector<ts::JournalAction> actions;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"renames", {Rename(0, "/r/a", "/r/A"), Rename(1, "/r/b", "/r/B"), Rename(2, "/r/c", "/r/C", ActionState::Failed)},
+       "2026-12-15 23:05:12 の実行（2 件のファイル）を元に戻しますか？\n\n名前を変えた録音 2 件を元の名前に戻します。"},
+      {"encodes, one recording deleted",
+       {Mp3(0, "/r/A.mp3", St(1)), Delete(0, "/r/a.wav"), Mp3(1, "/r/B.mp3", St(2)),
+        Delete(1, "/r/b.wav", ActionState::Failed)},
+       "2026-12-15 23:05:12 の実行（2 件のファイル）を元に戻しますか？\n\n書き出したMP3ファイル 2 件を削除します。"
+       "\n削除された録音 1 件は戻せません（そのMP3ファイルは残します）。"},
+  };
+  for (const Case& c : cases) {
+    ts::JournalRun run;
+    run.startedText = "2026-12-15 23:05:12";
+    run.actions = c.actions;
+    EXPECT_EQ(ts::UndoQuestionText(run), c.text) << c.what;
+  }
+}
+
 // ---- real files in a runs folder ----------------------------------------------
 
 using TempDir = ts::test::TempFolder;
@@ -330,6 +355,25 @@ TEST_F(UndoRealFiles, TheNewestRunIsUndoneFirstAndNoRunTwice) {
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_TRUE(listed[0].undone && listed[1].undone);
   EXPECT_FALSE(listed[0].undoneText.empty());
+}
+
+// The run the window asks about is the one the undo then takes.
+TEST_F(UndoRealFiles, TheRunToUndoIsTheOneUndoNewestRunTakes) {
+  EXPECT_FALSE(ts::NewestRunToUndo(runs_));
+  Put("rec001.wav", "one");
+  Put("rec002.wav", "two");
+  RenameRun({{"rec001.wav", "A.wav"}, {"rec002.wav", "B.wav"}});
+  RenameRun({{"A.wav", "C.wav"}});
+  for (int items : {1, 2}) {
+    const std::optional<ts::JournalRun> asked = ts::NewestRunToUndo(runs_);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->ItemCount(), items);
+    const ts::UndoReport report = ts::UndoNewestRun(runs_);
+    EXPECT_EQ(report.items, items);
+    EXPECT_EQ(report.startedText, asked->startedText);
+  }
+  EXPECT_FALSE(ts::NewestRunToUndo(runs_));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"rec001.wav", "rec002.wav"}));
 }
 
 TEST_F(UndoRealFiles, AFileThatTookAnOldNameStaysAndTheRestIsUndone) {
