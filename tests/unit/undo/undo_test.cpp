@@ -377,8 +377,10 @@ TEST_F(UndoRealFiles, ARunKilledHalfWayIsUndone) {
 // and without deleting the recordings, on two workers, then undone.
 class WritingEncoder : public ts::RunEncoder {
  public:
-  ts::Encoded EncodeCodec(const ts::RunItem& item, ts::ItemMessages& m) override { return EncodeLibrary(item, m); }
-  ts::Encoded EncodeLibrary(const ts::RunItem& item, ts::ItemMessages&) override {
+  ts::Encoded EncodeCodec(const ts::RunItem& item, const ts::RunSettings& s, ts::ItemMessages& m) override {
+    return EncodeLibrary(item, s, m);
+  }
+  ts::Encoded EncodeLibrary(const ts::RunItem& item, const ts::RunSettings&, ts::ItemMessages&) override {
     std::ofstream(item.target, std::ios::binary) << "mp3 of " << item.source.filename().string();
     return {true, true};  // the whole recording read
   }
