@@ -42,10 +42,18 @@ inline bool CloseAndEnd() {
   return closed;
 }
 
+// The guides are looked for in folder (ending with the separator): the
+// night's guide source for the current week with that guide path.
+inline void UseGuideFolder(const std::filesystem::path& folder) {
+  ts::GuideSettings settings;
+  settings.PdfPath = folder;
+  Form1->night().ChooseGuideSource(settings, ts::GuideWeek{}, folder);
+}
+
 // The rows of the recording list, in order.
 inline QStringList ListTexts() {
   QStringList out;
-  for (int i = 0; i < Form1->CheckListBox1->count(); ++i) out << Form1->CheckListBox1->item(i)->text();
+  for (int i = 0; i < Form1->View().CheckListBox1->count(); ++i) out << Form1->View().CheckListBox1->item(i)->text();
   return out;
 }
 
@@ -62,7 +70,7 @@ struct StatusLog {
   QStringList texts;
   QMetaObject::Connection c;
   StatusLog() {
-    c = QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged, [this](const QString& t) {
+    c = QObject::connect(Form1->View().StatusBar1, &QStatusBar::messageChanged, [this](const QString& t) {
       if (!t.isEmpty()) texts << t;
     });
   }

@@ -26,6 +26,7 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/version.h"
+#include "app/forms.h"
 #include "encoding/acm_window.h"
 #include "encoding/library_window.h"
 #include "encoding/option.h"
@@ -45,6 +46,7 @@
 #include "recordings/conversion_window.h"
 #include "recordings/editform.h"
 #include "recordings/list_rows.h"
+#include "recordings/night.h"
 #include "recordings/recordings_window.h"
 #include "recordings/undo_window.h"
 
@@ -111,13 +113,19 @@ TForm1::TForm1(QWidget* parent)
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Kirivox Renamer"));
   setFont(ts::ProgramFont());
+  view_.Window = this;
   BuildControls();
+  // The night's rows are the list's items.
+  night_ = std::make_unique<ts::Night>(std::make_unique<ts::CheckListRows>(view_.CheckListBox1));
   ConnectHandlers();
   AcceptDropsEverywhere();
-  ts::SetUpUndoMenu(*this);
+  ts::SetUpUndoMenu(view_);
   move(192, 107);
-  SeparatorPad = QStringLiteral(" ");
-  GogoTea1 = ts::MakeGogoTea1(*this);
+  view_.SeparatorPad = QStringLiteral(" ");
+  view_.GogoTea1 = ts::MakeGogoTea1(this);
+  ts::ConnectGuarded(view_.GogoTea1, &ts::TGogoTea::OnProgress, this, &TForm1::GogoTea1Progress);
+  ts::ConnectGuarded(view_.GogoTea1, &ts::TGogoTea::OnError, this, &TForm1::GogoTea1Error);
+  ts::ConnectGuarded(view_.GogoTea1, &ts::TGogoTea::OnFinish, this, &TForm1::GogoTea1Finish);
   FormCreate();
 }
 
@@ -129,96 +137,96 @@ void TForm1::BuildControls() {
   client->setFixedSize(528, 369);
   setCentralWidget(client);
 
-  Label1 = MakeLabel(client, QStringLiteral("ファイルリスト"), 9, 11);
+  view_.Label1 = MakeLabel(client, QStringLiteral("ファイルリスト"), 9, 11);
   // The designer's caption doubles the ampersand so that it shows as one.
   // The check boxes whose captions the stand-in font draws wider than the
   // designer's font are given the room up to the next control, so the
   // caption is not cut.
-  CheckBox4 = MakeCheckBox(client, QStringLiteral("D&&Dでソート"), 88, 8, 105, 17, true);
-  ComboBox4 = MakeList(client,
+  view_.CheckBox4 = MakeCheckBox(client, QStringLiteral("D&&Dでソート"), 88, 8, 105, 17, true);
+  view_.ComboBox4 = MakeList(client,
                        {QStringLiteral("CSV形式で"), QStringLiteral("区切り文字で"), QStringLiteral("スペースで"),
                         QStringLiteral("タブ区切りで"), QStringLiteral("ファイル名のまま"), QStringLiteral("区切りなし")},
                        196, 6, 89, 20);
-  Button7 = MakeButton(client, QStringLiteral("コピー"), 289, 8, 75, 17);
-  Button2 = MakeButton(client, QStringLiteral("全て選択"), 368, 8, 75, 17);
-  Button6 = MakeButton(client, QStringLiteral("全て解除"), 448, 8, 75, 17);
+  view_.Button7 = MakeButton(client, QStringLiteral("コピー"), 289, 8, 75, 17);
+  view_.Button2 = MakeButton(client, QStringLiteral("全て選択"), 368, 8, 75, 17);
+  view_.Button6 = MakeButton(client, QStringLiteral("全て解除"), 448, 8, 75, 17);
 
-  CheckListBox1 = new QListWidget(client);
-  CheckListBox1->setGeometry(9, 29, 512, 161);
-  CheckListBox1->setToolTip(QStringLiteral("WAVファイルを番組順に"));
-  CheckListBox1->setUniformItemSizes(true);
-  CheckListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
-  CheckListBox1->viewport()->setMouseTracking(true);
+  view_.CheckListBox1 = new QListWidget(client);
+  view_.CheckListBox1->setGeometry(9, 29, 512, 161);
+  view_.CheckListBox1->setToolTip(QStringLiteral("WAVファイルを番組順に"));
+  view_.CheckListBox1->setUniformItemSizes(true);
+  view_.CheckListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+  view_.CheckListBox1->viewport()->setMouseTracking(true);
 
-  Label2 = MakeLabel(client, QStringLiteral("番組表のパス"), 9, 195);
-  Edit1 = MakeEdit(client, QString(), 9, 211, 272, 20);
-  Edit1->setToolTip(QStringLiteral("PDFファイルのある場所を指定"));
-  Button1 = MakeButton(client, QStringLiteral("参照"), 288, 210, 57, 22);
-  Button8 = MakeButton(client, QStringLiteral("設定"), 350, 210, 57, 22);
-  CheckBox1 = MakeCheckBox(client, QStringLiteral("MP3にエンコード"), 415, 213, 113, 17);
-  Button9 = MakeButton(client, QStringLiteral("PDFを開く"), 449, 240, 75, 25);
-  Button9->setEnabled(false);
-  Button4 = MakeButton(client, QStringLiteral("ダウンロード"), 449, 267, 75, 25);
-  Button5 = MakeButton(client, QStringLiteral("クリア"), 449, 294, 75, 25);
-  Button3 = MakeButton(client, QStringLiteral("変換"), 449, 321, 75, 25);
+  view_.Label2 = MakeLabel(client, QStringLiteral("番組表のパス"), 9, 195);
+  view_.Edit1 = MakeEdit(client, QString(), 9, 211, 272, 20);
+  view_.Edit1->setToolTip(QStringLiteral("PDFファイルのある場所を指定"));
+  view_.Button1 = MakeButton(client, QStringLiteral("参照"), 288, 210, 57, 22);
+  view_.Button8 = MakeButton(client, QStringLiteral("設定"), 350, 210, 57, 22);
+  view_.CheckBox1 = MakeCheckBox(client, QStringLiteral("MP3にエンコード"), 415, 213, 113, 17);
+  view_.Button9 = MakeButton(client, QStringLiteral("PDFを開く"), 449, 240, 75, 25);
+  view_.Button9->setEnabled(false);
+  view_.Button4 = MakeButton(client, QStringLiteral("ダウンロード"), 449, 267, 75, 25);
+  view_.Button5 = MakeButton(client, QStringLiteral("クリア"), 449, 294, 75, 25);
+  view_.Button3 = MakeButton(client, QStringLiteral("変換"), 449, 321, 75, 25);
 
-  GroupBox1 = new QGroupBox(QStringLiteral("番組選択"), client);
-  GroupBox1->setGeometry(9, 241, 172, 105);
-  ComboBox5 = MakeList(GroupBox1, {QStringLiteral("現在"), QStringLiteral("先週"), QStringLiteral("過去")}, 12, 24, 73, 20);
-  Label4 = MakeLabel(GroupBox1, QStringLiteral("の"), 90, 28);
-  ComboBox1 = MakeList(GroupBox1, ChannelNumbers(), 106, 24, 42, 20);
-  ComboBox1->setCurrentIndex(-1);
+  view_.GroupBox1 = new QGroupBox(QStringLiteral("番組選択"), client);
+  view_.GroupBox1->setGeometry(9, 241, 172, 105);
+  view_.ComboBox5 = MakeList(view_.GroupBox1, {QStringLiteral("現在"), QStringLiteral("先週"), QStringLiteral("過去")}, 12, 24, 73, 20);
+  view_.Label4 = MakeLabel(view_.GroupBox1, QStringLiteral("の"), 90, 28);
+  view_.ComboBox1 = MakeList(view_.GroupBox1, ChannelNumbers(), 106, 24, 42, 20);
+  view_.ComboBox1->setCurrentIndex(-1);
   // At the designer's width the style's margins and arrow leave room for two
   // digits only; thinner margins and arrow show the whole channel number. The
   // opened list stays a plain list like the other drop-downs (a style sheet
   // would otherwise make it a menu as tall as the screen).
-  ComboBox1->setStyleSheet(QStringLiteral(
+  view_.ComboBox1->setStyleSheet(QStringLiteral(
       "QComboBox { padding: 0px 0px 0px 2px; combobox-popup: 0; } QComboBox::drop-down { width: 11px; }"));
   // The week box likewise: a remembered past week, "20011210", needs a
   // pixel or two more than the channel box leaves.
-  ComboBox5->setStyleSheet(QStringLiteral(
+  view_.ComboBox5->setStyleSheet(QStringLiteral(
       "QComboBox { padding: 0px 0px 0px 1px; combobox-popup: 0; } QComboBox::drop-down { width: 9px; }"));
-  ComboBox1->setToolTip(QStringLiteral("チャンネル番号を選択してください（番組表があるもののみ）"));
-  Label8 = MakeLabel(GroupBox1, QStringLiteral("を"), 154, 28);
-  ComboBox2 = MakeList(GroupBox1, {}, 12, 51, 57, 20);
-  Label3 = MakeLabel(GroupBox1, QStringLiteral("時間目から"), 76, 56);
-  CheckBox5 = MakeCheckBox(GroupBox1, QStringLiteral("自動取り込み機能"), 16, 80, 121, 17);
-  CheckBox5->setToolTip(QStringLiteral("ファイル名の番号およびタイムスタンプから自動判別"));
+  view_.ComboBox1->setToolTip(QStringLiteral("チャンネル番号を選択してください（番組表があるもののみ）"));
+  view_.Label8 = MakeLabel(view_.GroupBox1, QStringLiteral("を"), 154, 28);
+  view_.ComboBox2 = MakeList(view_.GroupBox1, {}, 12, 51, 57, 20);
+  view_.Label3 = MakeLabel(view_.GroupBox1, QStringLiteral("時間目から"), 76, 56);
+  view_.CheckBox5 = MakeCheckBox(view_.GroupBox1, QStringLiteral("自動取り込み機能"), 16, 80, 121, 17);
+  view_.CheckBox5->setToolTip(QStringLiteral("ファイル名の番号およびタイムスタンプから自動判別"));
 
-  GroupBox2 = new QGroupBox(QStringLiteral("ファイル名"), client);
-  GroupBox2->setGeometry(184, 240, 257, 105);
-  Label5 = MakeLabel(GroupBox2, QStringLiteral("拡張子"), 8, 26);
-  Edit3 = MakeEdit(GroupBox2, QStringLiteral(".wav"), 51, 22, 35, 20);
-  CheckBox3 = MakeCheckBox(GroupBox2, QStringLiteral("自動判別"), 94, 24, 80, 17, true);
-  Label6 = MakeLabel(GroupBox2, QStringLiteral("区切り"), 10, 54);
-  Edit2 = MakeEdit(GroupBox2, QStringLiteral("-"), 51, 49, 25, 20);
-  CheckBox2 = MakeCheckBox(GroupBox2, QStringLiteral("両端にスペースを入れない"), 94, 50, 161, 17);
-  Label7 = MakeLabel(GroupBox2, QStringLiteral("順序"), 14, 79);
-  ComboBox3 = MakeList(GroupBox2, {QStringLiteral("歌手/曲名"), QStringLiteral("曲名/歌手")}, 51, 75, 81, 20);
+  view_.GroupBox2 = new QGroupBox(QStringLiteral("ファイル名"), client);
+  view_.GroupBox2->setGeometry(184, 240, 257, 105);
+  view_.Label5 = MakeLabel(view_.GroupBox2, QStringLiteral("拡張子"), 8, 26);
+  view_.Edit3 = MakeEdit(view_.GroupBox2, QStringLiteral(".wav"), 51, 22, 35, 20);
+  view_.CheckBox3 = MakeCheckBox(view_.GroupBox2, QStringLiteral("自動判別"), 94, 24, 80, 17, true);
+  view_.Label6 = MakeLabel(view_.GroupBox2, QStringLiteral("区切り"), 10, 54);
+  view_.Edit2 = MakeEdit(view_.GroupBox2, QStringLiteral("-"), 51, 49, 25, 20);
+  view_.CheckBox2 = MakeCheckBox(view_.GroupBox2, QStringLiteral("両端にスペースを入れない"), 94, 50, 161, 17);
+  view_.Label7 = MakeLabel(view_.GroupBox2, QStringLiteral("順序"), 14, 79);
+  view_.ComboBox3 = MakeList(view_.GroupBox2, {QStringLiteral("歌手/曲名"), QStringLiteral("曲名/歌手")}, 51, 75, 81, 20);
 
-  Panel1 = new QLabel(QStringLiteral("エンコード中・・・"), client);
-  Panel1->setGeometry(104, 104, 313, 73);
-  Panel1->setAlignment(Qt::AlignCenter);
+  view_.Panel1 = new QLabel(QStringLiteral("エンコード中・・・"), client);
+  view_.Panel1->setGeometry(104, 104, 313, 73);
+  view_.Panel1->setAlignment(Qt::AlignCenter);
   // It shows the recording's folder and the row's text: characters, not markup.
-  Panel1->setTextFormat(Qt::PlainText);
-  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  Panel1->setAutoFillBackground(true);
-  Panel1->hide();
+  view_.Panel1->setTextFormat(Qt::PlainText);
+  view_.Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  view_.Panel1->setAutoFillBackground(true);
+  view_.Panel1->hide();
 
-  StatusBar1 = new QStatusBar(client);
-  StatusBar1->setGeometry(0, 350, 528, 19);
-  StatusBar1->setSizeGripEnabled(false);
+  view_.StatusBar1 = new QStatusBar(client);
+  view_.StatusBar1->setGeometry(0, 350, 528, 19);
+  view_.StatusBar1->setSizeGripEnabled(false);
 
-  MainMenu1 = menuBar();
-  O1 = MainMenu1->addAction(QStringLiteral("エンコード設定(&O)"));
-  About1 = MainMenu1->addAction(QStringLiteral("バージョン情報(&A)"));
-  U1 = MainMenu1->addAction(QStringLiteral("元に戻す(&U)"));
+  view_.MainMenu1 = menuBar();
+  view_.O1 = view_.MainMenu1->addAction(QStringLiteral("エンコード設定(&O)"));
+  view_.About1 = view_.MainMenu1->addAction(QStringLiteral("バージョン情報(&A)"));
+  view_.U1 = view_.MainMenu1->addAction(QStringLiteral("元に戻す(&U)"));
 
-  PopupMenu1 = new QMenu(this);
-  N1 = PopupMenu1->addAction(QStringLiteral("チャンネルを選択してください。"));
+  view_.PopupMenu1 = new QMenu(this);
+  view_.N1 = view_.PopupMenu1->addAction(QStringLiteral("チャンネルを選択してください。"));
 
-  NMHTTP1 = new ts::HttpClient(this);
-  NMHTTP2 = new ts::HttpClient(this);
+  view_.NMHTTP1 = new ts::HttpClient(this);
+  view_.NMHTTP2 = new ts::HttpClient(this);
 
   // Single fixed border: the window takes the size of its client area plus
   // the menu bar and cannot be resized or maximized.
@@ -228,41 +236,41 @@ void TForm1::BuildControls() {
 
 void TForm1::ConnectHandlers() {
   using ts::ConnectGuarded;
-  ConnectGuarded(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-  ConnectGuarded(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-  ConnectGuarded(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-  ConnectGuarded(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-  ConnectGuarded(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-  ConnectGuarded(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-  ConnectGuarded(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
-  ConnectGuarded(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
-  ConnectGuarded(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+  ConnectGuarded(view_.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  ConnectGuarded(view_.Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  ConnectGuarded(view_.Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  ConnectGuarded(view_.Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+  ConnectGuarded(view_.Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+  ConnectGuarded(view_.Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+  ConnectGuarded(view_.Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+  ConnectGuarded(view_.Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+  ConnectGuarded(view_.Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
   // A drop-down list's change is the user's pick (activated), not a change
   // made by the program itself.
-  ConnectGuarded(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
-  ConnectGuarded(ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
-  ConnectGuarded(ComboBox3, &QComboBox::activated, this, &TForm1::ComboBox3Change);
-  ConnectGuarded(ComboBox5, &QComboBox::activated, this, &TForm1::ComboBox5Change);
-  ConnectGuarded(CheckBox2, &QCheckBox::toggled, this, &TForm1::CheckBox2Click);
-  ConnectGuarded(O1, &QAction::triggered, this, &TForm1::O1Click);
-  ConnectGuarded(About1, &QAction::triggered, this, &TForm1::About1Click);
-  ConnectGuarded(U1, &QAction::triggered, this, &TForm1::U1Click);
-  ConnectGuarded(N1, &QAction::triggered, this, &TForm1::N1Click);
-  ConnectGuarded(NMHTTP1, &ts::HttpClient::OnSuccess, this, &TForm1::NMHTTP1Success);
-  ConnectGuarded(NMHTTP1, &ts::HttpClient::OnFailure, this, &TForm1::NMHTTP1Failure);
-  ConnectGuarded(NMHTTP1, &ts::HttpClient::OnAuthenticationNeeded, this, &TForm1::NMHTTP1AuthenticationNeeded);
-  ConnectGuarded(NMHTTP2, &ts::HttpClient::OnSuccess, this, &TForm1::NMHTTP2Success);
-  ConnectGuarded(NMHTTP2, &ts::HttpClient::OnFailure, this, &TForm1::NMHTTP2Failure);
-  connect(CheckListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+  ConnectGuarded(view_.ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
+  ConnectGuarded(view_.ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
+  ConnectGuarded(view_.ComboBox3, &QComboBox::activated, this, &TForm1::ComboBox3Change);
+  ConnectGuarded(view_.ComboBox5, &QComboBox::activated, this, &TForm1::ComboBox5Change);
+  ConnectGuarded(view_.CheckBox2, &QCheckBox::toggled, this, &TForm1::CheckBox2Click);
+  ConnectGuarded(view_.O1, &QAction::triggered, this, &TForm1::O1Click);
+  ConnectGuarded(view_.About1, &QAction::triggered, this, &TForm1::About1Click);
+  ConnectGuarded(view_.U1, &QAction::triggered, this, &TForm1::U1Click);
+  ConnectGuarded(view_.N1, &QAction::triggered, this, &TForm1::N1Click);
+  ConnectGuarded(view_.NMHTTP1, &ts::HttpClient::OnSuccess, this, &TForm1::NMHTTP1Success);
+  ConnectGuarded(view_.NMHTTP1, &ts::HttpClient::OnFailure, this, &TForm1::NMHTTP1Failure);
+  ConnectGuarded(view_.NMHTTP1, &ts::HttpClient::OnAuthenticationNeeded, this, &TForm1::NMHTTP1AuthenticationNeeded);
+  ConnectGuarded(view_.NMHTTP2, &ts::HttpClient::OnSuccess, this, &TForm1::NMHTTP2Success);
+  ConnectGuarded(view_.NMHTTP2, &ts::HttpClient::OnFailure, this, &TForm1::NMHTTP2Failure);
+  connect(view_.CheckListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     // The menu belongs to the row under the pointer at the click, whatever
     // scrolled under a still pointer since its last move.
     ts::Guarded([&] { CheckListBox1MouseMove(pos.y()); });
-    PopupMenu1->popup(CheckListBox1->viewport()->mapToGlobal(pos));
+    view_.PopupMenu1->popup(view_.CheckListBox1->viewport()->mapToGlobal(pos));
   });
-  connect(CheckListBox1->verticalScrollBar(), &QScrollBar::valueChanged, this,
-          [this] { ts::Guarded([this] { ts::FollowPointerOverList(*this); }); });
-  Edit1->installEventFilter(this);
-  CheckListBox1->viewport()->installEventFilter(this);
+  connect(view_.CheckListBox1->verticalScrollBar(), &QScrollBar::valueChanged, this,
+          [this] { ts::Guarded([this] { ts::FollowPointerOverList(*night_, view_); }); });
+  view_.Edit1->installEventFilter(this);
+  view_.CheckListBox1->viewport()->installEventFilter(this);
 }
 
 void TForm1::AcceptDropsEverywhere() {
@@ -309,15 +317,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
       const bool away =
           why == Qt::PopupFocusReason || why == Qt::ActiveWindowFocusReason || why == Qt::MenuBarFocusReason;
-      if (watched == Edit1 && !away) ts::Guarded([this] { Edit1Exit(); });
+      if (watched == view_.Edit1 && !away) ts::Guarded([this] { Edit1Exit(); });
       break;
     }
     case QEvent::MouseMove:
-      if (watched == CheckListBox1->viewport())
+      if (watched == view_.CheckListBox1->viewport())
         ts::Guarded([&] { CheckListBox1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint().y()); });
       break;
     case QEvent::MouseButtonDblClick:
-      if (watched == CheckListBox1->viewport()) ts::Guarded([this] { CheckListBox1DblClick(); });
+      if (watched == view_.CheckListBox1->viewport()) ts::Guarded([this] { CheckListBox1DblClick(); });
       break;
     default:
       break;
@@ -327,7 +335,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  CloseRequested = false;  // shown again after a close (only tests do that)
+  view_.CloseRequested = false;  // shown again after a close (only tests do that)
   if (!shownOnce_) {
     shownOnce_ = true;
     ts::Guarded([this] { FormShow(); });
@@ -338,35 +346,20 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // The close is always allowed, also during a conversion run: an encode
   // under way stops (the library's worker at once, the codec path after its
   // block) and leaves nothing behind.
-  CloseRequested = true;
-  GogoTea1->StopEncode();
+  view_.CloseRequested = true;
+  view_.GogoTea1->StopEncode();
   ts::Guarded([this] { FormCloseQuery(); });
   event->accept();
   QMainWindow::closeEvent(event);
 }
 
-ts::GuideSettings TForm1::GuideSettingsNow() const {
-  ts::GuideSettings s;
-  if (Form6 != nullptr) s = Form6->Settings();
-  else s.PastPath = ts::QStringToPath(ts::DefaultPastPath());
-  s.PdfPath = ts::QStringToPath(Edit1->text());
-  return s;
-}
+void TForm1::SetStatus(const QString& text) { view_.SetStatus(text); }
 
-ts::RunSettings TForm1::RunSettingsNow() const {
-  ts::RunSettings s;
-  s.encode = CheckBox1->isChecked();
-  s.path = Form5 != nullptr && Form5->EncodesWithLibrary() ? ts::EncodePath::Library : ts::EncodePath::Codec;
-  s.deleteSource = Form5 != nullptr && Form5->DeletesRecordingAfterEncode();
-  s.rule = ts::NameRuleFromForm(*this);
-  return s;
-}
+QString TForm1::StatusText() const { return view_.StatusText(); }
 
-ts::Mp3Form TForm1::ChosenFileForm() const { return ts::ChosenMp3Form(Form5); }
+void ts::MainView::SetStatus(const QString& text) const { StatusBar1->showMessage(text); }
 
-void TForm1::SetStatus(const QString& text) { StatusBar1->showMessage(text); }
-
-QString TForm1::StatusText() const { return StatusBar1->currentMessage(); }
+QString ts::MainView::StatusText() const { return StatusBar1->currentMessage(); }
 
 // ---- handlers ---------------------------------------------------------------
 
@@ -374,76 +367,84 @@ void TForm1::FormCreate() {}
 
 void TForm1::FormShow() {
   ts::StartLog() << QStringLiteral("FormShow");
-  ts::LoadSettings(*this);
+  ts::LoadSettings(*night_, view_);
 }
 
-void TForm1::FormCloseQuery() { ts::SaveSettingsAtClose(*this); }
+void TForm1::FormCloseQuery() { ts::SaveSettingsAtClose(view_); }
 
-void TForm1::HandleDroppedFiles(const QStringList& paths) { ts::DropFilesOnForm(*this, paths); }
+void TForm1::HandleDroppedFiles(const QStringList& paths) { ts::DropFilesOnForm(*night_, view_, paths); }
 
-void TForm1::Button1Click() { ts::BrowseGuidePath(*this); }
-void TForm1::Button2Click() { ts::CheckAllRows(*this, true); }
+void TForm1::Button1Click() { ts::BrowseGuidePath(view_); }
+void TForm1::Button2Click() { ts::CheckAllRows(*night_, true); }
 void TForm1::Button3Click() {
   // The table must not change under a run: no run starts while a load
   // waits for its guide (the button is off then), and a load asked for
   // during the run runs once it has ended.
-  if (Busy.IsBusy() || Form3 == nullptr) return;
+  if (view_.Busy.IsBusy() || Form3 == nullptr) return;
   {
-    const ts::WindowBusy::Scope running(Busy, ts::WindowBusy::Work::Run);
-    ts::RunConversionOnForm(*this, *Form3);
+    const ts::WindowBusy::Scope running(view_.Busy, ts::WindowBusy::Work::Run);
+    ts::RunConversionOnForm(*night_, view_, *Form3);
   }
   // A window closed during the run is ending: nothing more is loaded.
-  if (Busy.TakeAskedLoad() && !CloseRequested) ComboBox1Change();
+  if (view_.Busy.TakeAskedLoad() && !view_.CloseRequested) ComboBox1Change();
 }
-void TForm1::Button4Click() { ts::StartBulkDownload(*this, GuideSettingsNow()); }
-void TForm1::Button5Click() { ts::ClearRecordingList(*this); }
-void TForm1::Button6Click() { ts::CheckAllRows(*this, false); }
-void TForm1::Button7Click() { ts::CopyTrackListToClipboard(*this); }
+void TForm1::Button4Click() { ts::StartBulkDownload(*night_, view_, ts::GuideSettingsNow(view_)); }
+void TForm1::Button5Click() { ts::ClearRecordingList(view_); }
+void TForm1::Button6Click() { ts::CheckAllRows(*night_, false); }
+void TForm1::Button7Click() { ts::CopyTrackListToClipboard(*night_, view_); }
 void TForm1::Button8Click() { ts::CurrentPrompts().ShowModal(Form6); }
-void TForm1::Button9Click() { ts::OpenLoadedGuide(*this); }
-void TForm1::ComboBox1Change() { ts::LoadChosenChannel(*this); }
-void TForm1::ComboBox2Change() { ts::ChangeHourOnForm(*this); }
-void TForm1::ComboBox3Change() { ts::RefillRecordingList(*this); }
+void TForm1::Button9Click() { ts::OpenLoadedGuide(*night_, view_); }
+void TForm1::ComboBox1Change() { ts::LoadChosenChannel(*night_, view_); }
+void TForm1::ComboBox2Change() { ts::ChangeHourOnForm(*night_, view_); }
+void TForm1::ComboBox3Change() { ts::RefillRecordingList(*night_, view_); }
 void TForm1::ComboBox5Change() {
-  ts::ChooseGuideWeek(*this, []() -> std::optional<QString> {
+  ts::ChooseGuideWeek(*night_, view_, []() -> std::optional<QString> {
     if (Form7 == nullptr) return std::nullopt;
     return Form7->AskPastWeek();
   });
 }
-void TForm1::CheckBox2Click() { ts::FollowNoSpaceOption(*this); }
-void TForm1::Edit1Exit() { ts::FollowGuidePath(*this); }
-void TForm1::CheckListBox1DblClick() { ts::OpenSelectedRecording(*this); }
-void TForm1::CheckListBox1MouseMove(int y) { ts::ShowRowHint(*this, y); }
-void TForm1::N1Click() { ts::EditHoverRow(*this); }
-void TForm1::O1Click() { ts::ShowEncodeSettings(*this, *Form5); }
+void TForm1::CheckBox2Click() { ts::FollowNoSpaceOption(view_); }
+void TForm1::Edit1Exit() { ts::FollowGuidePath(*night_, view_); }
+void TForm1::CheckListBox1DblClick() { ts::OpenSelectedRecording(*night_, view_); }
+void TForm1::CheckListBox1MouseMove(int y) { ts::ShowRowHint(*night_, view_, y); }
+void TForm1::N1Click() { ts::EditHoverRow(*night_, view_); }
+void TForm1::O1Click() { ts::ShowEncodeSettings(*Form5); }
 bool TForm1::AcmEncode(const std::filesystem::path& folder, int track, bool* readAll) {
-  return ts::AcmEncode(*this, folder, track, Form5 != nullptr && Form5->ResamplesOtherRates(), readAll);
+  if (readAll) *readAll = false;
+  const ts::Night& night = ts::NightAsShown(*night_, view_);
+  const ts::TrackTable& table = night.Table();
+  if (track < 0 || static_cast<std::size_t>(track) >= table.Entries.size() ||
+      table.Entries[static_cast<std::size_t>(track)].SourcePath.empty())
+    return false;
+  ts::RunSettings settings = ts::RunSettingsNow(view_);
+  settings.encode = true;
+  settings.path = ts::EncodePath::Codec;
+  const ts::TrackEntry& entry = table.Entries[static_cast<std::size_t>(track)];
+  ts::RunItem item;
+  item.track = track;
+  item.source = entry.SourcePath;
+  item.folder = folder;
+  item.title = entry.Title;
+  item.performer = entry.Performer;
+  item.target = ts::TargetOf(item, table, settings);
+  return ts::AcmEncodeItem(view_, item, settings, readAll);
 }
-bool TForm1::AcmResample(const ts::WaveFormatEx& header, std::uint32_t rate, const std::filesystem::path& folder,
-                         int track) {
-  return ts::AcmResample(*this, header, rate, folder, track, Form5 != nullptr && Form5->ResamplesOtherRates());
-}
-bool TForm1::CheckAcmResult(unsigned code) { return ts::CheckAcmResult(*this, code); }
-void TForm1::U1Click() { ts::UndoLastRunOnForm(*this, *Form3); }
+void TForm1::U1Click() { ts::UndoLastRunOnForm(*night_, view_, *Form3); }
 void TForm1::About1Click() {
   if (Form4 == nullptr) return;
   ts::ShowAboutBox(*this, *Form4, Form6 != nullptr && Form6->ChecksForNewerVersion());
 }
 // The bulk download's loop goes on to the next channel when Get returns.
 void TForm1::NMHTTP1Success(ts::HttpCmd) {}
-void TForm1::NMHTTP1Failure(ts::HttpCmd cmd) { ts::BulkDownloadFailed(*this, cmd); }
-void TForm1::NMHTTP1AuthenticationNeeded() { ts::AskBulkDownloadCredentials(*this); }
-void TForm1::NMHTTP2Success(ts::HttpCmd cmd) { ts::SingleDownloadSucceeded(*this, cmd); }
-void TForm1::NMHTTP2Failure(ts::HttpCmd cmd) { ts::SingleDownloadFailed(*this, cmd); }
-bool TForm1::LibraryEncode(const std::filesystem::path& folder, const std::string& rowText, int track,
-                           bool* readAll) {
-  return ts::LibraryEncodeOnForm(*this, folder, rowText, track, readAll);
-}
+void TForm1::NMHTTP1Failure(ts::HttpCmd cmd) { ts::BulkDownloadFailed(view_, cmd); }
+void TForm1::NMHTTP1AuthenticationNeeded() { ts::AskBulkDownloadCredentials(view_); }
+void TForm1::NMHTTP2Success(ts::HttpCmd cmd) { ts::SingleDownloadSucceeded(view_, cmd); }
+void TForm1::NMHTTP2Failure(ts::HttpCmd cmd) { ts::SingleDownloadFailed(view_, cmd); }
 void TForm1::GogoTea1Progress(QObject*, int nowFrames, int AllFrames) {
-  ts::ShowLibraryProgress(*this, nowFrames, AllFrames);
+  ts::ShowLibraryProgress(view_, nowFrames, AllFrames);
 }
-void TForm1::GogoTea1Error(QObject*, int ErrorCode) { ts::ReportLibraryError(*this, ErrorCode); }
-void TForm1::GogoTea1Finish(QObject*, bool IsAborted) { ts::ReportLibraryFinish(*this, IsAborted); }
+void TForm1::GogoTea1Error(QObject*, int ErrorCode) { ts::ReportLibraryError(view_, ErrorCode); }
+void TForm1::GogoTea1Finish(QObject*, bool IsAborted) { ts::ReportLibraryFinish(view_, IsAborted); }
 
 // ---- the program's windows --------------------------------------------------
 

@@ -1,39 +1,23 @@
 #pragma once
-// The main window. Controls keep their designer names and are public, as the
-// subsystems' handlers read and write them directly; the control is where its
-// option lives.
+// The main window, the view of one night's work. It holds the night (the
+// application object, recordings/night.h) and its own view: the controls
+// under their designer names with the state of the window's own work
+// (app/main_view.h), both private. Its handlers, named after control and
+// event, read the controls into the night's choices, call the night or a
+// subsystem's window code with the night and the view, and show the result.
+// Tests reach the controls through View() and the night through night().
 #include <QMainWindow>
 #include <QStringList>
 #include <QString>
-#include <cstdint>
 #include <filesystem>
-#include <string>
+#include <memory>
 
-#include "app/window_busy.h"
-#include "encoding/library_window.h"
-#include "encoding/mp3_file.h"
-#include "encoding/output_format.h"
-#include "guide_reader/track_table.h"
-#include "guide_source/bulk_download.h"
-#include "guide_source/guide_location.h"
-
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QMenu;
-class QMenuBar;
-class QPushButton;
-class QStatusBar;
+#include "app/forms.h"
+#include "app/main_view.h"
+#include "recordings/night.h"
 
 namespace ts {
-class HttpClient;
 enum class HttpCmd;
-class TGogoTea;
-struct RunSettings;
 }
 
 class TForm1 : public QMainWindow {
@@ -42,93 +26,20 @@ class TForm1 : public QMainWindow {
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // Controls, in the order of the window description.
-  QLabel* Label1;
-  QCheckBox* CheckBox4;
-  QComboBox* ComboBox4;
-  QPushButton* Button7;
-  QPushButton* Button2;
-  QPushButton* Button6;
-  QListWidget* CheckListBox1;
-  QLabel* Label2;
-  QLineEdit* Edit1;
-  QPushButton* Button1;
-  QPushButton* Button8;
-  QCheckBox* CheckBox1;
-  QPushButton* Button9;
-  QPushButton* Button4;
-  QPushButton* Button5;
-  QPushButton* Button3;
-  QGroupBox* GroupBox1;
-  QComboBox* ComboBox5;
-  QLabel* Label4;
-  QComboBox* ComboBox1;
-  QLabel* Label8;
-  QComboBox* ComboBox2;
-  QLabel* Label3;
-  QCheckBox* CheckBox5;
-  QGroupBox* GroupBox2;
-  QLabel* Label5;
-  QLineEdit* Edit3;
-  QCheckBox* CheckBox3;
-  QLabel* Label6;
-  QLineEdit* Edit2;
-  QCheckBox* CheckBox2;
-  QLabel* Label7;
-  QComboBox* ComboBox3;
-  QLabel* Panel1;
-  QStatusBar* StatusBar1;
+  // The controls and the window's own state, as the designer's setup built them.
+  ts::MainView& View() { return view_; }
+  const ts::MainView& View() const { return view_; }
+  // The night the window shows.
+  ts::Night& night() { return *night_; }
+  const ts::Night& night() const { return *night_; }
 
-  QMenuBar* MainMenu1;
-  QAction* O1;
-  QAction* About1;
-  QAction* U1;  // "元に戻す(&U)": undo the newest run
-  QMenu* PopupMenu1;
-  QAction* N1;
-  ts::HttpClient* NMHTTP1;  // the bulk download
-  ts::HttpClient* NMHTTP2;  // the single-guide download of the load
-  ts::TGogoTea* GogoTea1;   // the MP3 encoder component of the library path
-
-  // Program-wide state that lives with the main window.
-  ts::TrackTable TrackTable;
-  std::filesystem::path GuideFolder;  // folder the guides are looked for in; ends with the separator
-  std::string GuideBaseUrl;           // address the single-guide download fetches from
-  std::filesystem::path DroppedGuide;  // a guide the user dropped, for the next load to read as it is
-  bool CloseRequested = false;  // the window was asked to close (and is ending); an encode stops
-  // What the window is busy with (a load waiting for its guide, a run) and
-  // the load asked for meanwhile.
-  ts::WindowBusy Busy;
   // A load waits for its guide's download.
-  bool DownloadBusy() const { return Busy.Current() == ts::WindowBusy::Work::GuideWait; }
-  ts::BulkDownload Bulk;               // the bulk download's plan and channel (Bulk.Index)
-  ts::LibraryEncodeWatch LibraryWatch;  // the library encode under way, as its events report it
-  QString SeparatorPad = QStringLiteral(" ");
-  int PastDateCount = 0;
-  int HoverRow = 0;  // the list row last found under the mouse pointer
-  // The MPEG Layer-3 output format of both encoders.
-  ts::MpegLayer3WaveFormat OutputFormat = ts::StartupOutputFormat();
+  bool DownloadBusy() const { return view_.DownloadBusy(); }
 
-  // The codec path (encoding/acm_window): the track's recording to an MP3
-  // file in folder, named after the track. True once the file is complete.
+  // The codec path on one track's recording into folder, named and tagged as
+  // the run plans it with the settings as they are now. True once the file is
+  // complete.
   bool AcmEncode(const std::filesystem::path& folder, int track, bool* readAll = nullptr);
-  // The recording resampled to rate into its ".tmp.wav", then encoded.
-  bool AcmResample(const ts::WaveFormatEx& header, std::uint32_t rate, const std::filesystem::path& folder,
-                   int track);
-  // True for 0; otherwise shows the code's message and returns false.
-  bool CheckAcmResult(unsigned code);
-  // The library path (encoding/library_window): the track's recording to
-  // folder + row text with ".mp3". True when no error event came.
-  bool LibraryEncode(const std::filesystem::path& folder, const std::string& rowText, int track,
-                     bool* readAll = nullptr);
-
-  // The dialogs' settings read into values, at the moment they are needed:
-  // the guide path with the guide settings dialog's fields (their form
-  // texts while the dialog does not exist), and how the run converts (the
-  // encode check box with the encode settings dialog's switches).
-  ts::GuideSettings GuideSettingsNow() const;
-  ts::RunSettings RunSettingsNow() const;
-  // The file form both encoders write (RIFF "RMP3" or plain MP3 with ID3v2).
-  ts::Mp3Form ChosenFileForm() const;
 
   // The status bar's one line of text.
   void SetStatus(const QString& text);
@@ -184,23 +95,10 @@ class TForm1 : public QMainWindow {
   void BuildControls();
   void ConnectHandlers();
   void AcceptDropsEverywhere();
+  ts::MainView view_;
+  std::unique_ptr<ts::Night> night_;  // made once the list its rows are exists
   bool shownOnce_ = false;
 };
-
-// The program-wide windows, created once at start in this order.
-class TForm2;
-class TForm3;
-class TForm4;
-class TForm5;
-class TForm6;
-class TForm7;
-extern TForm1* Form1;
-extern TForm2* Form2;
-extern TForm3* Form3;
-extern TForm4* Form4;
-extern TForm5* Form5;
-extern TForm6* Form6;
-extern TForm7* Form7;
 
 // Creates the seven windows in order into Form1 … Form7 (program start, and
 // tests that need the whole program). DestroyForms() deletes them again.

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStandardPaths>
@@ -16,7 +17,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/main_form.h"
+#include "app/forms.h"
+#include "app/main_view.h"
 #include "app/startup.h"
 #include "app/version.h"
 #include "version_text.h"
@@ -105,7 +107,7 @@ QRect OuterRect(const QWidget& window) { return window.geometry().marginsAdded(F
 
 class WindowPlacer final : public QObject {
  public:
-  WindowPlacer(TForm1& form, const StoredBounds& stored)
+  WindowPlacer(QMainWindow& form, const StoredBounds& stored)
       : QObject(&form), form_(form), stored_(stored), design_(OuterRect(form).topLeft()) {
     const QRect outer = OuterRect(form);
     place_ = QPoint(stored.left.value_or(outer.left()), stored.top.value_or(outer.top()));
@@ -159,7 +161,7 @@ class WindowPlacer final : public QObject {
     deleteLater();
   }
 
-  TForm1& form_;
+  QMainWindow& form_;
   StoredBounds stored_;
   QPoint design_;  // the window's place as made, before the stored one
   QPoint place_;
@@ -173,7 +175,7 @@ class WindowPlacer final : public QObject {
 // the program is in use again.
 class SessionEndWatch final : public QObject {
  public:
-  explicit SessionEndWatch(TForm1& form) : QObject(&form) {
+  explicit SessionEndWatch(MainView& form) : QObject(form.Window) {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
       app->installEventFilter(this);
       connect(app, &QGuiApplication::commitDataRequest, this, [&form](QSessionManager& manager) {
@@ -191,8 +193,8 @@ class SessionEndWatch final : public QObject {
   }
 };
 
-SessionEndWatch* FindWatch(TForm1& form) {
-  for (QObject* child : form.children())
+SessionEndWatch* FindWatch(const MainView& form) {
+  for (QObject* child : form.Window->children())
     if (auto* watch = dynamic_cast<SessionEndWatch*>(child)) return watch;
   return nullptr;
 }
@@ -211,7 +213,7 @@ fs::path SettingsFilePath() {
   return QStringToPath(config) / beside.filename();
 }
 
-void LoadSettings(TForm1& form) {
+void LoadSettings(Night& night, MainView& form) {
   form.ComboBox5->setCurrentIndex(0);
   const ProfileReader ini(SettingsFilePath());
 
@@ -222,7 +224,7 @@ void LoadSettings(TForm1& form) {
   bounds.left = stored("Left");
   bounds.width = stored("Width");
   bounds.height = stored("Height");
-  new WindowPlacer(form, bounds);
+  new WindowPlacer(*form.Window, bounds);
 
   form.Edit1->setText(ReadText(ini, kSettings, "PdfPath", ""));
   SelectStoredIndex(form.ComboBox4, ini.ReadInteger(kSettings, "CopyOption", 0));
@@ -237,17 +239,18 @@ void LoadSettings(TForm1& form) {
   form.CheckBox4->setChecked(ini.ReadBool(kSettings, "Sort", true));
   form.CheckBox5->setChecked(ini.ReadBool(kSettings, "AutoDetect", false));
 
-  MpegLayer3WaveFormat& format = form.OutputFormat;
-  format.wfx.nSamplesPerSec = static_cast<std::uint32_t>(
-      ini.ReadInteger(kEncodeSettings, "Frequency", static_cast<std::int32_t>(format.wfx.nSamplesPerSec)));
-  format.wfx.nAvgBytesPerSec = static_cast<std::uint32_t>(
-      ini.ReadInteger(kEncodeSettings, "AvgBytesPerSec", static_cast<std::int32_t>(format.wfx.nAvgBytesPerSec)));
-  // A rate of 0 (or a byte rate too large to multiply) has no block size:
-  // the start-up one stays.
-  format.nBlockSize = BlockSizeFor(format.wfx.nAvgBytesPerSec, format.wfx.nSamplesPerSec)
-                          .value_or(StartupOutputFormat().nBlockSize);
-
   if (Form5) {
+    // The output format lives with the encode settings dialog.
+    MpegLayer3WaveFormat& format = Form5->OutputFormat;
+    format.wfx.nSamplesPerSec = static_cast<std::uint32_t>(
+        ini.ReadInteger(kEncodeSettings, "Frequency", static_cast<std::int32_t>(format.wfx.nSamplesPerSec)));
+    format.wfx.nAvgBytesPerSec = static_cast<std::uint32_t>(
+        ini.ReadInteger(kEncodeSettings, "AvgBytesPerSec", static_cast<std::int32_t>(format.wfx.nAvgBytesPerSec)));
+    // A rate of 0 (or a byte rate too large to multiply) has no block size:
+    // the start-up one stays.
+    format.nBlockSize = BlockSizeFor(format.wfx.nAvgBytesPerSec, format.wfx.nSamplesPerSec)
+                            .value_or(StartupOutputFormat().nBlockSize);
+
     Form5->CheckBox1->setChecked(ini.ReadBool(kEncodeSettings, "Resample", false));
     const int last = Form5->RadioGroup1->Count() - 1;
     Form5->RadioGroup1->SetItemIndex(std::clamp(ini.ReadInteger(kEncodeSettings, "Codec", 0), -1, last));
@@ -274,18 +277,18 @@ void LoadSettings(TForm1& form) {
     Form4->Label1->adjustSize();
   }
   // The guide path, or the program's folder while it is empty.
-  WorkOutGuideFolderOnForm(form);
+  WorkOutGuideFolderOnForm(night, form);
 
   if (!FindWatch(form)) new SessionEndWatch(form);
 }
 
-std::optional<QString> SaveSettings(TForm1& form) {
+std::optional<QString> SaveSettings(const MainView& form) {
   const fs::path path = SettingsFilePath();
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);  // the configuration folder may be new; a failure shows below
   ProfileWriter ini(path);
 
-  const QRect frame = OuterRect(form);
+  const QRect frame = OuterRect(*form.Window);
   ini.WriteInteger(kProgramOption, "Top", frame.top());
   ini.WriteInteger(kProgramOption, "Left", frame.left());
   ini.WriteInteger(kProgramOption, "Width", frame.width());
@@ -302,8 +305,10 @@ std::optional<QString> SaveSettings(TForm1& form) {
   ini.WriteBool(kSettings, "Sort", form.CheckBox4->isChecked());
   ini.WriteBool(kSettings, "AutoDetect", form.CheckBox5->isChecked());
 
-  ini.WriteInteger(kEncodeSettings, "Frequency", static_cast<std::int32_t>(form.OutputFormat.wfx.nSamplesPerSec));
-  ini.WriteInteger(kEncodeSettings, "AvgBytesPerSec", static_cast<std::int32_t>(form.OutputFormat.wfx.nAvgBytesPerSec));
+  // Without the dialog the start-up format is written, as a load without it keeps it.
+  const MpegLayer3WaveFormat format = Form5 ? Form5->OutputFormat : StartupOutputFormat();
+  ini.WriteInteger(kEncodeSettings, "Frequency", static_cast<std::int32_t>(format.wfx.nSamplesPerSec));
+  ini.WriteInteger(kEncodeSettings, "AvgBytesPerSec", static_cast<std::int32_t>(format.wfx.nAvgBytesPerSec));
   if (Form5) {
     ini.WriteBool(kEncodeSettings, "Resample", Form5->CheckBox1->isChecked());
     ini.WriteInteger(kEncodeSettings, "Codec", Form5->RadioGroup1->ItemIndex());
@@ -329,7 +334,7 @@ std::optional<QString> SaveSettings(TForm1& form) {
   return std::nullopt;
 }
 
-void SaveSettingsAtClose(TForm1& form) {
+void SaveSettingsAtClose(MainView& form) {
   SessionEndWatch* watch = FindWatch(form);
   // A window whose settings were never loaded has nothing of the user's to
   // save: writing its design values would overwrite the file.
@@ -337,7 +342,7 @@ void SaveSettingsAtClose(TForm1& form) {
   if (const auto failure = SaveSettings(form)) CurrentPrompts().Message(*failure, QString(), Prompts::Icon::Error);
 }
 
-void SaveSettingsAtSessionEnd(TForm1& form, const std::function<bool()>& mayShowError) {
+void SaveSettingsAtSessionEnd(MainView& form, const std::function<bool()>& mayShowError) {
   SessionEndWatch* watch = FindWatch(form);
   if (watch == nullptr || watch->savedForEnding) return;
   const auto failure = SaveSettings(form);

@@ -33,7 +33,7 @@ void ApplyTestHooks() {
   if (!qEnvironmentVariableIsEmpty("TITLESMITH_TEST_TRACE")) {
     static TracingPrompts tracing;
     SetPrompts(&tracing);
-    QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged,
+    QObject::connect(Form1->View().StatusBar1, &QStatusBar::messageChanged,
                      [](const QString& text) { TraceLine("status", text); });
   }
   // The start-up benchmark waits for the first picture of the main window.

@@ -40,9 +40,11 @@ const CliCommand* FindCliCommand(const std::string& name) {
   return nullptr;
 }
 
-std::optional<int> ReadGuideForCommand(const std::string& path, TrackTable& table, GuideLoadResult& result,
-                                       std::ostream& err) {
-  result = LoadGuideFile(std::filesystem::path(path), table);
+namespace {
+
+// What a load said, on err; nullopt when the guide was read, else the exit code.
+std::optional<int> ReportGuideLoad(const std::string& path, const GuideLoadResult& result, const TrackTable& table,
+                                   std::ostream& err) {
   using F = GuideLoadResult::OpenFailure;
   if (result.openFailure != F::None) {
     err << "titlesmith-cli: cannot open the guide '" << path << "': ";
@@ -72,6 +74,19 @@ std::optional<int> ReadGuideForCommand(const std::string& path, TrackTable& tabl
   // The JSON then holds no track; say so where a person reads it.
   if (table.TrackCount == 0) err << "titlesmith-cli: the guide '" << path << "' gave no tracks\n";
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> ReadGuideForCommand(const std::string& path, TrackTable& table, GuideLoadResult& result,
+                                       std::ostream& err) {
+  result = LoadGuideFile(std::filesystem::path(path), table);
+  return ReportGuideLoad(path, result, table, err);
+}
+
+std::optional<int> ReadGuideIntoNight(const std::string& path, Night& night, std::ostream& err) {
+  const GuideLoadResult result = night.LoadGuide(std::filesystem::path(path));
+  return ReportGuideLoad(path, result, night.Table(), err);
 }
 
 }  // namespace ts::cli

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "guide_reader/guide_load.h"
+#include "recordings/night.h"
 
 namespace ts::cli {
 
@@ -60,5 +61,8 @@ const CliCommand* FindCliCommand(const std::string& name);
 // reason went to err (2 the guide cannot be opened, 3 the load ended early).
 std::optional<int> ReadGuideForCommand(const std::string& path, TrackTable& table, GuideLoadResult& result,
                                        std::ostream& err);
+// The same into a night (Night::LoadGuide): its rows are then the first
+// hour's.
+std::optional<int> ReadGuideIntoNight(const std::string& path, Night& night, std::ostream& err);
 
 }  // namespace ts::cli

@@ -1,13 +1,12 @@
 // titlesmith-cli names GUIDE.pdf: the target names of the recording list for
-// one hour of a guide, composed as the main window composes them before any
-// recording is assigned.
+// one hour of a guide, composed by the night's rows as the main window shows
+// them before any recording is assigned.
 #include <ostream>
 
 #include "cli/commands.h"
-#include "guide_reader/guide_load.h"
 #include "platform/sjis.h"
 #include "recordings/file_names.h"
-#include "recordings/recording_list.h"
+#include "recordings/night.h"
 
 namespace ts::cli {
 
@@ -93,19 +92,19 @@ int RunNames(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return 0;
   }
 
-  TrackTable table;
-  GuideLoadResult result;
-  if (const auto failed = ReadGuideForCommand(options.guide, table, result, err)) return *failed;
+  Night night;
+  if (const auto failed = ReadGuideIntoNight(options.guide, night, err)) return *failed;
 
-  if (options.hour < 1 || options.hour > table.HourCount()) {
-    err << "titlesmith-cli names: the guide has hours 1 to " << table.HourCount() << ", not "
+  if (options.hour < 1 || options.hour > night.Table().HourCount()) {
+    err << "titlesmith-cli names: the guide has hours 1 to " << night.Table().HourCount() << ", not "
         << options.hour << '\n';
     return 1;
   }
 
-  RecordingRowVector rows;
-  RebuildRecordingList(table, options.hour - 1, options.rule, rows);
-  for (const RecordingRowVector::Row& row : rows.rows()) out << sjis::ToUtf8(row.text) << '\n';
+  // The rows the window shows for that hour and rule.
+  night.Choose(options.hour - 1, options.rule);
+  night.RebuildRows();
+  for (int r = 0; r < night.Rows().Count(); ++r) out << sjis::ToUtf8(night.Rows().Text(r)) << '\n';
   return 0;
 }
 

@@ -5,21 +5,19 @@
 // encodes spread over several threads with the lines still in row order.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <thread>
 
 #include "cli/commands.h"
 #include "encoding/mp3_library.h"
 #include "encoding/output_format.h"
-#include "guide_reader/guide_load.h"
 #include "platform/path_text.h"
 #include "platform/sjis.h"
 #include "recordings/conversion_run.h"
-#include "recordings/run_journal.h"
-#include "recordings/file_names.h"
+#include "recordings/night.h"
 #include "recordings/plain_run_encoder.h"
-#include "recordings/recording_list.h"
+#include "recordings/recording_file.h"
+#include "recordings/run_journal.h"
 #include "recordings/slot_assignment.h"
 
 namespace ts::cli {
@@ -171,20 +169,6 @@ MpegLayer3WaveFormat FormatFor(const RunOptions& o) {
   return f;
 }
 
-// Refuses what the run cannot take as a recording: a folder, a device or
-// anything missing would be renamed or read as one and every later
-// recording would shift one track off.
-std::string NotARecording(const std::filesystem::path& file) {
-  std::error_code ec;
-  const std::filesystem::file_status st = std::filesystem::status(file, ec);
-  if (!std::filesystem::exists(st)) return "no such file";
-  if (std::filesystem::is_directory(st)) return "a folder, not a recording";
-  if (!std::filesystem::is_regular_file(st)) return "not a regular file";
-  return std::string();
-}
-
-bool Readable(const std::filesystem::path& file) { return std::ifstream(file, std::ios::binary).is_open(); }
-
 int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   RunOptions o;
   const std::string problem = ParseRunArgs(args, o);
@@ -197,9 +181,9 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return 0;
   }
 
-  TrackTable table;
-  GuideLoadResult loaded;
-  if (const auto failed = ReadGuideForCommand(o.guide, table, loaded, err)) return *failed;
+  Night night;
+  if (const auto failed = ReadGuideIntoNight(o.guide, night, err)) return *failed;
+  const TrackTable& table = night.Table();
   if (UsableTrackCount(table) < 1) {
     err << "titlesmith-cli run: the guide " << o.guide << " has no tracks\n";
     return 1;
@@ -209,14 +193,14 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
         << table.HourCount() << ", not hour " << o.hour << '\n';
     return 1;
   }
-  const int hour = o.hour - 1;
-  RecordingRowVector rows;
-  RebuildRecordingList(table, hour, o.rule, rows);
+  night.Choose(o.hour - 1, o.rule);
+  night.RebuildRows();
 
+  // The recordings are placed as a drop on the window places them, and
+  // refused by the same rule of what a recording is.
   if (!o.autoFirst.empty()) {
     const std::filesystem::path first = Utf8ToPath(o.autoFirst);
-    std::string why = NotARecording(first);
-    if (why.empty() && !Readable(first)) why = "cannot be read";
+    const std::string why = RecordingFaultText(CheckRecording(first));
     if (!why.empty()) {
       err << "titlesmith-cli run: cannot read the first recording '" << o.autoFirst << "': " << why
           << "; nothing was done\n";
@@ -224,37 +208,55 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     // No series found is said as the window's status bar says it.
     std::error_code ec;
-    if (!RecordingNumber(first) ||
-        DetectNumberedRecordings(table, hour, rows, std::filesystem::absolute(first, ec), o.rule) < 1) {
+    const Placed placed = RecordingNumber(first) ? night.ImportSeries(std::filesystem::absolute(first, ec)) : Placed{};
+    if (!placed.ok()) {
+      err << "titlesmith-cli run: cannot read the first recording '" << o.autoFirst
+          << "': " << RecordingFaultText(placed.fault) << "; nothing was done\n";
+      return 1;
+    }
+    if (placed.count < 1) {
       err << "titlesmith-cli run: " << o.autoFirst << ": " << NoSeriesFoundText(first) << "; nothing was done\n";
       return 1;
     }
   } else {
     std::vector<std::filesystem::path> files;
     for (const std::string& r : o.recordings) {
-      const std::filesystem::path file = Utf8ToPath(r);
-      if (const std::string why = NotARecording(file); !why.empty()) {
-        err << "titlesmith-cli run: " << r << ": " << why << "; nothing was done\n";
-        return 1;
-      }
       std::error_code ec;
-      files.push_back(std::filesystem::absolute(file, ec));
+      const std::filesystem::path file = Utf8ToPath(r);
+      const std::filesystem::path whole = std::filesystem::absolute(file, ec);
+      files.push_back(ec ? file : whole);
     }
-    const int placed = AssignDroppedFiles(table, hour, rows, files, o.rule);
-    if (placed < static_cast<int>(files.size())) {
-      err << "titlesmith-cli run: " << files.size() << " recordings, but only " << placed
+    const Placed placed = night.PlaceRecordings(files);
+    if (!placed.ok()) {
+      // Named as it was given.
+      const std::size_t at = static_cast<std::size_t>(
+          std::find(files.begin(), files.end(), placed.refused) - files.begin());
+      err << "titlesmith-cli run: " << (at < o.recordings.size() ? o.recordings[at] : PathToUtf8(placed.refused))
+          << ": " << RecordingFaultText(placed.fault) << "; nothing was done\n";
+      return 1;
+    }
+    if (placed.count < static_cast<int>(files.size())) {
+      err << "titlesmith-cli run: " << files.size() << " recordings, but only " << placed.count
           << " tracks from hour " << o.hour << " on; nothing was done\n";
       return 1;
     }
     // The recordings given are the whole job: rows left without one take no part.
+    RecordingRows& rows = night.Rows();
     for (int r = 0; r < rows.Count(); ++r) {
-      const int t = TrackOfRow(table, hour, r);
+      const int t = TrackOfRow(table, night.Hour(), r);
       if (table.Entries[t].SourcePath.empty()) rows.SetChecked(r, false);
     }
   }
 
-  RunSettings settings{o.encode, o.path, o.deleteSource, o.rule};
-  const std::vector<RunItem> items = PlanRun(table, hour, rows, settings);
+  RunSettings settings;
+  settings.encode = o.encode;
+  settings.path = o.path;
+  settings.deleteSource = o.deleteSource;
+  settings.rule = o.rule;
+  settings.format = FormatFor(o);
+  settings.resample = o.resample;
+  settings.form = o.id3 ? Mp3Form::Id3Mp3 : Mp3Form::RiffRmp3;
+  const std::vector<RunItem> items = night.Plan(settings);
   if (o.dryRun) {
     for (const RunItem& item : items) out << (item.refusal.empty() ? PlannedLine(item) : item.refusal) << '\n';
     return 0;
@@ -262,8 +264,7 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   std::shared_ptr<const mp3lib::LameLibrary> lame;
   if (o.encode && o.path == EncodePath::Library) lame = mp3lib::LameLibrary::Load();
-  PlainRunEncoder encoder(table, o.rule, FormatFor(o), o.resample, lame,
-                          o.id3 ? Mp3Form::Id3Mp3 : Mp3Form::RiffRmp3);
+  PlainRunEncoder encoder(lame);
   const unsigned jobs = o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
 
   // The journal lets titlesmith-cli undo (or the window) take the run back.
@@ -278,7 +279,7 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
       err << "titlesmith-cli: " << PathToUtf8(item.source) << ": " << m << '\n';
     out.flush();
   };
-  const RunResult result = RunConversion(items, settings, encoder, RunExecutor::Workers(jobs), callbacks);
+  const RunResult result = night.Run(items, settings, encoder, RunExecutor::Workers(jobs), callbacks);
   journal.Finish();
   if (!journal.Problem().empty())
     err << "titlesmith-cli run: the run's journal cannot be written (" << journal.Problem()

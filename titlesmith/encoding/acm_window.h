@@ -1,40 +1,28 @@
 #pragma once
-// The codec path's window side: AcmEncode, AcmResample and CheckAcmResult of
-// the main window. They read the controls (name rule), show
-// the progress in the status bar, keep the window live after every block and
-// show the codec's messages; the byte work is codec_encode's.
+// The codec path's window side: the status bar and its hint before every
+// block, the window kept live after every block, the codec's messages in a
+// message box. What is encoded and where it goes is the planned item's; the
+// byte work is codec_encode's.
 #include <QString>
-#include <cstdint>
-#include <filesystem>
 
 #include "encoding/codec_encode.h"
-#include "encoding/output_format.h"
-
-class TForm1;
+#include "recordings/conversion_run.h"
 
 namespace ts {
+
+struct MainView;
 
 // "エンコード中(37%)".
 QString EncodingStatusText(int percent);
 
-// The job for the track as the controls hold it now: the recording, the
-// destination composed from the track's stored fields in folder, the output
-// format, the tags and the file form (TForm1::ChosenFileForm); resample is
-// the encode settings' switch.
-codec::EncodeJob AcmJobFromForm(const TForm1& form, const std::filesystem::path& folder, int track, bool resample);
-
 // The callbacks of an encode from the main window: the status bar and its
 // hint before every block, a repaint and the pending events after it, the
 // messages in a modal message box.
-codec::EncodeCallbacks AcmCallbacks(TForm1& form);
+codec::EncodeCallbacks AcmCallbacks(MainView& form);
 
-// The track's recording to an MP3 file in folder; resample: PCM at another
-// sample rate is resampled first (the encode settings' switch). readAll (when
-// given) tells whether the encode read all of the audio the recording's file
-// holds.
-bool AcmEncode(TForm1& form, const std::filesystem::path& folder, int track, bool resample, bool* readAll = nullptr);
-bool AcmResample(TForm1& form, const WaveFormatEx& header, std::uint32_t rate, const std::filesystem::path& folder,
-                 int track, bool resample);
-bool CheckAcmResult(TForm1& form, unsigned code);
+// The item's recording to item.target with the run's settings (format,
+// resampling, file form). readAll (when given) tells whether the encode read
+// all of the audio the recording's file holds.
+bool AcmEncodeItem(MainView& form, const RunItem& item, const RunSettings& settings, bool* readAll = nullptr);
 
 }  // namespace ts

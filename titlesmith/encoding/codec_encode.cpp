@@ -73,19 +73,6 @@ std::filesystem::path EncodeDestination(const std::filesystem::path& folder, con
   return folder / std::filesystem::path(sjis::ToUtf8(name));
 }
 
-EncodeJob TrackJob(const std::filesystem::path& folder, const TrackEntry& track, const NameRule& rule,
-                   const MpegLayer3WaveFormat& format, bool resample, Mp3Form form) {
-  EncodeJob job;
-  job.recording = track.SourcePath;
-  job.destination = EncodeDestination(folder, track, rule);
-  job.format = format;
-  job.title = track.Title;
-  job.performer = track.Performer;
-  job.resample = resample;
-  job.form = form;
-  return job;
-}
-
 namespace {
 
 struct FileCloser {

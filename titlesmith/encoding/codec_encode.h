@@ -41,7 +41,7 @@ std::string CodecResultMessage(unsigned code);
 // writes a line to standard error.
 using MessageFn = std::function<void(const std::string& utf8Text)>;
 
-// CheckAcmResult: true for 0; otherwise shows CodecResultMessage(code)
+// True for 0; otherwise shows CodecResultMessage(code)
 // through message (when set) and returns false.
 bool CheckCodecResult(unsigned code, const MessageFn& message);
 
@@ -67,7 +67,7 @@ struct EncodeCallbacks {
   // After every block of the encode has reached the file (the window
   // repaints and processes its events here).
   std::function<void()> blockDone;
-  // Codec result and rate messages (CheckAcmResult's texts).
+  // Codec result and rate messages (CodecResultMessage's texts).
   MessageFn message;
   // Asked after every block of the encode: true abandons the file (the
   // window is being closed). Nothing is left at the destination then.
@@ -116,7 +116,7 @@ struct EncodeResult {
 // destination problem shows none.
 EncodeResult EncodeRecording(const EncodeJob& job, const EncodeCallbacks& callbacks);
 
-// AcmResample's work: the recording resampled to rate into a temporary
+// The resampling encode: the recording resampled to rate into a temporary
 // recording (an 18-byte "fmt " chunk: the recording's header with the new
 // rate and byte rate), that copy encoded as EncodeRecording does, and the
 // copy gone whatever the outcome. The copy is a file of ours that is never
@@ -141,11 +141,5 @@ std::filesystem::path TemporaryWavPath(const std::filesystem::path& recording);
 // ".mp3"), the Shift-JIS name turned into a native file name.
 std::filesystem::path EncodeDestination(const std::filesystem::path& folder, const TrackEntry& track,
                                         const NameRule& rule);
-
-// The job of one track as the run hands it over: its recording, the
-// destination named after the track (EncodeDestination), its title and
-// performer as stored.
-EncodeJob TrackJob(const std::filesystem::path& folder, const TrackEntry& track, const NameRule& rule,
-                   const MpegLayer3WaveFormat& format, bool resample, Mp3Form form = Mp3Form::RiffRmp3);
 
 }  // namespace ts::codec

@@ -2,7 +2,7 @@
 
 #include <QEventLoop>
 
-#include "app/main_form.h"
+#include "app/main_view.h"
 #include "encoding/acm_window.h"
 #include "encoding/mp3_library.h"
 #include "encoding/option.h"
@@ -12,28 +12,23 @@
 
 namespace ts {
 
-TGogoTea* MakeGogoTea1(TForm1& form) {
-  auto* g = new TGogoTea(&form);
+TGogoTea* MakeGogoTea1(QObject* owner) {
+  auto* g = new TGogoTea(owner);
   g->setObjectName(QStringLiteral("GogoTea1"));
   g->SetPriority(TGogoTea::tpIdle);
   g->SetFrequency(100);
   g->SetEncodeType(TGogoTea::_JOINT);
   g->SetEncodeFormat(TGogoTea::_FORMAT_OF_MP3);
   g->SetBitRate(128);
-  ConnectGuarded(g, &TGogoTea::OnProgress, &form, &TForm1::GogoTea1Progress);
-  ConnectGuarded(g, &TGogoTea::OnError, &form, &TForm1::GogoTea1Error);
-  ConnectGuarded(g, &TGogoTea::OnFinish, &form, &TForm1::GogoTea1Finish);
   return g;
 }
 
-bool LibraryEncodeOnForm(TForm1& form, const std::filesystem::path& folder, const std::string& rowText, int track,
-                         bool* readAll) {
+bool LibraryEncodeOnForm(MainView& form, const RunItem& item, const RunSettings& settings, bool* readAll) {
   form.LibraryWatch = LibraryEncodeWatch{};
   if (readAll) *readAll = false;
   TGogoTea& g = *form.GogoTea1;
   try {
-    const TrackEntry& entry = form.TrackTable.Entries.at(static_cast<std::size_t>(track));
-    g.SetFileJob(mp3lib::LibraryJobFor(folder, rowText, entry, form.OutputFormat, form.ChosenFileForm()));
+    g.SetFileJob(LibraryJobOf(item, settings));
     g.StartEncode();
     // The events arrive in this loop; the processor rests between them.
     while (g.IsEncoding()) {
@@ -57,17 +52,17 @@ bool LibraryEncodeOnForm(TForm1& form, const std::filesystem::path& folder, cons
   return ok;
 }
 
-void ShowLibraryProgress(TForm1& form, int nowFrames, int allFrames) {
+void ShowLibraryProgress(MainView& form, int nowFrames, int allFrames) {
   if (allFrames <= 0) return;
   form.SetStatus(EncodingStatusText(static_cast<int>(static_cast<long long>(nowFrames) * 100 / allFrames)));
 }
 
-void ReportLibraryError(TForm1& form, int) {
+void ReportLibraryError(MainView& form, int) {
   form.LibraryWatch.errorFired = true;
   CurrentPrompts().Message(QStringLiteral("エンコード中にエラーが発生しました。"));
 }
 
-void ReportLibraryFinish(TForm1& form, bool aborted) {
+void ReportLibraryFinish(MainView& form, bool aborted) {
   form.LibraryWatch.aborted = form.LibraryWatch.aborted || aborted;
   form.SetStatus(QStringLiteral("完了"));
 }

@@ -78,14 +78,15 @@ std::filesystem::path LibraryDestination(const std::filesystem::path& folder, co
   return Utf8ToPath(PathToUtf8(folder) + sjis::ToUtf8(ReplaceExtension(rowText, ".mp3")));
 }
 
-LibraryJob LibraryJobFor(const std::filesystem::path& folder, const std::string& rowText, const TrackEntry& track,
-                         const MpegLayer3WaveFormat& format, Mp3Form form) {
+LibraryJob LibraryJobFor(const std::filesystem::path& recording, const std::filesystem::path& destination,
+                         const std::string& title, const std::string& performer, const MpegLayer3WaveFormat& format,
+                         Mp3Form form) {
   LibraryJob job;
-  job.source = track.SourcePath;
-  job.destination = LibraryDestination(folder, rowText);
+  job.source = recording;
+  job.destination = destination;
   job.bitRate = static_cast<int>(std::uint64_t{format.wfx.nAvgBytesPerSec} * 8 / 1000);
   job.form = form;
-  job.info = riff::TrackInfo(track.Title, track.Performer);
+  job.info = riff::TrackInfo(title, performer);
   return job;
 }
 

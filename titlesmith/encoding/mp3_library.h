@@ -59,13 +59,14 @@ struct LibraryJob {
 // stands, a name typed by hand included.
 std::filesystem::path LibraryDestination(const std::filesystem::path& folder, const std::string& rowText);
 
-// The job of one row as the run hands it over, for the window's encoder
-// component and titlesmith-cli alike: the track's recording, the
-// LibraryDestination, the bit rate from the output format's byte rate
-// (⌊nAvgBytesPerSec × 8 ÷ 1000⌋ kbit/s), the file form (RIFF "RMP3" unless
-// told) and the INFO items from the track's stored title and performer.
-LibraryJob LibraryJobFor(const std::filesystem::path& folder, const std::string& rowText, const TrackEntry& track,
-                         const MpegLayer3WaveFormat& format, Mp3Form form = Mp3Form::RiffRmp3);
+// The job of one item as the run hands it over, for the window's encoder
+// component and titlesmith-cli alike: the recording to the destination the
+// run planned, the bit rate from the output format's byte rate
+// (⌊nAvgBytesPerSec × 8 ÷ 1000⌋ kbit/s), the file form and the INFO items
+// from the track's stored title and performer (Shift-JIS).
+LibraryJob LibraryJobFor(const std::filesystem::path& recording, const std::filesystem::path& destination,
+                         const std::string& title, const std::string& performer, const MpegLayer3WaveFormat& format,
+                         Mp3Form form = Mp3Form::RiffRmp3);
 
 // What went wrong during an encode, as the error event reports it.
 enum class LibraryError : int {

@@ -7,7 +7,6 @@
 #include <QRadioButton>
 #include <algorithm>
 
-#include "app/main_form.h"
 #include "encoding/format_chooser.h"
 #include "platform/codec_manager.h"
 #include "platform_qt/prompts.h"
@@ -69,13 +68,12 @@ TForm5::TForm5(QWidget* parent) : TDialogForm(QStringLiteral("エンコード設
 }
 
 void TForm5::Button1Click() {
-  if (!Form1) return;
   std::uint32_t size = 0;
   if (ts::acm::MetricsMaxFormatSize(&size) != ts::acm::kNoError) return;
   // OutputFormat holds the whole record, whatever the codec layer reports.
-  size = std::min<std::uint32_t>(size, sizeof Form1->OutputFormat);
-  if (!ts::ChooseOutputFormat(this, Form1->OutputFormat, size)) return;
-  Panel1->setText(QString::fromStdString(ts::DescribeOutputFormat(Form1->OutputFormat)));
+  size = std::min<std::uint32_t>(size, sizeof OutputFormat);
+  if (!ts::ChooseOutputFormat(this, OutputFormat, size)) return;
+  Panel1->setText(QString::fromStdString(ts::DescribeOutputFormat(OutputFormat)));
 }
 
 bool TForm5::ResamplesOtherRates() const { return CheckBox1->isChecked(); }
@@ -84,12 +82,12 @@ bool TForm5::DeletesRecordingAfterEncode() const { return CheckBox2->isChecked()
 
 namespace ts {
 
-void ShowEncodeSettings(TForm1& form, TForm5& dialog) {
+void ShowEncodeSettings(TForm5& dialog) {
   const bool resample = dialog.CheckBox1->isChecked();
   const bool deleteRecording = dialog.CheckBox2->isChecked();
   const bool id3 = dialog.CheckBox3->isChecked();
   const int codec = dialog.RadioGroup1->ItemIndex();
-  dialog.Panel1->setText(QString::fromStdString(DescribeOutputFormat(form.OutputFormat)));
+  dialog.Panel1->setText(QString::fromStdString(DescribeOutputFormat(dialog.OutputFormat)));
   if (CurrentPrompts().ShowModal(&dialog) == QDialog::Accepted) return;
   dialog.CheckBox1->setChecked(resample);
   dialog.CheckBox2->setChecked(deleteRecording);

@@ -1,13 +1,15 @@
 #pragma once
 // The encode settings dialog. Its switches live in its controls (resample,
 // which encoder, delete the recording after encoding, the plain MP3 file
-// with ID3 tags); the output format lives in the main window's OutputFormat.
+// with ID3 tags) and the output format both encoders write, which Panel1
+// shows.
 #include <QGroupBox>
 #include <QStringList>
 #include <vector>
 
 #include "app/form_base.h"
 #include "encoding/mp3_file.h"
+#include "encoding/output_format.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -37,7 +39,7 @@ class TForm5 : public TDialogForm {
   explicit TForm5(QWidget* parent = nullptr);
 
   QLabel* Label1;
-  QLabel* Panel1;  // DescribeOutputFormat of the main window's OutputFormat
+  QLabel* Panel1;  // DescribeOutputFormat of OutputFormat
   QPushButton* Button1;  // "変更"
   QCheckBox* CheckBox1;  // Resample
   TRadioGroup* RadioGroup1;  // Codec: 0 the codec layer, 1 the MP3 library
@@ -46,7 +48,10 @@ class TForm5 : public TDialogForm {
   QPushButton* Button2;  // "OK"
   QPushButton* Button3;  // "キャンセル"
 
-  // "変更": the format chooser on the main window's OutputFormat; a chosen
+  // The MPEG Layer-3 output format of both encoders.
+  ts::MpegLayer3WaveFormat OutputFormat = ts::StartupOutputFormat();
+
+  // "変更": the format chooser on OutputFormat; a chosen
   // format takes effect at once and the panel shows it.
   void Button1Click();
 
@@ -59,13 +64,11 @@ class TForm5 : public TDialogForm {
   bool DeletesRecordingAfterEncode() const;
 };
 
-class TForm1;
-
 namespace ts {
-// O1Click: the dialog on the main window's output format. OK keeps
-// everything; Cancel or the close box put the switches back, while a format
-// chosen meanwhile stays.
-void ShowEncodeSettings(TForm1& form, TForm5& dialog);
+// O1Click: the dialog on its output format. OK keeps everything; Cancel or
+// the close box put the switches back, while a format chosen meanwhile
+// stays.
+void ShowEncodeSettings(TForm5& dialog);
 
 // The file form both encoders write, as the dialog's CheckBox3 says (RIFF
 // "RMP3" without a dialog).

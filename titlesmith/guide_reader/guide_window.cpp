@@ -3,30 +3,31 @@
 #include <QComboBox>
 #include <QListWidget>
 
-#include "app/main_form.h"
+#include "app/main_view.h"
 #include "guide_reader/guide_load.h"
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
 #include "recordings/list_rows.h"
+#include "recordings/night.h"
 
 namespace ts {
 
 namespace {
 
-void FillHours(TForm1& form) {
+void FillHours(const Night& night, MainView& form) {
   form.ComboBox2->clear();
-  for (int h = 0; h < form.TrackTable.HourCount(); ++h) form.ComboBox2->addItem(QString::number(h + 1));
+  for (int h = 0; h < night.Table().HourCount(); ++h) form.ComboBox2->addItem(QString::number(h + 1));
   form.ComboBox2->setCurrentIndex(0);
 }
 
 }  // namespace
 
-bool ReadGuideIntoForm(TForm1& form, const std::filesystem::path& guide, const QString& channel) {
+bool ReadGuideIntoForm(Night& night, MainView& form, const std::filesystem::path& guide, const QString& channel) {
   // The guide is read into a table of its own and replaces the window's
   // only when the read has finished: a load that ends early leaves the
   // previous guide whole, with its hours, the hour chosen, its rows and the
   // recordings placed on them.
-  const GuideLoadResult result = LoadGuideFile(guide, form.TrackTable);
+  const GuideLoadResult result = NightAsShown(night, form).LoadGuide(guide);
   // Every stream that failed was reported as it happened; the reading went
   // on with the next one and kept the rows stored before the failure.
   for (std::size_t i = 0; i < result.failures.size(); ++i)
@@ -45,8 +46,8 @@ bool ReadGuideIntoForm(TForm1& form, const std::filesystem::path& guide, const Q
     case GuideLoadResult::Status::Read:
       break;
   }
-  FillHours(form);
-  RefillRecordingList(form);
+  // The night has rebuilt its rows from the first hour; the hour list shows it.
+  FillHours(night, form);
   form.SetStatus(channel + QStringLiteral("チャンネルを読み込みました"));
   return true;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The bulk download's state on the main window between its events; TForm1
+// The bulk download's state on the main window between its events; its view
 // owns one (its designer-era name for the channel index is BulkIndex).
 #include <filesystem>
 #include <string>

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <chrono>
 #include <filesystem>
@@ -12,15 +13,19 @@
 #include <utility>
 #include <vector>
 
-#include "app/main_form.h"
+#include "app/forms.h"
+#include "app/main_view.h"
 #include "app/startup.h"
 #include "guide_reader/guide_load.h"
 #include "guide_reader/guide_window.h"
 #include "guide_source/guide_home.h"
+#include "guide_source/pdf_conf.h"
 #include "platform_qt/clock.h"
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
 #include "platform_qt/shell.h"
+#include "recordings/list_rows.h"
+#include "recordings/night.h"
 
 namespace ts {
 namespace fs = std::filesystem;
@@ -52,7 +57,7 @@ void ShowNoConnection(const HttpClient& http) {
 // come back as they were however the wait ends.
 class LoadWait {
  public:
-  explicit LoadWait(TForm1& form) : form_(form), busy_(form.Busy, WindowBusy::Work::GuideWait) {
+  explicit LoadWait(MainView& form) : form_(form), busy_(form.Busy, WindowBusy::Work::GuideWait) {
     for (QWidget* w : Controls()) {
       states_.push_back(w->isEnabled());
       w->setEnabled(false);
@@ -69,7 +74,7 @@ class LoadWait {
   std::vector<QWidget*> Controls() const {
     return {form_.ComboBox1, form_.ComboBox5, form_.Button4, form_.Button8, form_.Button3};
   }
-  TForm1& form_;
+  MainView& form_;
   WindowBusy::Scope busy_;
   std::vector<bool> states_;
 };
@@ -77,7 +82,7 @@ class LoadWait {
 // The single-guide download: fetches address into target and waits for it,
 // handling window events meanwhile (the component's Get does so and has
 // reported the outcome to NMHTTP2's handlers when it returns).
-bool FetchGuideAndWait(TForm1& form, const QString& address, const fs::path& target) {
+bool FetchGuideAndWait(MainView& form, const QString& address, const fs::path& target) {
   LoadWait wait(form);
   if (form.NMHTTP2->Connected()) form.NMHTTP2->Disconnect();
   form.NMHTTP2->Body = PathToQString(target);
@@ -96,7 +101,7 @@ bool FetchGuideAndWait(TForm1& form, const QString& address, const fs::path& tar
   return false;
 }
 
-void LoadOnce(TForm1& form) {
+void LoadOnce(Night& night, MainView& form) {
   const fs::path dropped = std::exchange(form.DroppedGuide, fs::path());
   if (form.ComboBox1->currentIndex() < 0) return;  // no channel: nothing to load
   const QString channelText = form.ComboBox1->currentText();
@@ -106,11 +111,11 @@ void LoadOnce(TForm1& form) {
   // The user's own file, whatever its age: never found out of date and
   // never fetched over.
   if (!dropped.empty()) {
-    ReadGuideIntoForm(form, dropped, channelText);
+    ReadGuideIntoForm(night, form, dropped, channelText);
     return;
   }
 
-  const GuideSettings settings = form.GuideSettingsNow();
+  const GuideSettings settings = GuideSettingsNow(form);
   const GuideWeek week = GuideWeekFromForm(form);
   // A past week's guide that is not kept is fetched for every load into a
   // folder of our own and goes with it: a file of the past guide path would
@@ -121,7 +126,7 @@ void LoadOnce(TForm1& form) {
   // It is not deleted first: the fresh guide replaces it only once it has
   // arrived whole, so a failed fetch leaves the user the old file, and the
   // load then ends without reading it.
-  fs::path guide = FindLocalGuide(form.GuideFolder, channel);
+  fs::path guide = FindLocalGuide(night.GuideFolder(), channel);
   std::error_code ec;
   const bool present = kept && fs::exists(guide, ec);
   bool stale = false;
@@ -139,8 +144,8 @@ void LoadOnce(TForm1& form) {
     form.SetStatus(QStringLiteral("PDFファイルのダウンロード中"));
     form.GuideBaseUrl = GuideBaseUrl(settings, week);
     const std::string remoteName = GuideRemoteName(settings, week, channel);
-    form.GuideFolder = WorkOutGuideFolder(settings, week, DefaultGuideFolder());
-    fs::path folder = form.GuideFolder;
+    night.ChooseGuideSource(settings, week, DefaultGuideFolder());
+    fs::path folder = night.GuideFolder();
     if (!kept) {
       ours.emplace(QDir::tempPath() + QStringLiteral("/titlesmith-guide-XXXXXX"));
       if (!ours->isValid()) {
@@ -157,14 +162,14 @@ void LoadOnce(TForm1& form) {
 
   // The table is replaced only by a guide read to its end: a load that ends
   // early, above or in the read, leaves the previous guide whole.
-  ReadGuideIntoForm(form, guide, channelText);
+  ReadGuideIntoForm(night, form, guide, channelText);
 }
 
 // Fixes the bulk download's folder and address for the week and settings
 // of the click, and makes the folder (one level only: its parent must
 // exist; when it cannot be made, the first guide cannot be stored and the
 // download stops with the failure).
-void PlanBulkDownload(TForm1& form, const GuideSettings& settings) {
+void PlanBulkDownload(Night& night, MainView& form, const GuideSettings& settings) {
   BulkDownload& bulk = form.Bulk;
   bulk.Index = 0;
   // Every week fetches from its own base into its own folder; a past week
@@ -172,15 +177,15 @@ void PlanBulkDownload(TForm1& form, const GuideSettings& settings) {
   bulk.settings = settings;
   bulk.week = GuideWeekFromForm(form);
   form.GuideBaseUrl = GuideBaseUrl(bulk.settings, bulk.week);
-  form.GuideFolder = WorkOutGuideFolder(bulk.settings, bulk.week, DefaultGuideFolder());
-  bulk.folder = form.GuideFolder;
+  night.ChooseGuideSource(bulk.settings, bulk.week, DefaultGuideFolder());
+  bulk.folder = night.GuideFolder();
   bulk.base = form.GuideBaseUrl;
   std::error_code ec;
   MakeDataFolderFor(bulk.folder);
   if (!fs::exists(bulk.folder, ec)) fs::create_directory(bulk.folder, ec);
 }
 
-HttpOutcome FetchBulkItem(TForm1& form) {
+HttpOutcome FetchBulkItem(MainView& form) {
   const BulkDownload& bulk = form.Bulk;
   const QString channelText = form.ComboBox1->itemText(bulk.Index);
   const std::string channel = ToSjis(channelText);
@@ -191,12 +196,20 @@ HttpOutcome FetchBulkItem(TForm1& form) {
 
 }  // namespace
 
-GuideWeek GuideWeekFromForm(const TForm1& form) {
+GuideWeek GuideWeekFromForm(const MainView& form) {
   return GuideWeek{form.ComboBox5->currentIndex(), ToSjis(form.ComboBox5->currentText())};
 }
 
-void WorkOutGuideFolderOnForm(TForm1& form) {
-  form.GuideFolder = WorkOutGuideFolder(form.GuideSettingsNow(), GuideWeekFromForm(form), DefaultGuideFolder());
+GuideSettings GuideSettingsNow(const MainView& form) {
+  GuideSettings s;
+  if (Form6 != nullptr) s = Form6->Settings();
+  else s.PastPath = QStringToPath(DefaultPastPath());
+  s.PdfPath = QStringToPath(form.Edit1->text());
+  return s;
+}
+
+void WorkOutGuideFolderOnForm(Night& night, const MainView& form) {
+  night.ChooseGuideSource(GuideSettingsNow(form), GuideWeekFromForm(form), DefaultGuideFolder());
 }
 
 QString DefaultPastPath() { return PathToQString(ProgramFolder()) + QStringLiteral("past") + Separator(); }
@@ -211,28 +224,28 @@ std::optional<QString> BrowseForGuideFolder(const QString& start) {
 
 // ---- the load and its download ------------------------------------------------
 
-void LoadChosenChannel(TForm1& form) {
+void LoadChosenChannel(Night& night, MainView& form) {
   if (form.Busy.IsBusy()) {
     form.Busy.AskLoad();
     return;
   }
   form.Busy.TakeAskedLoad();  // this load is the one asked for
   do {
-    LoadOnce(form);
+    LoadOnce(night, form);
   } while (form.Busy.TakeAskedLoad());
 }
 
-void LoadDroppedGuide(TForm1& form, const fs::path& guide) {
+void LoadDroppedGuide(Night& night, MainView& form, const fs::path& guide) {
   form.DroppedGuide = guide;
-  LoadChosenChannel(form);
+  LoadChosenChannel(night, form);
 }
 
-void SingleDownloadSucceeded(TForm1& form, HttpCmd cmd) {
+void SingleDownloadSucceeded(MainView& form, HttpCmd cmd) {
   if (cmd != HttpCmd::CmdGET) return;
   form.SetStatus(kDownloadDone);
 }
 
-void SingleDownloadFailed(TForm1& form, HttpCmd) {
+void SingleDownloadFailed(MainView& form, HttpCmd) {
   // However the download failed (an error answer or no connection), the
   // status no longer says that the guide is being downloaded.
   form.SetStatus(kDownloadFailed);
@@ -241,7 +254,7 @@ void SingleDownloadFailed(TForm1& form, HttpCmd) {
 
 // ---- the bulk download ----------------------------------------------------------
 
-void StartBulkDownload(TForm1& form, const GuideSettings& settings) {
+void StartBulkDownload(Night& night, MainView& form, const GuideSettings& settings) {
   BulkDownload& bulk = form.Bulk;
   if (form.ComboBox1->count() == 0) return;
   // Past guides are kept only with SaveLocal on. Without it a past week's
@@ -256,7 +269,7 @@ void StartBulkDownload(TForm1& form, const GuideSettings& settings) {
   if (bulk.running) {
     // Clicked again while the loop below fetches: the fetch under way ends
     // and the loop starts over with this click's plan.
-    PlanBulkDownload(form, settings);
+    PlanBulkDownload(night, form, settings);
     bulk.restartAsked = true;
     form.NMHTTP1->Disconnect();
     return;
@@ -270,7 +283,7 @@ void StartBulkDownload(TForm1& form, const GuideSettings& settings) {
     explicit Running(BulkDownload& b) : state(b) { state.running = true; }
     ~Running() { state.running = state.restartAsked = false; }
   } running(bulk);
-  PlanBulkDownload(form, settings);
+  PlanBulkDownload(night, form, settings);
   if (form.NMHTTP1->Connected()) form.NMHTTP1->Disconnect();
   HttpOutcome outcome = HttpOutcome::Success;
   while (bulk.Index < form.ComboBox1->count()) {
@@ -296,7 +309,7 @@ void StartBulkDownload(TForm1& form, const GuideSettings& settings) {
   bulk.Index = 0;
 }
 
-void BulkDownloadFailed(TForm1& form, HttpCmd) {
+void BulkDownloadFailed(MainView& form, HttpCmd) {
   CurrentPrompts().Message(kDownloadFailed);
   form.Bulk.Index = 0;
   // Once the message is closed the status no longer names the guide that
@@ -304,7 +317,7 @@ void BulkDownloadFailed(TForm1& form, HttpCmd) {
   form.SetStatus(kDownloadFailed);
 }
 
-void AskBulkDownloadCredentials(TForm1& form) {
+void AskBulkDownloadCredentials(MainView& form) {
   const QString caption = QStringLiteral("Authentication required");
   const std::optional<QString> user = CurrentPrompts().Input(caption, QStringLiteral("Enter a user ID"), QString());
   const std::optional<QString> password =
@@ -317,7 +330,7 @@ void AskBulkDownloadCredentials(TForm1& form) {
 
 // ---- week, guide path, open -----------------------------------------------------
 
-void ChooseGuideWeek(TForm1& form, const std::function<std::optional<QString>()>& askPastWeek) {
+void ChooseGuideWeek(Night& night, MainView& form, const std::function<std::optional<QString>()>& askPastWeek) {
   if (form.ComboBox5->currentIndex() == 2) {
     const std::optional<QString> monday = askPastWeek();
     if (!monday) {
@@ -325,30 +338,30 @@ void ChooseGuideWeek(TForm1& form, const std::function<std::optional<QString>()>
       // week shown: left at a past week's folder, the next load would take
       // a past guide for this week's (or throw a past guide away as stale).
       form.ComboBox5->setCurrentIndex(0);
-      WorkOutGuideFolderOnForm(form);
+      WorkOutGuideFolderOnForm(night, form);
       return;
     }
     form.ComboBox5->addItem(*monday);
     form.ComboBox5->setCurrentIndex(form.ComboBox5->count() - 1);
     ++form.PastDateCount;
   }
-  form.Edit1Exit();
-  if (form.ComboBox1->currentIndex() >= 0) form.ComboBox1Change();
+  FollowGuidePath(night, form);
+  if (form.ComboBox1->currentIndex() >= 0) LoadChosenChannel(night, form);
 }
 
-void FollowGuidePath(TForm1& form) {
+void FollowGuidePath(Night& night, MainView& form) {
   const QString text = form.Edit1->text();
   if (!text.isEmpty() && !text.endsWith(Separator())) form.Edit1->setText(text + Separator());
-  WorkOutGuideFolderOnForm(form);
+  WorkOutGuideFolderOnForm(night, form);
 }
 
-void BrowseGuidePath(TForm1& form) {
+void BrowseGuidePath(MainView& form) {
   if (const auto folder = BrowseForGuideFolder(form.Edit1->text())) form.Edit1->setText(*folder);
 }
 
-void OpenLoadedGuide(TForm1& form) {
+void OpenLoadedGuide(Night& night, MainView& form) {
   if (form.ComboBox1->currentIndex() < 0) return;
-  ShellOpen(PathToQString(FindLocalGuide(form.GuideFolder, ToSjis(form.ComboBox1->currentText()))), &form);
+  ShellOpen(PathToQString(NightAsShown(night, form).LocalGuide()), form.Window);
 }
 
 }  // namespace ts

@@ -41,13 +41,6 @@ std::filesystem::path FileKey(const std::filesystem::path& p) {
   return ec ? p.lexically_normal() : key;
 }
 
-std::filesystem::path TargetOf(const RunItem& item, const TrackTable& table, const RunSettings& settings) {
-  if (!settings.encode) return RenameTarget(item);
-  if (settings.path == EncodePath::Library) return LibraryTarget(item);
-  // The codec path names its output after the track, not after the row.
-  return codec::EncodeDestination(item.folder, table.Entries[static_cast<std::size_t>(item.track)], settings.rule);
-}
-
 // The work of one item; whatever it throws is its own failure.
 ItemOutcome WorkItem(const RunItem& item, const RunSettings& settings, RunEncoder& encoder, RunJournal* journal) {
   try {
@@ -167,6 +160,8 @@ std::vector<RunItem> RunItems(const TrackTable& table, int hour, const Recording
     item.source = table.Entries[t].SourcePath;
     item.folder = RecordingFolder(item.source);
     item.rowText = rows.Text(r);
+    item.title = table.Entries[t].Title;
+    item.performer = table.Entries[t].Performer;
     items.push_back(std::move(item));
   }
   return items;
@@ -198,14 +193,36 @@ std::vector<RunItem> PlanRun(const TrackTable& table, int hour, const RecordingR
   return items;
 }
 
-std::filesystem::path RenameTarget(const RunItem& item) { return Join(item.folder, NativeName(item.rowText)); }
-
-std::filesystem::path LibraryTarget(const RunItem& item) { return mp3lib::LibraryDestination(item.folder, item.rowText); }
-
-std::string RenameFailedLine(const RunItem& item) {
-  return PathToUtf8(item.source) + " -> " + PathToUtf8(item.folder) + sjis::ToUtf8(item.rowText) + " に失敗";
+std::filesystem::path TargetOf(const RunItem& item, const TrackTable& table, const RunSettings& settings) {
+  if (!settings.encode) return Join(item.folder, NativeName(item.rowText));
+  if (settings.path == EncodePath::Library) return mp3lib::LibraryDestination(item.folder, item.rowText);
+  // The codec path names its output after the track, not after the row.
+  return codec::EncodeDestination(item.folder, table.Entries.at(static_cast<std::size_t>(item.track)), settings.rule);
 }
 
+codec::EncodeJob CodecJobOf(const RunItem& item, const RunSettings& settings) {
+  codec::EncodeJob job;
+  job.recording = item.source;
+  job.destination = item.target;
+  job.format = settings.format;
+  job.title = item.title;
+  job.performer = item.performer;
+  job.resample = settings.resample;
+  job.form = settings.form;
+  return job;
+}
+
+mp3lib::LibraryJob LibraryJobOf(const RunItem& item, const RunSettings& settings) {
+  return mp3lib::LibraryJobFor(item.source, item.target, item.title, item.performer, settings.format, settings.form);
+}
+
+std::string RenameFailedLine(const RunItem& item) {
+  return PathToUtf8(item.source) + " -> " + PathToUtf8(item.target) + " に失敗";
+}
+
+// The failure of an encode names the row (its folder and new name), as the
+// window has always said it; the file the encode was to write is
+// item.target.
 std::string EncodeFailedLine(const RunItem& item) {
   return PathToUtf8(item.folder) + sjis::ToUtf8(item.rowText) + " のエンコードに失敗";
 }
@@ -216,7 +233,7 @@ std::string ItemReportLine(const RunItem& item, const ItemOutcome& outcome) {
   if (outcome.ok) return PlannedLine(item);
   if (!outcome.logLine.empty()) return outcome.logLine;
   // The library path logs nothing in the window (its message box says it).
-  return PathToUtf8(LibraryTarget(item)) + " のエンコードに失敗";
+  return PathToUtf8(item.target) + " のエンコードに失敗";
 }
 
 namespace {
@@ -234,9 +251,8 @@ void NoteAfter(RunJournal* journal, int action, bool done) {
 
 ItemOutcome RenameItem(const RunItem& item, RunJournal* journal) {
   if (!item.refusal.empty()) return {false, item.refusal, {}};  // not renamed: the recording stays
-  const std::filesystem::path target = RenameTarget(item);
-  const int action = NoteBefore(journal, item, JournalActionKind::Rename, item.source, target);
-  const bool renamed = RenameNoReplace(item.source, target);
+  const int action = NoteBefore(journal, item, JournalActionKind::Rename, item.source, item.target);
+  const bool renamed = RenameNoReplace(item.source, item.target);
   NoteAfter(journal, action, renamed);
   if (renamed) return {true, {}, {}};
   return {false, RenameFailedLine(item), {}};
@@ -256,10 +272,10 @@ ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEnco
     journal->NoteTemporary(item.row, codec::TemporaryWavPath(item.source));
   try {
     if (settings.path == EncodePath::Codec) {
-      encoded = encoder.EncodeCodec(item, outcome.messages);
+      encoded = encoder.EncodeCodec(item, settings, outcome.messages);
       if (!encoded.ok) outcome.logLine = EncodeFailedLine(item);
     } else {
-      encoded = encoder.EncodeLibrary(item, outcome.messages);
+      encoded = encoder.EncodeLibrary(item, settings, outcome.messages);
     }
   } catch (...) {
     // The item's failure (the caller says why); the journal says so too,

@@ -22,6 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "encoding/codec_encode.h"
+#include "encoding/mp3_file.h"
+#include "encoding/mp3_library.h"
+#include "encoding/output_format.h"
 #include "guide_reader/track_table.h"
 #include "recordings/file_names.h"
 #include "recordings/recording_list.h"
@@ -31,11 +35,17 @@ namespace ts {
 
 enum class EncodePath { Codec, Library };
 
+// Everything a run needs to know of how it converts, handed in once: the
+// plan names each output from it, and the encoders take their format, their
+// resampling and their file form from it.
 struct RunSettings {
   bool encode = false;                   // "MP3にエンコード": encode instead of rename
   EncodePath path = EncodePath::Codec;   // which encoder
   bool deleteSource = false;             // delete the recording after a successful encode
   NameRule rule;                         // how the codec path names its output (after the track)
+  MpegLayer3WaveFormat format = StartupOutputFormat();  // the output format (the library path takes its byte rate)
+  bool resample = false;                 // the codec path resamples PCM at another rate first
+  Mp3Form form = Mp3Form::RiffRmp3;      // the file form of both paths
 };
 
 // One item of a run: a checked row with its recording.
@@ -45,8 +55,10 @@ struct RunItem {
   std::filesystem::path source;  // the track's SourcePath
   std::filesystem::path folder;  // the recording's folder, ending with the separator
   std::string rowText;           // the row's text (Shift-JIS): the target name
+  std::string title;             // the track's title and performer as stored (Shift-JIS): the tags
+  std::string performer;
   // Set by PlanRun:
-  std::filesystem::path target;  // where the item's file goes (rename target or MP3 file)
+  std::filesystem::path target;  // where the item's file goes (rename target or MP3 file): the one name of its output
   std::string refusal;           // UTF-8 log line when the item must not run (its output is claimed)
 };
 
@@ -62,17 +74,23 @@ struct Encoded {
 };
 
 // The encoders as the run uses them. With several workers they are called
-// from several threads at once, each call with its own item.
+// from several threads at once, each call with its own item. Each writes
+// item.target, the output the plan named, and nothing else.
 class RunEncoder {
  public:
   virtual ~RunEncoder() = default;
-  // The codec path: names its output itself from the track (item.target).
-  virtual Encoded EncodeCodec(const RunItem& item, ItemMessages& messages) = 0;
-  // The library path: the output is the folder + the row's text with ".mp3"
-  // (item.target). It reports its own failures; the run writes no log line
-  // for them.
-  virtual Encoded EncodeLibrary(const RunItem& item, ItemMessages& messages) = 0;
+  // The codec path (its output is named after the track).
+  virtual Encoded EncodeCodec(const RunItem& item, const RunSettings& settings, ItemMessages& messages) = 0;
+  // The library path (its output is named after the row). It reports its own
+  // failures; the run writes no log line for them.
+  virtual Encoded EncodeLibrary(const RunItem& item, const RunSettings& settings, ItemMessages& messages) = 0;
 };
+
+// The jobs of one planned item for the two encoders: the recording to
+// item.target, tagged with the track's title and performer, in the
+// settings' format, resampling and file form.
+codec::EncodeJob CodecJobOf(const RunItem& item, const RunSettings& settings);
+mp3lib::LibraryJob LibraryJobOf(const RunItem& item, const RunSettings& settings);
 
 // The first checked row whose track has no recording, in list order.
 std::optional<int> FirstCheckedRowWithoutRecording(const TrackTable& table, int hour, const RecordingRows& rows);
@@ -95,16 +113,16 @@ std::vector<RunItem> RunItems(const TrackTable& table, int hour, const Recording
 std::vector<RunItem> PlanRun(const TrackTable& table, int hour, const RecordingRows& rows,
                              const RunSettings& settings);
 
-// The target of a rename: folder + row text.
-std::filesystem::path RenameTarget(const RunItem& item);
-// The target of the library path: folder + row text with ".mp3" for its
-// extension.
-std::filesystem::path LibraryTarget(const RunItem& item);
+// Where an item's file goes, the one rule every output is named by:
+//   rename:       folder + row text
+//   codec path:   folder + the name composed from the track with ".mp3"
+//   library path: folder + row text with ".mp3" for its extension
+std::filesystem::path TargetOf(const RunItem& item, const TrackTable& table, const RunSettings& settings);
 
 // The run's texts, UTF-8, paths whole: what the window's error log and
-// titlesmith-cli show.
-std::string RenameFailedLine(const RunItem& item);   // old path + " -> " + new path + " に失敗"
-std::string EncodeFailedLine(const RunItem& item);   // folder + row text + " のエンコードに失敗"
+// titlesmith-cli show; each names item.target.
+std::string RenameFailedLine(const RunItem& item);   // old path + " -> " + target + " に失敗"
+std::string EncodeFailedLine(const RunItem& item);   // target + " のエンコードに失敗"
 const std::string& RunSucceededLine();               // "変換は全て正常に終了しました"
 const std::string& RunFailedText();                  // "エラーがありました"
 
@@ -126,7 +144,8 @@ ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEnco
 
 // One line per item for a caller that reports every item (titlesmith-cli):
 // "old -> new" after a success, else the log line, or for a library failure
-// (which logs nothing in the window) the output named as failed.
+// (which logs nothing in the window) the output named as failed
+// (EncodeFailedLine).
 std::string ItemReportLine(const RunItem& item, const ItemOutcome& outcome);
 // "old -> new": the line of a planned or successful item.
 std::string PlannedLine(const RunItem& item);

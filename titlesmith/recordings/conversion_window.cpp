@@ -6,16 +6,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPushButton>
 #include <vector>
 
 #include "app/errlog.h"
-#include "app/main_form.h"
+#include "app/forms.h"
+#include "app/main_view.h"
+#include "encoding/acm_window.h"
+#include "encoding/library_window.h"
+#include "encoding/option.h"
 #include "platform_qt/gogo_tea.h"
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
 #include "recordings/conversion_run.h"
 #include "recordings/list_rows.h"
+#include "recordings/night.h"
 #include "recordings/run_journal.h"
 #include "recordings/undo_window.h"
 
@@ -28,7 +34,7 @@ namespace {
 // Everything returns to how it was when the item is done.
 class BusyScope {
  public:
-  BusyScope(TForm1& form, const RunItem& item) : form_(form) {
+  BusyScope(MainView& form, const RunItem& item) : form_(form) {
     // A long path wraps inside the panel rather than being cut at both ends.
     form.Panel1->setWordWrap(true);
     form.Panel1->setText(PathToQString(item.folder) + FromSjis(item.rowText) + QStringLiteral("を処理中"));
@@ -46,54 +52,68 @@ class BusyScope {
       actions_.push_back({a, a->isEnabled()});
       a->setEnabled(false);
     }
-    form.setCursor(Qt::WaitCursor);
+    form.Window->setCursor(Qt::WaitCursor);
   }
   ~BusyScope() {
-    form_.unsetCursor();
+    form_.Window->unsetCursor();
     for (const auto& [w, enabled] : widgets_) w->setEnabled(enabled);
     for (const auto& [a, enabled] : actions_) a->setEnabled(enabled);
     form_.Panel1->hide();
   }
 
  private:
-  TForm1& form_;
+  MainView& form_;
   std::vector<std::pair<QWidget*, bool>> widgets_;
   std::vector<std::pair<QAction*, bool>> actions_;
 };
 
+// The window's encoders: each writes the item's planned target with the
+// run's settings, showing its progress in the window.
 class WindowEncoder final : public RunEncoder {
  public:
-  explicit WindowEncoder(TForm1& form) : form_(form) {}
+  explicit WindowEncoder(MainView& form) : form_(form) {}
   // Both encoders show their own message boxes: nothing goes to messages.
-  Encoded EncodeCodec(const RunItem& item, ItemMessages&) override {
+  Encoded EncodeCodec(const RunItem& item, const RunSettings& settings, ItemMessages&) override {
     BusyScope busy(form_, item);
     Encoded e;
-    e.ok = form_.AcmEncode(item.folder, item.track, &e.readAll);
+    e.ok = AcmEncodeItem(form_, item, settings, &e.readAll);
     return e;
   }
-  Encoded EncodeLibrary(const RunItem& item, ItemMessages&) override {
+  Encoded EncodeLibrary(const RunItem& item, const RunSettings& settings, ItemMessages&) override {
     BusyScope busy(form_, item);
     Encoded e;
-    e.ok = form_.LibraryEncode(item.folder, item.rowText, item.track, &e.readAll);
+    e.ok = LibraryEncodeOnForm(form_, item, settings, &e.readAll);
     return e;
   }
 
  private:
-  TForm1& form_;
+  MainView& form_;
 };
 
 }  // namespace
 
-void RunConversionOnForm(TForm1& form, TForm3& errorLog) {
+RunSettings RunSettingsNow(const MainView& form) {
+  RunSettings s;
+  s.encode = form.CheckBox1->isChecked();
+  s.path = Form5 != nullptr && Form5->EncodesWithLibrary() ? EncodePath::Library : EncodePath::Codec;
+  s.deleteSource = Form5 != nullptr && Form5->DeletesRecordingAfterEncode();
+  s.rule = NameRuleFromForm(form);
+  if (Form5 != nullptr) s.format = Form5->OutputFormat;
+  s.resample = Form5 != nullptr && Form5->ResamplesOtherRates();
+  s.form = ChosenMp3Form(Form5);
+  return s;
+}
+
+void RunConversionOnForm(Night& night, MainView& form, TForm3& errorLog) {
   errorLog.Clear();
-  const CheckListRows rows(form.CheckListBox1);
-  const int hour = ChosenHour(form);
-  if (const auto missing = FirstCheckedRowWithoutRecording(form.TrackTable, hour, rows)) {
-    CurrentPrompts().Message(FromSjis(rows.Text(*missing)) + QStringLiteral(" の変換元ファイルが指定されていません。"));
+  NightAsShown(night, form);
+  if (const auto missing = night.RowWithoutRecording()) {
+    CurrentPrompts().Message(FromSjis(night.Rows().Text(*missing)) +
+                             QStringLiteral(" の変換元ファイルが指定されていません。"));
     return;
   }
 
-  const RunSettings settings = form.RunSettingsNow();
+  const RunSettings settings = RunSettingsNow(form);
 
   // The undo menu item stays off while the run lasts; the journal lets
   // the run be undone (a run that cannot write it goes on all the same).
@@ -112,8 +132,7 @@ void RunConversionOnForm(TForm1& form, TForm3& errorLog) {
   };
   // One worker: the encoders wait on the window's own thread, processing its
   // events.
-  const RunResult result =
-      RunConversion(form.TrackTable, hour, rows, settings, encoder, RunExecutor::OneWorker(), callbacks);
+  const RunResult result = night.Run(night.Plan(settings), settings, encoder, RunExecutor::OneWorker(), callbacks);
   journal.Finish();
   // A close during an encode ends the program: no summary, no log window.
   if (form.CloseRequested) return;

@@ -1,14 +1,22 @@
 #pragma once
 // The convert button's run as the main window does it: the error log, the
-// check for checked rows without a recording, the run over the rows with the
+// check for checked rows without a recording, the night's plan run with the
 // window's two encoders, the panel and the controls locked while an item
 // encodes, the summary in the status bar and the log shown at the end.
-class TForm1;
+#include "recordings/conversion_run.h"
+
 class TForm3;
 
 namespace ts {
 
+class Night;
+struct MainView;
+
+// How the run converts, read from the controls now: the encode check box,
+// the encode settings dialog's switches and output format, the name rule.
+RunSettings RunSettingsNow(const MainView& form);
+
 // errorLog: the error log window the run's lines go to.
-void RunConversionOnForm(TForm1& form, TForm3& errorLog);
+void RunConversionOnForm(Night& night, MainView& form, TForm3& errorLog);
 
 }  // namespace ts

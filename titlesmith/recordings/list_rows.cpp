@@ -5,8 +5,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "app/main_form.h"
+#include "app/main_view.h"
 #include "platform_qt/qt_text.h"
+#include "recordings/night.h"
 
 namespace ts {
 
@@ -30,7 +31,7 @@ void CheckListRows::Add(std::string text, bool checked) {
   item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
-NameRule NameRuleFromForm(const TForm1& form) {
+NameRule NameRuleFromForm(const MainView& form) {
   NameRule rule;
   rule.titleFirst = NameRule::TitleFirstForOrderIndex(form.ComboBox3->currentIndex());
   rule.separator = TypedNameToSjis(form.Edit2->text());
@@ -40,11 +41,14 @@ NameRule NameRuleFromForm(const TForm1& form) {
   return rule;
 }
 
-int ChosenHour(const TForm1& form) { return form.ComboBox2->currentIndex(); }
+int ChosenHour(const MainView& form) { return form.ComboBox2->currentIndex(); }
 
-void RefillRecordingList(TForm1& form) {
-  CheckListRows rows(form.CheckListBox1);
-  RebuildRecordingList(form.TrackTable, ChosenHour(form), NameRuleFromForm(form), rows);
+Night& NightAsShown(Night& night, const MainView& form) {
+  night.Choose(ChosenHour(form), NameRuleFromForm(form));
+  night.ChooseChannel(form.ComboBox1->currentIndex() < 0 ? std::string() : ToSjis(form.ComboBox1->currentText()));
+  return night;
 }
+
+void RefillRecordingList(Night& night, const MainView& form) { NightAsShown(night, form).RebuildRows(); }
 
 }  // namespace ts

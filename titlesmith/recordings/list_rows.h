@@ -6,9 +6,11 @@
 #include "recordings/recording_list.h"
 
 class QListWidget;
-class TForm1;
 
 namespace ts {
+
+class Night;
+struct MainView;
 
 // The items of a check list box as rows (texts converted at the edge).
 class CheckListRows final : public RecordingRows {
@@ -27,12 +29,16 @@ class CheckListRows final : public RecordingRows {
 };
 
 // The name rule as the main window's controls hold it now.
-NameRule NameRuleFromForm(const TForm1& form);
+NameRule NameRuleFromForm(const MainView& form);
 
 // The hour chosen in the hour list (its item index; -1 when none).
-int ChosenHour(const TForm1& form);
+int ChosenHour(const MainView& form);
 
-// Rebuilds CheckListBox1 from the track table for the chosen hour.
-void RefillRecordingList(TForm1& form);
+// The night with the choices the controls show now (hour, name rule,
+// channel): every handler takes it so before it calls a verb.
+Night& NightAsShown(Night& night, const MainView& form);
+
+// Rebuilds CheckListBox1 (the night's rows) for the chosen hour.
+void RefillRecordingList(Night& night, const MainView& form);
 
 }  // namespace ts

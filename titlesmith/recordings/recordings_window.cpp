@@ -9,18 +9,21 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QTextDocument>
 #include <QToolTip>
 #include <algorithm>
 #include <system_error>
 
-#include "app/main_form.h"
+#include "app/forms.h"
+#include "app/main_view.h"
 #include "guide_source/guide_source_window.h"
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
 #include "platform_qt/shell.h"
 #include "recordings/editform.h"
 #include "recordings/list_rows.h"
+#include "recordings/night.h"
 #include "recordings/recording_list.h"
 #include "recordings/track_export.h"
 
@@ -37,13 +40,6 @@ QString PlainHint(const QString& text) {
   return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text;
 }
 
-// The track shown by an existing row, or -1.
-int TrackOfExistingRow(const TForm1& form, int row) {
-  if (row < 0 || row >= form.CheckListBox1->count()) return -1;
-  const int t = TrackOfRow(form.TrackTable, ChosenHour(form), row);
-  return (t >= 0 && t < static_cast<int>(form.TrackTable.Entries.size())) ? t : -1;
-}
-
 }  // namespace
 
 PathLess LocaleCollationLess() {
@@ -55,7 +51,19 @@ PathLess LocaleCollationLess() {
   };
 }
 
-void DropFilesOnForm(TForm1& form, const QStringList& paths) {
+QString NotARecordingText(const std::filesystem::path& file, RecordingFault fault) {
+  QString why;
+  switch (fault) {
+    case RecordingFault::Folder: why = QStringLiteral("フォルダです。録音ファイルではありません。"); break;
+    case RecordingFault::NotAFile: why = QStringLiteral("通常のファイルではありません。録音ファイルではありません。"); break;
+    case RecordingFault::Missing: why = QStringLiteral("見つかりません。"); break;
+    case RecordingFault::Unreadable: why = QStringLiteral("読み込めません。"); break;
+    case RecordingFault::None: return QString();
+  }
+  return PathToQString(file) + QStringLiteral(" は") + why;
+}
+
+void DropFilesOnForm(Night& night, MainView& form, const QStringList& paths) {
   // While an item is encoded the list is disabled, and the run counts on the
   // track table, the recordings and the rows staying as they are: a drop then
   // (a guide above all) is refused.
@@ -67,8 +75,9 @@ void DropFilesOnForm(TForm1& form, const QStringList& paths) {
   std::vector<std::string> channels;
   for (int i = 0; i < form.ComboBox1->count(); ++i) channels.push_back(ToSjis(form.ComboBox1->itemText(i)));
 
-  const DropPlan plan = PlanDrop(files, form.CheckBox5->isChecked(), UsableTrackCount(form.TrackTable) >= 1,
-                                 form.CheckBox4->isChecked(), channels, LocaleCollationLess());
+  NightAsShown(night, form);
+  const DropPlan plan = night.PlanDropOf(files, form.CheckBox5->isChecked(), form.CheckBox4->isChecked(), channels,
+                                         LocaleCollationLess());
   if (plan.action == DropAction::LoadGuide) {
     form.Edit1->setText(PathToQString(plan.guideFolder));
     if (plan.channelIndex >= 0) form.ComboBox1->setCurrentIndex(plan.channelIndex);
@@ -76,35 +85,38 @@ void DropFilesOnForm(TForm1& form, const QStringList& paths) {
     // user's own file: read as it is, however old, never fetched over, as
     // the guide of the channel it names or, when its name names none, of
     // the chosen channel (never another file of its folder in its place).
-    form.Edit1Exit();
-    LoadDroppedGuide(form, plan.guidePdf);
+    FollowGuidePath(night, form);
+    LoadDroppedGuide(night, form, plan.guidePdf);
     return;
   }
-  CheckListRows rows(form.CheckListBox1);
-  const std::string status = CarryOutDrop(plan, form.TrackTable, ChosenHour(form), rows, NameRuleFromForm(form));
+  // A folder or a device among the files is no recording: the drop is
+  // refused whole, as titlesmith-cli run refuses such a command line.
+  const Placed placed = night.CarryOut(plan);
+  if (!placed.ok()) {
+    CurrentPrompts().Message(NotARecordingText(placed.refused, placed.fault));
+    return;
+  }
+  const std::string& status = placed.status;
   if (!status.empty()) form.SetStatus(FromSjis(status));
 }
 
-void ClearRecordingList(TForm1& form) {
+void ClearRecordingList(MainView& form) {
   form.CheckListBox1->clear();
   form.ComboBox1->setCurrentIndex(-1);
   form.ComboBox2->setCurrentIndex(0);
 }
 
-void CheckAllRows(TForm1& form, bool checked) {
-  CheckListRows rows(form.CheckListBox1);
-  SetAllChecked(rows, checked);
-}
+void CheckAllRows(Night& night, bool checked) { SetAllChecked(night.Rows(), checked); }
 
-void CopyTrackListToClipboard(TForm1& form) {
-  CheckListRows rows(form.CheckListBox1);
-  const std::string text = CopyTrackList(form.TrackTable, ChosenHour(form), rows, form.ComboBox4->currentIndex(),
-                                         NameRuleFromForm(form));
+void CopyTrackListToClipboard(Night& night, const MainView& form) {
+  NightAsShown(night, form);
+  const std::string text =
+      CopyTrackList(night.Table(), night.Hour(), night.Rows(), form.ComboBox4->currentIndex(), night.Rule());
   // An empty text replaces the clipboard's contents too.
   QGuiApplication::clipboard()->setText(FromSjis(text));
 }
 
-void FollowNoSpaceOption(TForm1& form) {
+void FollowNoSpaceOption(MainView& form) {
   form.SeparatorPad = form.CheckBox2->isChecked() ? QString() : QStringLiteral(" ");
 }
 
@@ -118,14 +130,14 @@ int RowAtY(const QListWidget& list, int y) {
   return offset < 0 ? 0 : offset / height;
 }
 
-void ShowRowHint(TForm1& form, int y) {
+void ShowRowHint(Night& night, MainView& form, int y) {
   QListWidget& list = *form.CheckListBox1;
   form.HoverRow = RowAtY(list, y);
   QString caption = kChooseChannel;
   QString hint = kChooseChannel;
-  const int t = TrackOfExistingRow(form, form.HoverRow);
+  const int t = NightAsShown(night, form).TrackOfExistingRow(form.HoverRow);
   if (t >= 0) {
-    const TrackTable& table = form.TrackTable;
+    const TrackTable& table = night.Table();
     const QString rowText = list.item(form.HoverRow)->text();
     const std::filesystem::path& source = table.Entries[t].SourcePath;
     if (source.empty()) {
@@ -144,38 +156,36 @@ void ShowRowHint(TForm1& form, int y) {
   QToolTip::showText(QCursor::pos(), PlainHint(hint), list.viewport());
 }
 
-void FollowPointerOverList(TForm1& form) {
+void FollowPointerOverList(Night& night, MainView& form) {
   QWidget* viewport = form.CheckListBox1->viewport();
   const QPoint at = viewport->mapFromGlobal(QCursor::pos());
   if (!viewport->underMouse() || !viewport->rect().contains(at)) return;
-  ShowRowHint(form, at.y());
+  ShowRowHint(night, form, at.y());
 }
 
-void EditHoverRow(TForm1& form) {
+void EditHoverRow(Night& night, MainView& form) {
   const int row = form.HoverRow;
-  const int t = TrackOfExistingRow(form, row);
+  const int t = NightAsShown(night, form).TrackOfExistingRow(row);
   if (t < 0 || !Form2) return;
-  Form2->Edit1->setText(PathToQString(form.TrackTable.Entries[t].SourcePath));
+  Form2->Edit1->setText(PathToQString(night.Table().Entries[t].SourcePath));
   Form2->Edit2->setText(form.CheckListBox1->item(row)->text());
   if (CurrentPrompts().ShowModal(Form2) != QDialog::Accepted) return;
   // Neither field is checked: the source need not exist, the name is used as
   // typed. The row and track are looked at again in case the list changed
   // while the dialog was open.
-  if (TrackOfExistingRow(form, row) != t) return;
-  form.TrackTable.Entries[t].SourcePath = QStringToPath(Form2->Edit1->text());
-  CheckListRows rows(form.CheckListBox1);
-  rows.SetText(row, TypedNameToSjis(Form2->Edit2->text()));
+  if (NightAsShown(night, form).TrackOfExistingRow(row) != t) return;
+  night.EditRow(row, QStringToPath(Form2->Edit1->text()), TypedNameToSjis(Form2->Edit2->text()));
 }
 
-void OpenSelectedRecording(TForm1& form) {
+void OpenSelectedRecording(Night& night, MainView& form) {
   const QList<QListWidgetItem*> selected = form.CheckListBox1->selectedItems();
   if (selected.isEmpty()) return;
-  const int t = TrackOfExistingRow(form, form.CheckListBox1->row(selected.first()));
+  const int t = NightAsShown(night, form).TrackOfExistingRow(form.CheckListBox1->row(selected.first()));
   if (t < 0) return;
-  const std::filesystem::path& source = form.TrackTable.Entries[t].SourcePath;
+  const std::filesystem::path& source = night.Table().Entries[t].SourcePath;
   std::error_code error;
   if (source.empty() || !std::filesystem::is_regular_file(source, error)) return;
-  ShellOpen(PathToQString(source), &form);
+  ShellOpen(PathToQString(source), form.Window);
 }
 
 QString LiteralMenuText(const QString& text) {

@@ -1,35 +1,44 @@
 #pragma once
 // The main window's handlers of the recording list: drops, the list buttons,
 // the clipboard export, the row hint, the edit dialog and opening a
-// recording. Each reads the controls, calls the rules and writes back.
+// recording. Each reads the controls into the night's choices, calls the
+// night's verb and shows the result.
+#include <QString>
 #include <QStringList>
 
 #include "recordings/dropped_files.h"
+#include "recordings/recording_file.h"
 
 class QListWidget;
-class TForm1;
 
 namespace ts {
+
+class Night;
+struct MainView;
 
 // Whole paths ordered as the user's locale collates them, ignoring case (a
 // plain text comparison: take10.wav comes before take9.wav).
 PathLess LocaleCollationLess();
 
 // One drop on the main window, the files in drop order.
-void DropFilesOnForm(TForm1& form, const QStringList& paths);
+void DropFilesOnForm(Night& night, MainView& form, const QStringList& paths);
+
+// The message of a dropped file that is no recording, naming it:
+// "PATH はフォルダです。録音ファイルではありません。" and the like.
+QString NotARecordingText(const std::filesystem::path& file, RecordingFault fault);
 
 // Clear: the rows go, the track table and its recordings stay.
-void ClearRecordingList(TForm1& form);
+void ClearRecordingList(MainView& form);
 
 // Select all / select none.
-void CheckAllRows(TForm1& form, bool checked);
+void CheckAllRows(Night& night, bool checked);
 
 // The checked tracks in the chosen layout, on the clipboard as Unicode.
-void CopyTrackListToClipboard(TForm1& form);
+void CopyTrackListToClipboard(Night& night, const MainView& form);
 
 // SeparatorPad follows the no-spaces option; the rows keep their names until
 // the next rebuild.
-void FollowNoSpaceOption(TForm1& form);
+void FollowNoSpaceOption(MainView& form);
 
 // The row under a pointer at y (the list's viewport coordinates), counted
 // from the list's first row; 0 above the first row. May be past the last row.
@@ -37,17 +46,17 @@ int RowAtY(const QListWidget& list, int y);
 
 // Mouse move over the list: HoverRow, the menu item's caption, the list's
 // hint shown at once, and the heading of the track's hour in the status bar.
-void ShowRowHint(TForm1& form, int y);
+void ShowRowHint(Night& night, MainView& form, int y);
 
 // The list scrolled: with the pointer still over it, the hint, HoverRow and
 // the status follow the row that is now under the pointer.
-void FollowPointerOverList(TForm1& form);
+void FollowPointerOverList(Night& night, MainView& form);
 
 // The menu item: the edit dialog for HoverRow's recording and name.
-void EditHoverRow(TForm1& form);
+void EditHoverRow(Night& night, MainView& form);
 
 // Double click: opens the selected row's recording when it exists.
-void OpenSelectedRecording(TForm1& form);
+void OpenSelectedRecording(Night& night, MainView& form);
 
 // A caption shown literally by a menu item: '&' is not an access key.
 QString LiteralMenuText(const QString& text);

@@ -7,7 +7,7 @@
 
 #include "platform/file_status.h"
 #include "platform/local_time.h"
-
+#include "recordings/recording_file.h"
 namespace ts {
 
 int AssignDroppedFiles(TrackTable& table, int hour, RecordingRows& rows,
@@ -122,8 +122,13 @@ int DetectNumberedRecordings(TrackTable& table, int hour, RecordingRows& rows,
   int filled = 0;
   for (int r = 0; r < rowCount; ++r) {
     const int t = TrackOfRow(table, hour, r);
+    // Only a recording is a member of the series: a folder or a device of
+    // the series' name counts as missing.
+    auto hourOf = [&](const std::filesystem::path& p) {
+      return IsRecording(p) ? HoursSince(p, *startHour) : std::nullopt;
+    };
     std::filesystem::path candidate = SeriesPath(series, series.first + r + skipped);
-    std::optional<long long> candidateHour = HoursSince(candidate, *startHour);
+    std::optional<long long> candidateHour = hourOf(candidate);
 
     // This row holds the first track of the next hour: the boundary is
     // passed whether or not its recording is there, so that later hours stay
@@ -141,7 +146,7 @@ int DetectNumberedRecordings(TrackTable& table, int hour, RecordingRows& rows,
     while (boundary && candidateHour && *candidateHour < boundaries) {
       ++skipped;
       candidate = SeriesPath(series, series.first + r + skipped);
-      candidateHour = HoursSince(candidate, *startHour);
+      candidateHour = hourOf(candidate);
     }
 
     if (!candidateHour) {

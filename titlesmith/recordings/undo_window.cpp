@@ -2,13 +2,13 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QListWidget>
-#include <optional>
+#include <QMainWindow>
 
 #include "app/errlog.h"
-#include "app/main_form.h"
-#include "platform/prompts.h"
+#include "app/main_view.h"
+#include "platform_qt/prompts.h"
 #include "recordings/list_rows.h"
+#include "recordings/night.h"
 #include "recordings/run_journal.h"
 #include "recordings/undo.h"
 
@@ -16,32 +16,31 @@ namespace ts {
 
 namespace {
 
-// Lives with the main window: whether a run is going, the rows' recordings
-// after an undo, and the upkeep of the menu item.
+// Lives with the main window: whether a run is going, and the upkeep of the
+// menu item.
 class UndoState final : public QObject {
  public:
-  explicit UndoState(TForm1& form) : QObject(&form), form_(form) {
+  explicit UndoState(MainView& form) : QObject(form.Window), form_(form) {
     setObjectName(QStringLiteral("UndoState"));
-    form.installEventFilter(this);
+    form.Window->installEventFilter(this);
   }
   bool runGoing = false;
-  std::optional<RowPlacement> placement;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     // A run of titlesmith-cli, or an undo there, may have changed the
     // journals while the window was in the background.
-    if (watched == &form_ && (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show))
+    if (watched == form_.Window && (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show))
       UpdateUndoMenu(form_);
     return false;
   }
 
  private:
-  TForm1& form_;
+  MainView& form_;
 };
 
-UndoState& StateOf(TForm1& form) {
-  auto* state = form.findChild<UndoState*>(QStringLiteral("UndoState"), Qt::FindDirectChildrenOnly);
+UndoState& StateOf(MainView& form) {
+  auto* state = form.Window->findChild<UndoState*>(QStringLiteral("UndoState"), Qt::FindDirectChildrenOnly);
   return state ? *state : *new UndoState(form);
 }
 
@@ -64,30 +63,23 @@ bool UserAgreesToUndo(const std::filesystem::path& folder) {
 
 }  // namespace
 
-void SetUpUndoMenu(TForm1& form) {
+void SetUpUndoMenu(MainView& form) {
   StateOf(form);
   form.U1->setEnabled(false);  // looked at when the window is first shown
 }
 
-void UpdateUndoMenu(TForm1& form) {
+void UpdateUndoMenu(MainView& form) {
   form.U1->setEnabled(!StateOf(form).runGoing && HasRunToUndo(RunsFolder()));
 }
 
-void UndoLastRunOnForm(TForm1& form, TForm3& errorLog) {
-  UndoState& state = StateOf(form);
-  if (state.runGoing) return;
+void UndoLastRunOnForm(Night& night, MainView& form, TForm3& errorLog) {
+  if (StateOf(form).runGoing) return;
   if (!UserAgreesToUndo(RunsFolder())) return;
-  const UndoReport report = UndoNewestRun(RunsFolder());
-  const QString status = Text(UndoStatusText(report));
-  form.SetStatus(status);
+  const UndoReport report = NightAsShown(night, form).Undo(RunsFolder());
+  form.SetStatus(Text(UndoStatusText(report)));
   UpdateUndoMenu(form);
   if (report.outcome == UndoReport::Outcome::NothingToUndo || report.outcome == UndoReport::Outcome::RunGoing)
     return;
-
-  // The recordings are back under the names the rows know them by: the rows
-  // keep them, whichever hour is picked next.
-  const CheckListRows rows(form.CheckListBox1);
-  if (rows.Count() > 0) state.placement = PlacementOfRows(form.TrackTable, ChosenHour(form), rows);
 
   // Each file as titlesmith-cli undo names it: what was put back, then what
   // could not be and why, then the summary.
@@ -98,22 +90,10 @@ void UndoLastRunOnForm(TForm1& form, TForm3& errorLog) {
   errorLog.ShowLog();
 }
 
-void ChangeHourOnForm(TForm1& form) {
-  UndoState& state = StateOf(form);
-  const bool follow = state.placement && PlacementHolds(*state.placement, form.TrackTable);
-  if (!follow) state.placement.reset();
-  if (follow) MoveRecordingsWithRows(*state.placement, form.TrackTable, ChosenHour(form));
-  RefillRecordingList(form);
-  if (follow) {
-    CheckListRows rows(form.CheckListBox1);
-    RestoreCheckMarks(*state.placement, rows);
-  }
-}
+void ChangeHourOnForm(Night& night, MainView& form) { NightAsShown(night, form).ChangeHour(ChosenHour(form)); }
 
-UndoMenuOffDuringRun::UndoMenuOffDuringRun(TForm1& form) : form_(form) {
-  UndoState& state = StateOf(form);
-  state.runGoing = true;
-  state.placement.reset();
+UndoMenuOffDuringRun::UndoMenuOffDuringRun(MainView& form) : form_(form) {
+  StateOf(form).runGoing = true;
   form.U1->setEnabled(false);
 }
 

@@ -43,8 +43,8 @@ class MainWindowTest : public QObject {
   void windowsAreCreatedOnceInOrderBeforeTheMainWindowShows() {
     const QStringList expected{"TForm1", "TForm2", "TForm3", "TForm4", "TForm5", "TForm6", "TForm7", "FormShow"};
     QCOMPARE(ts::StartLog(), expected);
-    QCOMPARE(Form1->ComboBox5->currentIndex(), 0);
-    QCOMPARE(Form1->ComboBox5->currentText(), QStringLiteral("現在"));
+    QCOMPARE(Form1->View().ComboBox5->currentIndex(), 0);
+    QCOMPARE(Form1->View().ComboBox5->currentText(), QStringLiteral("現在"));
   }
 
   void titleAndFixedSize() {
@@ -78,7 +78,7 @@ class MainWindowTest : public QObject {
   }
 
   void channelListHoldsTheSixtyNineChannels() {
-    QComboBox* list = Form1->ComboBox1;
+    QComboBox* list = Form1->View().ComboBox1;
     QCOMPARE(list->count(), 69);
     QCOMPARE(list->itemText(0), QStringLiteral("401"));
     QCOMPARE(list->itemText(68), QStringLiteral("475"));
@@ -105,8 +105,8 @@ class MainWindowTest : public QObject {
 
     described_.clear();
     QWidget* client = Form1->centralWidget();
-    QWidget* group1 = Form1->GroupBox1;
-    QWidget* group2 = Form1->GroupBox2;
+    QWidget* group1 = Form1->View().GroupBox1;
+    QWidget* group2 = Form1->View().GroupBox2;
     QStringList channels;
     for (int ch = 401; ch <= 475; ++ch)
       if (ch != 404 && ch != 428 && ch != 457 && ch != 461 && ch != 471 && ch != 472) channels << QString::number(ch);
@@ -114,49 +114,49 @@ class MainWindowTest : public QObject {
                    const QString& hint = QString(), bool enabled = true, bool visible = true) {
       // The check boxes whose captions the stand-in font draws wider than the
       // designer's font get the room up to the next control.
-      const bool grows = control == Form1->CheckBox4 || control == Form1->CheckBox1;
+      const bool grows = control == Form1->View().CheckBox4 || control == Form1->View().CheckBox1;
       QTest::newRow(name) << control << parent << caption << place << grows << hint << enabled << visible;
       described_ << control;
     };
     auto at = [](int x, int y) { return QRect(x, y, 0, 0); };  // a label: its place only
-    row("Label1", Form1->Label1, client, "ファイルリスト", at(9, 11));
-    row("CheckBox4", Form1->CheckBox4, client, "D&&Dでソート", QRect(88, 8, 81, 17));
-    row("ComboBox4", Form1->ComboBox4, client, "CSV形式で|区切り文字で|スペースで|タブ区切りで|ファイル名のまま|区切りなし",
+    row("Label1", Form1->View().Label1, client, "ファイルリスト", at(9, 11));
+    row("CheckBox4", Form1->View().CheckBox4, client, "D&&Dでソート", QRect(88, 8, 81, 17));
+    row("ComboBox4", Form1->View().ComboBox4, client, "CSV形式で|区切り文字で|スペースで|タブ区切りで|ファイル名のまま|区切りなし",
         QRect(196, 6, 89, 20));
-    row("Button7", Form1->Button7, client, "コピー", QRect(289, 8, 75, 17));
-    row("Button2", Form1->Button2, client, "全て選択", QRect(368, 8, 75, 17));
-    row("Button6", Form1->Button6, client, "全て解除", QRect(448, 8, 75, 17));
-    row("CheckListBox1", Form1->CheckListBox1, client, QString(), QRect(9, 29, 512, 161), "WAVファイルを番組順に");
-    row("Label2", Form1->Label2, client, "番組表のパス", at(9, 195));
-    row("Edit1", Form1->Edit1, client, QString(), QRect(9, 211, 272, 20), "PDFファイルのある場所を指定");
-    row("Button1", Form1->Button1, client, "参照", QRect(288, 210, 57, 22));
-    row("Button8", Form1->Button8, client, "設定", QRect(350, 210, 57, 22));
-    row("CheckBox1", Form1->CheckBox1, client, "MP3にエンコード", QRect(415, 213, 105, 17));
-    row("Button9", Form1->Button9, client, "PDFを開く", QRect(449, 240, 75, 25), QString(), false);
-    row("Button4", Form1->Button4, client, "ダウンロード", QRect(449, 267, 75, 25));
-    row("Button5", Form1->Button5, client, "クリア", QRect(449, 294, 75, 25));
-    row("Button3", Form1->Button3, client, "変換", QRect(449, 321, 75, 25));
-    row("GroupBox1", Form1->GroupBox1, client, "番組選択", QRect(9, 241, 172, 105));
-    row("ComboBox5", Form1->ComboBox5, group1, "現在|先週|過去", QRect(12, 24, 73, 20));
-    row("Label4", Form1->Label4, group1, "の", at(90, 28));
-    row("ComboBox1", Form1->ComboBox1, group1, channels.join('|'), QRect(106, 24, 42, 20),
+    row("Button7", Form1->View().Button7, client, "コピー", QRect(289, 8, 75, 17));
+    row("Button2", Form1->View().Button2, client, "全て選択", QRect(368, 8, 75, 17));
+    row("Button6", Form1->View().Button6, client, "全て解除", QRect(448, 8, 75, 17));
+    row("CheckListBox1", Form1->View().CheckListBox1, client, QString(), QRect(9, 29, 512, 161), "WAVファイルを番組順に");
+    row("Label2", Form1->View().Label2, client, "番組表のパス", at(9, 195));
+    row("Edit1", Form1->View().Edit1, client, QString(), QRect(9, 211, 272, 20), "PDFファイルのある場所を指定");
+    row("Button1", Form1->View().Button1, client, "参照", QRect(288, 210, 57, 22));
+    row("Button8", Form1->View().Button8, client, "設定", QRect(350, 210, 57, 22));
+    row("CheckBox1", Form1->View().CheckBox1, client, "MP3にエンコード", QRect(415, 213, 105, 17));
+    row("Button9", Form1->View().Button9, client, "PDFを開く", QRect(449, 240, 75, 25), QString(), false);
+    row("Button4", Form1->View().Button4, client, "ダウンロード", QRect(449, 267, 75, 25));
+    row("Button5", Form1->View().Button5, client, "クリア", QRect(449, 294, 75, 25));
+    row("Button3", Form1->View().Button3, client, "変換", QRect(449, 321, 75, 25));
+    row("GroupBox1", Form1->View().GroupBox1, client, "番組選択", QRect(9, 241, 172, 105));
+    row("ComboBox5", Form1->View().ComboBox5, group1, "現在|先週|過去", QRect(12, 24, 73, 20));
+    row("Label4", Form1->View().Label4, group1, "の", at(90, 28));
+    row("ComboBox1", Form1->View().ComboBox1, group1, channels.join('|'), QRect(106, 24, 42, 20),
         "チャンネル番号を選択してください（番組表があるもののみ）");
-    row("Label8", Form1->Label8, group1, "を", at(154, 28));
-    row("ComboBox2", Form1->ComboBox2, group1, QString(), QRect(12, 51, 57, 20));
-    row("Label3", Form1->Label3, group1, "時間目から", at(76, 56));
-    row("CheckBox5", Form1->CheckBox5, group1, "自動取り込み機能", QRect(16, 80, 121, 17),
+    row("Label8", Form1->View().Label8, group1, "を", at(154, 28));
+    row("ComboBox2", Form1->View().ComboBox2, group1, QString(), QRect(12, 51, 57, 20));
+    row("Label3", Form1->View().Label3, group1, "時間目から", at(76, 56));
+    row("CheckBox5", Form1->View().CheckBox5, group1, "自動取り込み機能", QRect(16, 80, 121, 17),
         "ファイル名の番号およびタイムスタンプから自動判別");
-    row("GroupBox2", Form1->GroupBox2, client, "ファイル名", QRect(184, 240, 257, 105));
-    row("Label5", Form1->Label5, group2, "拡張子", at(8, 26));
-    row("Edit3", Form1->Edit3, group2, ".wav", QRect(51, 22, 35, 20));
-    row("CheckBox3", Form1->CheckBox3, group2, "自動判別", QRect(94, 24, 80, 17));
-    row("Label6", Form1->Label6, group2, "区切り", at(10, 54));
-    row("Edit2", Form1->Edit2, group2, "-", QRect(51, 49, 25, 20));
-    row("CheckBox2", Form1->CheckBox2, group2, "両端にスペースを入れない", QRect(94, 50, 161, 17));
-    row("Label7", Form1->Label7, group2, "順序", at(14, 79));
-    row("ComboBox3", Form1->ComboBox3, group2, "歌手/曲名|曲名/歌手", QRect(51, 75, 81, 20));
-    row("Panel1", Form1->Panel1, client, "エンコード中・・・", QRect(104, 104, 313, 73), QString(), true, false);
-    row("StatusBar1", Form1->StatusBar1, client, QString(), QRect(0, 350, 528, 19));
+    row("GroupBox2", Form1->View().GroupBox2, client, "ファイル名", QRect(184, 240, 257, 105));
+    row("Label5", Form1->View().Label5, group2, "拡張子", at(8, 26));
+    row("Edit3", Form1->View().Edit3, group2, ".wav", QRect(51, 22, 35, 20));
+    row("CheckBox3", Form1->View().CheckBox3, group2, "自動判別", QRect(94, 24, 80, 17));
+    row("Label6", Form1->View().Label6, group2, "区切り", at(10, 54));
+    row("Edit2", Form1->View().Edit2, group2, "-", QRect(51, 49, 25, 20));
+    row("CheckBox2", Form1->View().CheckBox2, group2, "両端にスペースを入れない", QRect(94, 50, 161, 17));
+    row("Label7", Form1->View().Label7, group2, "順序", at(14, 79));
+    row("ComboBox3", Form1->View().ComboBox3, group2, "歌手/曲名|曲名/歌手", QRect(51, 75, 81, 20));
+    row("Panel1", Form1->View().Panel1, client, "エンコード中・・・", QRect(104, 104, 313, 73), QString(), true, false);
+    row("StatusBar1", Form1->View().StatusBar1, client, QString(), QRect(0, 350, 528, 19));
   }
   void everyControlMatchesTheWindowDescription() {
     QFETCH(QWidget*, control);
@@ -202,31 +202,31 @@ class MainWindowTest : public QObject {
     // Every widget placed on the client area or in a group box is one of the
     // controls of the table above: none is left out.
     QVERIFY(described_.size() == 35);
-    for (QWidget* parent : {Form1->centralWidget(), static_cast<QWidget*>(Form1->GroupBox1),
-                            static_cast<QWidget*>(Form1->GroupBox2)})
+    for (QWidget* parent : {Form1->centralWidget(), static_cast<QWidget*>(Form1->View().GroupBox1),
+                            static_cast<QWidget*>(Form1->View().GroupBox2)})
       for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         QVERIFY2(described_.contains(child), child->metaObject()->className());
   }
 
   void checkBoxesListsAndMenus() {
-    QVERIFY(Form1->CheckBox4->isChecked());
-    QCOMPARE(Form1->CheckBox4->text(), QStringLiteral("D&&Dでソート"));
-    QVERIFY(Form1->CheckBox3->isChecked());
-    QVERIFY(!Form1->CheckBox1->isChecked());
-    QVERIFY(!Form1->CheckBox2->isChecked());
-    QVERIFY(!Form1->CheckBox5->isChecked());
-    QCOMPARE(Form1->CheckBox5->toolTip(), QStringLiteral("ファイル名の番号およびタイムスタンプから自動判別"));
-    QCOMPARE(Form1->ComboBox4->count(), 6);
-    QCOMPARE(Form1->ComboBox4->itemText(4), QStringLiteral("ファイル名のまま"));
-    QCOMPARE(Form1->ComboBox3->itemText(0), QStringLiteral("歌手/曲名"));
-    QCOMPARE(Form1->ComboBox3->itemText(1), QStringLiteral("曲名/歌手"));
-    QCOMPARE(Form1->ComboBox5->count(), 3);
-    QCOMPARE(Form1->ComboBox2->count(), 0);
-    QCOMPARE(Form1->CheckListBox1->toolTip(), QStringLiteral("WAVファイルを番組順に"));
-    QCOMPARE(Form1->O1->text(), QStringLiteral("エンコード設定(&O)"));
-    QCOMPARE(Form1->About1->text(), QStringLiteral("バージョン情報(&A)"));
-    QCOMPARE(Form1->N1->text(), QStringLiteral("チャンネルを選択してください。"));
-    QCOMPARE(Form1->SeparatorPad, QStringLiteral(" "));
+    QVERIFY(Form1->View().CheckBox4->isChecked());
+    QCOMPARE(Form1->View().CheckBox4->text(), QStringLiteral("D&&Dでソート"));
+    QVERIFY(Form1->View().CheckBox3->isChecked());
+    QVERIFY(!Form1->View().CheckBox1->isChecked());
+    QVERIFY(!Form1->View().CheckBox2->isChecked());
+    QVERIFY(!Form1->View().CheckBox5->isChecked());
+    QCOMPARE(Form1->View().CheckBox5->toolTip(), QStringLiteral("ファイル名の番号およびタイムスタンプから自動判別"));
+    QCOMPARE(Form1->View().ComboBox4->count(), 6);
+    QCOMPARE(Form1->View().ComboBox4->itemText(4), QStringLiteral("ファイル名のまま"));
+    QCOMPARE(Form1->View().ComboBox3->itemText(0), QStringLiteral("歌手/曲名"));
+    QCOMPARE(Form1->View().ComboBox3->itemText(1), QStringLiteral("曲名/歌手"));
+    QCOMPARE(Form1->View().ComboBox5->count(), 3);
+    QCOMPARE(Form1->View().ComboBox2->count(), 0);
+    QCOMPARE(Form1->View().CheckListBox1->toolTip(), QStringLiteral("WAVファイルを番組順に"));
+    QCOMPARE(Form1->View().O1->text(), QStringLiteral("エンコード設定(&O)"));
+    QCOMPARE(Form1->View().About1->text(), QStringLiteral("バージョン情報(&A)"));
+    QCOMPARE(Form1->View().N1->text(), QStringLiteral("チャンネルを選択してください。"));
+    QCOMPARE(Form1->View().SeparatorPad, QStringLiteral(" "));
     QCOMPARE(Form1->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
     QCOMPARE(Form1->font().pixelSize(), 12);
   }
@@ -258,9 +258,9 @@ class MainWindowTest : public QObject {
 
   void dropsAnywhereReachTheHandlerInOrder_data() {
     QTest::addColumn<QWidget*>("target");
-    QTest::newRow("list") << Form1->CheckListBox1->viewport();
-    QTest::newRow("group box") << static_cast<QWidget*>(Form1->GroupBox2);
-    QTest::newRow("edit field") << static_cast<QWidget*>(Form1->Edit1);
+    QTest::newRow("list") << Form1->View().CheckListBox1->viewport();
+    QTest::newRow("group box") << static_cast<QWidget*>(Form1->View().GroupBox2);
+    QTest::newRow("edit field") << static_cast<QWidget*>(Form1->View().Edit1);
     QTest::newRow("window") << Form1->centralWidget();
   }
   void dropsAnywhereReachTheHandlerInOrder() {
@@ -300,8 +300,8 @@ class MainWindowTest : public QObject {
 
   void menuItemsOpenTheirDialogsThroughPrompts() {
     ts::ScopedPrompts prompts;
-    Form1->O1->trigger();
-    Form1->About1->trigger();
+    Form1->View().O1->trigger();
+    Form1->View().About1->trigger();
     QCOMPARE(prompts->shown.size(), size_t(2));
     QCOMPARE(prompts->shown[0].kind, QStringLiteral("modal"));
     QCOMPARE(prompts->shown[0].caption, QStringLiteral("エンコード設定"));

@@ -73,15 +73,15 @@ QByteArray ReadAll(const QString& path) {
 // Which of the controls a run locks are enabled, in one string.
 QString LockedControlStates() {
   QString s;
-  for (QWidget* w : {static_cast<QWidget*>(Form1->Button1), static_cast<QWidget*>(Form1->Button2),
-                     static_cast<QWidget*>(Form1->Button3), static_cast<QWidget*>(Form1->Button4),
-                     static_cast<QWidget*>(Form1->Button5), static_cast<QWidget*>(Form1->Button6),
-                     static_cast<QWidget*>(Form1->Button8), static_cast<QWidget*>(Form1->GroupBox1),
-                     static_cast<QWidget*>(Form1->GroupBox2), static_cast<QWidget*>(Form1->CheckBox1),
-                     static_cast<QWidget*>(Form1->Edit1), static_cast<QWidget*>(Form1->CheckListBox1)})
+  for (QWidget* w : {static_cast<QWidget*>(Form1->View().Button1), static_cast<QWidget*>(Form1->View().Button2),
+                     static_cast<QWidget*>(Form1->View().Button3), static_cast<QWidget*>(Form1->View().Button4),
+                     static_cast<QWidget*>(Form1->View().Button5), static_cast<QWidget*>(Form1->View().Button6),
+                     static_cast<QWidget*>(Form1->View().Button8), static_cast<QWidget*>(Form1->View().GroupBox1),
+                     static_cast<QWidget*>(Form1->View().GroupBox2), static_cast<QWidget*>(Form1->View().CheckBox1),
+                     static_cast<QWidget*>(Form1->View().Edit1), static_cast<QWidget*>(Form1->View().CheckListBox1)})
     s += w->isEnabled() ? '1' : '0';
-  s += Form1->O1->isEnabled() ? '1' : '0';
-  s += Form1->About1->isEnabled() ? '1' : '0';
+  s += Form1->View().O1->isEnabled() ? '1' : '0';
+  s += Form1->View().About1->isEnabled() ? '1' : '0';
   return s;
 }
 
@@ -108,7 +108,7 @@ class ConversionWindowTest : public QObject {
     }
     Form1->HandleDroppedFiles(paths);
   }
-  void Check(int row, bool on) { Form1->CheckListBox1->item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked); }
+  void Check(int row, bool on) { Form1->View().CheckListBox1->item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked); }
   // The log window's answer: OK pressed.
   static std::function<int(QWidget*)> PressOk() {
     return [](QWidget* dialog) {
@@ -127,7 +127,7 @@ class ConversionWindowTest : public QObject {
   }
   void UseLibrary(bool deleteSource) { UseEncoder(1, deleteSource); }
   void UseEncoder(int codec, bool deleteSource) {
-    Form1->CheckBox1->setChecked(true);
+    Form1->View().CheckBox1->setChecked(true);
     Form5->RadioGroup1->SetItemIndex(codec);
     Form5->CheckBox2->setChecked(deleteSource);
   }
@@ -153,16 +153,16 @@ class ConversionWindowTest : public QObject {
       Form1->show();
       QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
-    Form1->CheckBox1->setChecked(false);
-    Form1->CheckBox3->setChecked(true);
-    Form1->CheckBox4->setChecked(false);
-    Form1->CheckBox5->setChecked(false);
+    Form1->View().CheckBox1->setChecked(false);
+    Form1->View().CheckBox3->setChecked(true);
+    Form1->View().CheckBox4->setChecked(false);
+    Form1->View().CheckBox5->setChecked(false);
     Form5->RadioGroup1->SetItemIndex(0);
     Form5->CheckBox2->setChecked(false);
     Form5->CheckBox3->setChecked(false);
-    Form1->OutputFormat = ts::StartupOutputFormat();
-    Form1->GuideFolder = ts::QStringToPath(guides_ + "/");
-    Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText("401"));
+    Form5->OutputFormat = ts::StartupOutputFormat();
+    ts::test::UseGuideFolder(ts::QStringToPath(guides_ + "/"));
+    Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText("401"));
     Form1->ComboBox1Change();
     QCOMPARE(ts::test::ListTexts(), kNames);
     Form3->Clear();
@@ -201,12 +201,12 @@ class ConversionWindowTest : public QObject {
   // ---- renaming ---------------------------------------------------------------
 
   void noGuideLogsOnlyTheSuccessLine() {
-    Form1->TrackTable = ts::TrackTable{};
-    Form1->CheckListBox1->clear();
+    Form1->night().Table() = ts::TrackTable{};
+    Form1->View().CheckListBox1->clear();
     Form3->AppendLine("前の実行の行");
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
-    Form1->Button3->click();
+    Form1->View().Button3->click();
     QCOMPARE(LogLines(), QStringList{kAllWell});
     QCOMPARE(Form1->StatusText(), QStringLiteral("完了"));
     QCOMPARE(Modals(prompts.prompts), QStringList{"エラーログ"});
@@ -328,7 +328,7 @@ class ConversionWindowTest : public QObject {
     UseEncoder(codec, deleteSource);
     for (int r = 2; r < 10; ++r) Check(r, false);
     Drop({"a.wav", "b.wav"}, 1.0);
-    Form1->CheckListBox1->item(1)->setText("Live.wav");
+    Form1->View().CheckListBox1->item(1)->setText("Live.wav");
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
 
@@ -360,7 +360,7 @@ class ConversionWindowTest : public QObject {
     Form5->CheckBox3->setChecked(true);
     for (int r = 1; r < 10; ++r) Check(r, false);
     Drop({"a.wav"}, 0.5);
-    Form1->CheckListBox1->item(0)->setText("Live.wav");
+    Form1->View().CheckListBox1->item(0)->setText("Live.wav");
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
 
@@ -413,7 +413,7 @@ class ConversionWindowTest : public QObject {
     for (int r = 3; r < 10; ++r) Check(r, false);
     Drop({"a.wav", "b.wav", "c.wav"}, 1.0);
     // A name typed into the row reaches the file, its extension replaced.
-    Form1->CheckListBox1->item(1)->setText("Live.wav");
+    Form1->View().CheckListBox1->item(1)->setText("Live.wav");
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
     ts::test::StatusLog status;
@@ -447,7 +447,7 @@ class ConversionWindowTest : public QObject {
     UseLibrary(false);
     for (int r = 1; r < 10; ++r) Check(r, false);
     Drop({"a.wav"}, 1.0);
-    Form1->OutputFormat.wfx.nAvgBytesPerSec = 20000;  // 160 kbit/s
+    Form5->OutputFormat.wfx.nAvgBytesPerSec = 20000;  // 160 kbit/s
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
     Form1->Button3Click();
@@ -461,14 +461,14 @@ class ConversionWindowTest : public QObject {
     UseLibrary(false);
     for (int r = 2; r < 10; ++r) Check(r, false);
     Drop({"a.wav", "b.wav"}, 1.0);
-    Form1->Button4->setEnabled(false);  // off already (a download under way): stays off
+    Form1->View().Button4->setEnabled(false);  // off already (a download under way): stays off
     const QString before = LockedControlStates();
     QStringList during, panels;
     QList<Qt::CursorShape> cursors;
-    auto c = connect(Form1->GogoTea1, &ts::TGogoTea::OnProgress, this, [&](QObject*, int now, int) {
+    auto c = connect(Form1->View().GogoTea1, &ts::TGogoTea::OnProgress, this, [&](QObject*, int now, int) {
       if (now != 0) return;
       during << LockedControlStates();
-      panels << (Form1->Panel1->isVisible() ? Form1->Panel1->text() : QString());
+      panels << (Form1->View().Panel1->isVisible() ? Form1->View().Panel1->text() : QString());
       cursors << Form1->cursor().shape();
     });
     ts::ScopedPrompts prompts;
@@ -481,9 +481,9 @@ class ConversionWindowTest : public QObject {
     QCOMPARE(panels, QStringList({Rec("") + kNames[0] + "を処理中", Rec("") + kNames[1] + "を処理中"}));
     QCOMPARE(cursors, QList<Qt::CursorShape>({Qt::WaitCursor, Qt::WaitCursor}));
     QCOMPARE(LockedControlStates(), before);
-    QVERIFY(!Form1->Panel1->isVisible());
+    QVERIFY(!Form1->View().Panel1->isVisible());
     QCOMPARE(Form1->cursor().shape(), Qt::ArrowCursor);
-    Form1->Button4->setEnabled(true);
+    Form1->View().Button4->setEnabled(true);
   }
 
   // The run relies on the track table not changing under it: a load asked
@@ -498,9 +498,9 @@ class ConversionWindowTest : public QObject {
     for (int r = 2; r < 10; ++r) Check(r, false);
     Drop({"a.wav", "b.wav"}, 1.0);
     QStringList listDuringTheRun;
-    auto c = connect(Form1->GogoTea1, &ts::TGogoTea::OnProgress, this, [&](QObject*, int now, int) {
+    auto c = connect(Form1->View().GogoTea1, &ts::TGogoTea::OnProgress, this, [&](QObject*, int now, int) {
       if (now != 0) return;
-      Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText("402"));
+      Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText("402"));
       Form1->ComboBox1Change();
       listDuringTheRun << ts::test::ListTexts().value(0);
     });
@@ -516,7 +516,7 @@ class ConversionWindowTest : public QObject {
     // The load asked for (twice) ran once, after the run.
     QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("別の人 - 別の歌.wav"));
     QCOMPARE(Form1->StatusText(), QStringLiteral("402チャンネルを読み込みました"));
-    QVERIFY(!Form1->Busy.IsBusy());
+    QVERIFY(!Form1->View().Busy.IsBusy());
   }
 
   void anAbsentLibraryFailsEveryTrackAndKeepsTheRecordings() {
@@ -525,14 +525,14 @@ class ConversionWindowTest : public QObject {
     Drop({"a.wav", "b.wav", "c.wav"}, 0.3);
     const std::string name = ts::TGogoTea::LibraryFileName();
     ts::TGogoTea::SetLibraryFileName("libno-such-mp3-library.so.0");
-    Form1->GogoTea1->ReloadLibrary();
+    Form1->View().GogoTea1->ReloadLibrary();
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
 
     Form1->Button3Click();
 
     ts::TGogoTea::SetLibraryFileName(name);
-    Form1->GogoTea1->ReloadLibrary();
+    Form1->View().GogoTea1->ReloadLibrary();
     QCOMPARE(prompts->Messages(), QStringList({kCannotStart, kCannotStart, kCannotStart}));
     QCOMPARE(Files(), QStringList({"a.wav", "b.wav", "c.wav"}));
     QCOMPARE(LogLines(), QStringList());
@@ -545,7 +545,7 @@ class ConversionWindowTest : public QObject {
     for (int r = 2; r < 10; ++r) Check(r, false);
     Drop({"a.wav", "b.wav"}, 0.3);
     // A name into a folder that does not exist: the output cannot be written.
-    Form1->CheckListBox1->item(0)->setText("無い/x.wav");
+    Form1->View().CheckListBox1->item(0)->setText("無い/x.wav");
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
     ts::test::StatusLog status;
@@ -568,7 +568,7 @@ class ConversionWindowTest : public QObject {
     Drop({"a.wav", "b.wav"}, 2.0);
     ts::ScopedPrompts prompts;
     QStringList seen;
-    auto c = connect(Form1->StatusBar1, &QStatusBar::messageChanged, this, [&seen](const QString& text) {
+    auto c = connect(Form1->View().StatusBar1, &QStatusBar::messageChanged, this, [&seen](const QString& text) {
       seen << text;
       if (text == QStringLiteral("エンコード中(0%)")) QTimer::singleShot(0, Form1, [] { Form1->close(); });
     });
@@ -589,7 +589,7 @@ class ConversionWindowTest : public QObject {
     for (int r = 2; r < 10; ++r) Check(r, false);
     Drop({"a.wav", "b.wav"}, 20.0);
     ts::ScopedPrompts prompts;
-    auto c = connect(Form1->GogoTea1, &ts::TGogoTea::OnProgress, this, [](QObject*, int now, int) {
+    auto c = connect(Form1->View().GogoTea1, &ts::TGogoTea::OnProgress, this, [](QObject*, int now, int) {
       if (now == 0) Form1->close();
     });
     bool runReturned = false;
@@ -598,7 +598,7 @@ class ConversionWindowTest : public QObject {
     QTimer::singleShot(0, [&] {
       Form1->Button3Click();
       runReturned = true;
-      stillEncodingAfterRun = Form1->GogoTea1->IsEncoding();
+      stillEncodingAfterRun = Form1->View().GogoTea1->IsEncoding();
     });
     QTimer safety;
     safety.setSingleShot(true);

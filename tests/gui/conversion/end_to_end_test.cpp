@@ -82,14 +82,14 @@ class EndToEndTest : public QObject {
     // The guide source: the service's address, a guide folder still empty.
     Form6->Edit1->setText(server.Url("/weekly/proglist/"));
     Form6->Edit2->setText(server.Url("/weekly/proglist2/"));
-    Form1->Edit1->setText(QDir::toNativeSeparators(guides));
-    Form1->ComboBox5->setCurrentIndex(0);
+    Form1->View().Edit1->setText(QDir::toNativeSeparators(guides));
+    Form1->View().ComboBox5->setCurrentIndex(0);
     Form1->Edit1Exit();
     ts::ScopedPrompts prompts;
-    Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText("401"));
+    Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText("401"));
     Form1->ComboBox1Change();
     QCOMPARE(Form1->StatusText(), QStringLiteral("401チャンネルを読み込みました"));
-    QCOMPARE(Form1->CheckListBox1->count(), 20);
+    QCOMPARE(Form1->View().CheckListBox1->count(), 20);
     QVERIFY(QFile::exists(guides + "401.pdf"));
 
     // Twenty recordings, one a minute from 13:50 local time: the first
@@ -104,7 +104,7 @@ class EndToEndTest : public QObject {
       const std::chrono::system_clock::time_point at{std::chrono::seconds(first.addSecs(60 * (i - 1)).toSecsSinceEpoch())};
       fs::last_write_time(ts::QStringToPath(path), std::chrono::file_clock::from_sys(at));
     }
-    Form1->CheckBox5->setChecked(true);  // automatic import
+    Form1->View().CheckBox5->setChecked(true);  // automatic import
     Form1->HandleDroppedFiles({rec + "/rec001.wav"});
     QCOMPARE(Form1->StatusText(), QStringLiteral("1個のファイル名を取得しました。"));
 
@@ -113,8 +113,8 @@ class EndToEndTest : public QObject {
       static_cast<TForm3*>(d)->Button1->click();
       return 1;
     });
-    Form1->CheckBox1->setChecked(false);
-    Form1->Button3->click();
+    Form1->View().CheckBox1->setChecked(false);
+    Form1->View().Button3->click();
     QCOMPARE(Form3->Lines(), QStringList{"変換は全て正常に終了しました"});
     QStringList renamed;
     for (int t = 1; t <= 20; ++t) renamed << Name(t, ".wav");
@@ -123,20 +123,20 @@ class EndToEndTest : public QObject {
     // Second run: the guide loaded again (it forgets the old recordings), the
     // renamed files dropped in programme order, encoded with the MP3 library.
     Form1->ComboBox1Change();
-    Form1->CheckBox5->setChecked(false);
-    Form1->CheckBox4->setChecked(false);
+    Form1->View().CheckBox5->setChecked(false);
+    Form1->View().CheckBox4->setChecked(false);
     QStringList dropped;
     for (const QString& n : renamed) dropped << rec + "/" + n;
     Form1->HandleDroppedFiles(dropped);
     QCOMPARE(Form1->StatusText(), QStringLiteral("20個のファイル名を取得しました。"));
-    Form1->CheckBox1->setChecked(true);
+    Form1->View().CheckBox1->setChecked(true);
     Form5->RadioGroup1->SetItemIndex(1);
     Form5->CheckBox2->setChecked(true);
     prompts->modalAnswers.push_back([](QWidget* d) {
       static_cast<TForm3*>(d)->Button1->click();
       return 1;
     });
-    Form1->Button3->click();
+    Form1->View().Button3->click();
 
     QVERIFY(prompts->Messages().isEmpty());
     QCOMPARE(Form3->Lines(), QStringList{"変換は全て正常に終了しました"});

@@ -71,7 +71,7 @@ class WindowAndCliTest : public QObject {
     guide_ = guides + "/401.pdf";
     QVERIFY(WriteFile(ts::QStringToPath(guide_), WriteGuidePdf(PagesFromHours(FiveTracks(), GuideLayout::Positional, 1, S("以上")))));
     QVERIFY(ts::test::StartProgramIn(tmp_.path()));
-    Form1->GuideFolder = ts::QStringToPath(guides + "/");
+    ts::test::UseGuideFolder(ts::QStringToPath(guides + "/"));
   }
   void cleanupTestCase() { ts::test::EndProgram(); }
 
@@ -123,16 +123,16 @@ class WindowAndCliTest : public QObject {
     }
 
     // The window: the guide loaded, the takes dropped from hour 1, the rest unchecked.
-    Form1->CheckBox3->setChecked(true);
-    Form1->CheckBox4->setChecked(false);
-    Form1->CheckBox5->setChecked(false);
-    Form1->OutputFormat = ts::StartupOutputFormat();
-    Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText("401"));
+    Form1->View().CheckBox3->setChecked(true);
+    Form1->View().CheckBox4->setChecked(false);
+    Form1->View().CheckBox5->setChecked(false);
+    Form5->OutputFormat = ts::StartupOutputFormat();
+    Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText("401"));
     Form1->ComboBox1Change();
-    QCOMPARE(Form1->CheckListBox1->count(), 5);
+    QCOMPARE(Form1->View().CheckListBox1->count(), 5);
     Form1->HandleDroppedFiles(winFiles);
-    for (int r = static_cast<int>(takes.size()); r < 5; ++r) Form1->CheckListBox1->item(r)->setCheckState(Qt::Unchecked);
-    Form1->CheckBox1->setChecked(!encode.isEmpty());
+    for (int r = static_cast<int>(takes.size()); r < 5; ++r) Form1->View().CheckListBox1->item(r)->setCheckState(Qt::Unchecked);
+    Form1->View().CheckBox1->setChecked(!encode.isEmpty());
     Form5->RadioGroup1->SetItemIndex(encode == "library" ? 1 : 0);
     Form5->CheckBox1->setChecked(false);  // no resampling
     Form5->CheckBox2->setChecked(deleteSource);
@@ -176,6 +176,44 @@ class WindowAndCliTest : public QObject {
     for (const QString& m : windowMessages) QVERIFY2(QString::fromStdString(r.err).contains(m), qPrintable(m + " / " + QString::fromStdString(r.err)));
   }
 
+  // A folder dropped among the recordings is no recording: the window and
+  // the command line both refuse it, naming it, and touch nothing (it was
+  // once planned as "sub -> … - T2", renaming the folder).
+  void aDroppedFolderIsRefusedByBothNamingIt() {
+    const QString base = tmp_.path() + QStringLiteral("/フォルダ入り");
+    const QString win = base + "/窓", cli = base + "/cli";
+    for (const QString& dir : {win, cli}) {
+      QVERIFY(QDir().mkpath(dir + "/sub"));
+      ts::test::WavSpec spec;
+      spec.seconds = 0.2;
+      QVERIFY(ts::test::WriteWav(ts::QStringToPath(dir + "/a.wav"), spec));
+    }
+    const QStringList before = QDir(win).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+
+    Form1->View().CheckBox4->setChecked(false);
+    Form1->View().CheckBox5->setChecked(false);
+    Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText("401"));
+    Form1->ComboBox1Change();
+    QCOMPARE(Form1->View().CheckListBox1->count(), 5);
+    ts::ScopedPrompts prompts;
+    Form1->HandleDroppedFiles({win + "/a.wav", win + "/sub"});
+    // Refused whole, in a message naming the folder; nothing is placed.
+    QCOMPARE(prompts->Messages(), QStringList{win + "/sub はフォルダです。録音ファイルではありません。"});
+    for (const ts::TrackEntry& e : Form1->night().Table().Entries) QVERIFY(e.SourcePath.empty());
+    QCOMPARE(Form1->night().RowWithoutRecording(), std::optional<int>(0));
+
+    const ts::test::CommandResult r = ts::test::RunProgram(
+        TITLESMITH_CLI, {"run", guide_.toStdString(), "--hour", "1", (cli + "/a.wav").toStdString(),
+                         (cli + "/sub").toStdString()});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(QString::fromStdString(r.err).contains(cli + "/sub: a folder, not a recording"),
+             qPrintable(QString::fromStdString(r.err)));
+    QCOMPARE(r.out, std::string());
+    // Both copies as they were.
+    QCOMPARE(QDir(win).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), before);
+    QCOMPARE(QDir(cli).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), before);
+  }
+
   // A path Shift-JIS cannot hold reaches the error log whole.
   void theErrorLogShowsPathsWhole() {
     const QString dir = tmp_.path() + QStringLiteral("/été 🎵");
@@ -184,10 +222,10 @@ class WindowAndCliTest : public QObject {
     spec.seconds = 0.2;
     QVERIFY(ts::test::WriteWav(ts::QStringToPath(dir + "/a.wav"), spec));
     QVERIFY(ts::test::WriteBytes(ts::QStringToPath(dir + "/歌手A - 夜空.wav"), "someone else's"));
-    Form1->CheckBox1->setChecked(false);
+    Form1->View().CheckBox1->setChecked(false);
     Form1->ComboBox1Change();
     Form1->HandleDroppedFiles({dir + "/a.wav"});
-    for (int r = 1; r < 5; ++r) Form1->CheckListBox1->item(r)->setCheckState(Qt::Unchecked);
+    for (int r = 1; r < 5; ++r) Form1->View().CheckListBox1->item(r)->setCheckState(Qt::Unchecked);
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back([](QWidget* d) {
       static_cast<TForm3*>(d)->Button1->click();

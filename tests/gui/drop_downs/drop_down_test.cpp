@@ -23,9 +23,9 @@ QList<QComboBox*> AllDropDowns() {
 }
 
 QString NameOf(QComboBox* c) {
-  const std::pair<QComboBox*, const char*> known[] = {{Form1->ComboBox1, "ComboBox1"}, {Form1->ComboBox2, "ComboBox2"},
-                                                      {Form1->ComboBox3, "ComboBox3"}, {Form1->ComboBox4, "ComboBox4"},
-                                                      {Form1->ComboBox5, "ComboBox5"}};
+  const std::pair<QComboBox*, const char*> known[] = {{Form1->View().ComboBox1, "ComboBox1"}, {Form1->View().ComboBox2, "ComboBox2"},
+                                                      {Form1->View().ComboBox3, "ComboBox3"}, {Form1->View().ComboBox4, "ComboBox4"},
+                                                      {Form1->View().ComboBox5, "ComboBox5"}};
   for (const auto& [combo, name] : known)
     if (combo == c) return QString::fromLatin1(name);
   return c->window()->metaObject()->className() + QStringLiteral(" ") + QString::number(quintptr(c), 16);
@@ -42,14 +42,14 @@ class DropDownTest : public QObject {
     QVERIFY(ts::test::StartProgramShown());
     // The lists filled while the program runs, with items as long as they
     // get: a guide's hours and a remembered past week.
-    for (int h = 1; h <= 10; ++h) Form1->ComboBox2->addItem(QString::number(h));
-    Form1->ComboBox5->addItem(QStringLiteral("20241028"));
+    for (int h = 1; h <= 10; ++h) Form1->View().ComboBox2->addItem(QString::number(h));
+    Form1->View().ComboBox5->addItem(QStringLiteral("20241028"));
   }
   void cleanupTestCase() { DestroyForms(); }
 
   void everyDropDownOfTheMainWindowIsChecked() {
     const QList<QComboBox*> all = AllDropDowns();
-    for (QComboBox* c : {Form1->ComboBox1, Form1->ComboBox2, Form1->ComboBox3, Form1->ComboBox4, Form1->ComboBox5})
+    for (QComboBox* c : {Form1->View().ComboBox1, Form1->View().ComboBox2, Form1->View().ComboBox3, Form1->View().ComboBox4, Form1->View().ComboBox5})
       QVERIFY(all.contains(c));
   }
 
@@ -59,8 +59,8 @@ class DropDownTest : public QObject {
     QTest::addColumn<QComboBox*>("combo");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QRect>("place");
-    QTest::newRow("ComboBox5, a past week") << Form1->ComboBox5 << "20241028" << QRect(12, 24, 73, 20);
-    QTest::newRow("ComboBox1, a channel") << Form1->ComboBox1 << "475" << QRect(106, 24, 42, 20);
+    QTest::newRow("ComboBox5, a past week") << Form1->View().ComboBox5 << "20241028" << QRect(12, 24, 73, 20);
+    QTest::newRow("ComboBox1, a channel") << Form1->View().ComboBox1 << "475" << QRect(106, 24, 42, 20);
   }
   void theClosedBoxShowsItsItemWhole() {
     QFETCH(QComboBox*, combo);
@@ -78,8 +78,8 @@ class DropDownTest : public QObject {
              qPrintable(QStringLiteral("%1 of %2 pixels").arg(field.width()).arg(combo->fontMetrics().horizontalAdvance(text))));
     QCOMPARE(combo->geometry(), place);
     // Nothing else of the group moved.
-    QCOMPARE(Form1->Label4->pos(), QPoint(90, 28));
-    QCOMPARE(Form1->ComboBox1->geometry(), QRect(106, 24, 42, 20));
+    QCOMPARE(Form1->View().Label4->pos(), QPoint(90, 28));
+    QCOMPARE(Form1->View().ComboBox1->geometry(), QRect(106, 24, 42, 20));
     combo->setCurrentIndex(before);
   }
 

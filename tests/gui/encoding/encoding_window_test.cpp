@@ -49,7 +49,7 @@ class EncodingWindowTest : public QObject {
   fs::path dir_;
 
   void SetTrack(int index, const std::string& title, const std::string& performer, const fs::path& recording) {
-    auto& table = Form1->TrackTable;
+    auto& table = Form1->night().Table();
     if (table.Entries.size() <= static_cast<std::size_t>(index)) table.Entries.resize(index + 1);
     table.Entries[index] = {title, performer, recording, true};
     table.TrackCount = std::max(table.TrackCount, index + 1);
@@ -65,18 +65,18 @@ class EncodingWindowTest : public QObject {
   }
   void cleanupTestCase() { DestroyForms(); }
   void init() {
-    Form1->OutputFormat = ts::StartupOutputFormat();
+    Form5->OutputFormat = ts::StartupOutputFormat();
     Form5->CheckBox1->setChecked(false);
     Form5->CheckBox2->setChecked(false);
     Form5->CheckBox3->setChecked(false);
     Form5->RadioGroup1->SetItemIndex(0);
-    Form1->ComboBox3->setCurrentIndex(0);
-    Form1->Edit2->setText("-");
-    Form1->Edit3->setText(".wav");
-    Form1->CheckBox3->setChecked(true);
-    Form1->SeparatorPad = QStringLiteral(" ");
+    Form1->View().ComboBox3->setCurrentIndex(0);
+    Form1->View().Edit2->setText("-");
+    Form1->View().Edit3->setText(".wav");
+    Form1->View().CheckBox3->setChecked(true);
+    Form1->View().SeparatorPad = QStringLiteral(" ");
     Form1->SetStatus(QString());
-    Form1->StatusBar1->setToolTip(QString());
+    Form1->View().StatusBar1->setToolTip(QString());
   }
 
   void encodeShowsProgressInStatusBarAndNamesTheFileFromTheTrack() {
@@ -90,7 +90,7 @@ class EncodingWindowTest : public QObject {
     QTimer watcher;
     connect(&watcher, &QTimer::timeout, [&] {
       texts << Form1->StatusText();
-      hints << Form1->StatusBar1->toolTip();
+      hints << Form1->View().StatusBar1->toolTip();
     });
     watcher.start(0);
     ts::ScopedPrompts prompts;
@@ -102,7 +102,7 @@ class EncodingWindowTest : public QObject {
     QCOMPARE(hints, texts);
     // 88200 bytes in blocks of 4096: the last block starts with 2184 left, 100 − 2 %.
     QCOMPARE(Form1->StatusText(), QStringLiteral("エンコード中(98%)"));
-    QCOMPARE(Form1->StatusBar1->toolTip(), QStringLiteral("エンコード中(98%)"));
+    QCOMPARE(Form1->View().StatusBar1->toolTip(), QStringLiteral("エンコード中(98%)"));
     // Performer first, the recording's extension replaced by ".mp3".
     QVERIFY(fs::exists(dir_ / "歌手A - 夜空.mp3"));
     const std::string b = ts::test::ReadBytes(dir_ / "歌手A - 夜空.mp3");
@@ -110,8 +110,8 @@ class EncodingWindowTest : public QObject {
     QVERIFY(b.find("INAM" + ts::test::U32Le(5) + S("夜空") + '\0') != std::string::npos);
 
     // The order and separator of the controls now, not the list row's text.
-    Form1->ComboBox3->setCurrentIndex(1);
-    Form1->CheckBox2->setChecked(true);
+    Form1->View().ComboBox3->setCurrentIndex(1);
+    Form1->View().CheckBox2->setChecked(true);
     Form1->CheckBox2Click();
     QVERIFY(Form1->AcmEncode(dir_, 3));
     QVERIFY(fs::exists(dir_ / "夜空-歌手A.mp3"));
@@ -139,14 +139,6 @@ class EncodingWindowTest : public QObject {
       QVERIFY(fs::exists(dir_ / "P - T.mp3"));
       QVERIFY(!fs::exists(dir_ / "48k.tmp.wav"));
     }
-  }
-
-  void checkAcmResultShowsTheCodesMessages() {
-    ts::ScopedPrompts prompts;
-    QVERIFY(Form1->CheckAcmResult(0));
-    QVERIFY(!Form1->CheckAcmResult(7));
-    QVERIFY(!Form1->CheckAcmResult(11));
-    QCOMPARE(prompts->Messages(), (QStringList{"MMSYSERR_NOMEM", "MMSYSERR_INVALPARAM"}));
   }
 
   void trackWithoutRecordingIsFalse() {
@@ -227,10 +219,10 @@ class EncodingWindowTest : public QObject {
     QVERIFY(!Form5->CheckBox2->isChecked());
     QVERIFY(!Form5->CheckBox3->isChecked());
     QCOMPARE(Form5->RadioGroup1->ItemIndex(), 0);
-    QCOMPARE(QString::fromStdString(ts::DescribeOutputFormat(Form1->OutputFormat)),
+    QCOMPARE(QString::fromStdString(ts::DescribeOutputFormat(Form5->OutputFormat)),
              QStringLiteral("56kbit/s 22050Hz Mono"));
     const auto expected = ts::acm::Mp3Format(1, 22050, 56);
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&Form1->OutputFormat), 30),
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&Form5->OutputFormat), 30),
              QByteArray(reinterpret_cast<const char*>(&expected), 30));
 
     // The next visit shows it; OK keeps the switches.
@@ -248,7 +240,7 @@ class EncodingWindowTest : public QObject {
   }
 
   void chooserOpensOnTheCurrentFormatAndCancelChangesNothing() {
-    Form1->OutputFormat = ts::acm::Mp3Format(2, 32000, 96);
+    Form5->OutputFormat = ts::acm::Mp3Format(2, 32000, 96);
     ts::ScopedPrompts prompts;
     QString rate, channels, bitRate;
     unsigned topAt11025 = 0, chosenAt11025 = 0;
@@ -272,7 +264,7 @@ class EncodingWindowTest : public QObject {
     QCOMPARE(chosenAt11025, 64u);  // the nearest the new rate allows
     QCOMPARE(Form5->Panel1->text(), QStringLiteral("before"));
     const auto expected = ts::acm::Mp3Format(2, 32000, 96);
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&Form1->OutputFormat), 30),
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&Form5->OutputFormat), 30),
              QByteArray(reinterpret_cast<const char*>(&expected), 30));
   }
 
@@ -288,9 +280,9 @@ class EncodingWindowTest : public QObject {
         {2, 22050, 7000, "56kbit/s 22050Hz Stereo"},
     };
     for (const auto& c : cases) {
-      Form1->OutputFormat.wfx.nChannels = c.channels;
-      Form1->OutputFormat.wfx.nSamplesPerSec = c.rate;
-      Form1->OutputFormat.wfx.nAvgBytesPerSec = c.bytes;
+      Form5->OutputFormat.wfx.nChannels = c.channels;
+      Form5->OutputFormat.wfx.nSamplesPerSec = c.rate;
+      Form5->OutputFormat.wfx.nAvgBytesPerSec = c.bytes;
       ts::ScopedPrompts prompts;
       QString panel;
       prompts->modalAnswers.push_back([&](QWidget*) {

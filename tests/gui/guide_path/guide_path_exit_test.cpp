@@ -19,7 +19,7 @@ void OpenAndCloseTheFieldsContextMenu() {
   // A right click on the field, given to the window as the window system
   // gives it, so that it becomes the context menu request: the field's own
   // standard menu opens as a popup.
-  QTest::mouseClick(Form1->windowHandle(), Qt::RightButton, Qt::NoModifier, Form1->Edit1->mapTo(Form1, QPoint(10, 5)));
+  QTest::mouseClick(Form1->windowHandle(), Qt::RightButton, Qt::NoModifier, Form1->View().Edit1->mapTo(Form1, QPoint(10, 5)));
   QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
   QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
   QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
@@ -55,10 +55,10 @@ class GuidePathExitTest : public QObject {
   void cleanupTestCase() { DestroyForms(); }
 
   void init() {
-    Form1->Edit1->clear();
-    Form1->Edit1->setFocus(Qt::MouseFocusReason);
-    QTRY_VERIFY(Form1->Edit1->hasFocus());
-    folderBefore_ = Form1->GuideFolder;
+    Form1->View().Edit1->clear();
+    Form1->View().Edit1->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(Form1->View().Edit1->hasFocus());
+    folderBefore_ = Form1->night().GuideFolder();
   }
 
   void typingGoesOnAfterAnInterruption_data() {
@@ -68,30 +68,30 @@ class GuidePathExitTest : public QObject {
   }
   void typingGoesOnAfterAnInterruption() {
     QFETCH(Interruption, interruption);
-    QTest::keyClicks(Form1->Edit1, QStringLiteral("/tmp/gu"));
+    QTest::keyClicks(Form1->View().Edit1, QStringLiteral("/tmp/gu"));
     switch (interruption) {
       case Interruption::ContextMenu: OpenAndCloseTheFieldsContextMenu(); break;
       case Interruption::WindowSwitch: SwitchToAnotherWindowAndBack(); break;
     }
-    QTRY_VERIFY(Form1->Edit1->hasFocus());
-    QTest::keyClicks(Form1->Edit1, QStringLiteral("ides"));
-    QCOMPARE(Form1->Edit1->text(), QStringLiteral("/tmp/guides"));
+    QTRY_VERIFY(Form1->View().Edit1->hasFocus());
+    QTest::keyClicks(Form1->View().Edit1, QStringLiteral("ides"));
+    QCOMPARE(Form1->View().Edit1->text(), QStringLiteral("/tmp/guides"));
     // The guide folder was not worked out from the half-typed path.
-    QCOMPARE(Form1->GuideFolder, folderBefore_);
+    QCOMPARE(Form1->night().GuideFolder(), folderBefore_);
 
     // Moving on to the next control leaves the field: the folder gets its
     // separator and becomes the guide folder.
-    QTest::keyClick(Form1->Edit1, Qt::Key_Tab);
-    QVERIFY(!Form1->Edit1->hasFocus());
-    QCOMPARE(Form1->Edit1->text(), QStringLiteral("/tmp/guides/"));
-    QCOMPARE(Form1->GuideFolder, std::filesystem::path("/tmp/guides/"));
+    QTest::keyClick(Form1->View().Edit1, Qt::Key_Tab);
+    QVERIFY(!Form1->View().Edit1->hasFocus());
+    QCOMPARE(Form1->View().Edit1->text(), QStringLiteral("/tmp/guides/"));
+    QCOMPARE(Form1->night().GuideFolder(), std::filesystem::path("/tmp/guides/"));
   }
 
   void aClickOnAnotherControlLeavesTheField() {
-    QTest::keyClicks(Form1->Edit1, QStringLiteral("/srv/pdf"));
-    Form1->Edit2->setFocus(Qt::MouseFocusReason);
-    QCOMPARE(Form1->Edit1->text(), QStringLiteral("/srv/pdf/"));
-    QCOMPARE(Form1->GuideFolder, std::filesystem::path("/srv/pdf/"));
+    QTest::keyClicks(Form1->View().Edit1, QStringLiteral("/srv/pdf"));
+    Form1->View().Edit2->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(Form1->View().Edit1->text(), QStringLiteral("/srv/pdf/"));
+    QCOMPARE(Form1->night().GuideFolder(), std::filesystem::path("/srv/pdf/"));
   }
 
  private:

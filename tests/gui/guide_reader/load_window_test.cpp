@@ -46,8 +46,8 @@ class LoadWindowTest : public QObject {
     QVERIFY(WriteFile(std::filesystem::path(dir_.path().toStdString()) / (channel.toStdString() + ".pdf"), bytes));
   }
   void Load(const QString& channel) {
-    Form1->GuideFolder = std::filesystem::path(dir_.path().toStdString() + "/");
-    Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText(channel));
+    ts::test::UseGuideFolder(std::filesystem::path(dir_.path().toStdString() + "/"));
+    Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText(channel));
     Form1->ComboBox1Change();
   }
 
@@ -70,41 +70,41 @@ class LoadWindowTest : public QObject {
     options.layout = GuideLayout(layout);
     WriteGuide("401", WriteGuidePdf(TwoHourPages(options.layout), options));
     ts::ScopedPrompts prompts;
-    Form1->Button9->setEnabled(false);
+    Form1->View().Button9->setEnabled(false);
     Load("401");
     QVERIFY(prompts->shown.empty());
-    QCOMPARE(ts::test::ComboItems(Form1->ComboBox2), QStringList({"1", "2"}));
-    QCOMPARE(Form1->ComboBox2->currentIndex(), 0);
+    QCOMPARE(ts::test::ComboItems(Form1->View().ComboBox2), QStringList({"1", "2"}));
+    QCOMPARE(Form1->View().ComboBox2->currentIndex(), 0);
     // "/" cannot stand in a file name: the finish maps it to its full-width form.
     QCOMPARE(ts::test::ListTexts(), QStringList({"歌手A - 夜空.wav", "歌手B - 海へ.wav", "歌手C - 風／雨.wav",
                                        "ソロ十 - 表の歌.wav", "歌手E - 朝.wav"}));
-    for (int i = 0; i < Form1->CheckListBox1->count(); ++i)
-      QCOMPARE(Form1->CheckListBox1->item(i)->checkState(), Qt::Checked);
+    for (int i = 0; i < Form1->View().CheckListBox1->count(); ++i)
+      QCOMPARE(Form1->View().CheckListBox1->item(i)->checkState(), Qt::Checked);
     QCOMPARE(Form1->StatusText(), QStringLiteral("401チャンネルを読み込みました"));
-    QVERIFY(Form1->Button9->isEnabled());
+    QVERIFY(Form1->View().Button9->isEnabled());
   }
 
   void namesFollowTheNameControls() {
     WriteGuide("402", WriteGuidePdf(TwoHourPages(GuideLayout::Positional)));
-    Form1->ComboBox3->setCurrentIndex(1);
-    Form1->Edit2->setText("_");
-    Form1->Edit3->setText(".mp3");
-    Form1->SeparatorPad = QString();
+    Form1->View().ComboBox3->setCurrentIndex(1);
+    Form1->View().Edit2->setText("_");
+    Form1->View().Edit3->setText(".mp3");
+    Form1->View().SeparatorPad = QString();
     Load("402");
     QCOMPARE(ts::test::ListTexts().first(), QStringLiteral("夜空_歌手A.mp3"));
-    Form1->ComboBox3->setCurrentIndex(0);
-    Form1->Edit2->setText("-");
-    Form1->Edit3->setText(".wav");
-    Form1->SeparatorPad = QStringLiteral(" ");
+    Form1->View().ComboBox3->setCurrentIndex(0);
+    Form1->View().Edit2->setText("-");
+    Form1->View().Edit3->setText(".wav");
+    Form1->View().SeparatorPad = QStringLiteral(" ");
   }
 
   void everyLoadForgetsTheRecordings() {
     WriteGuide("403", WriteGuidePdf(TwoHourPages(GuideLayout::Array), InLayout(GuideLayout::Array)));
-    Form1->TrackTable.Entries.resize(5);
-    for (auto& e : Form1->TrackTable.Entries) e.SourcePath = "/rec/take1.wav";
+    Form1->night().Table().Entries.resize(5);
+    for (auto& e : Form1->night().Table().Entries) e.SourcePath = "/rec/take1.wav";
     Load("403");
-    QCOMPARE(Form1->TrackTable.TrackCount, 5);
-    for (int t = 0; t < Form1->TrackTable.TrackCount; ++t) QVERIFY(Form1->TrackTable.Entries[t].SourcePath.empty());
+    QCOMPARE(Form1->night().Table().TrackCount, 5);
+    for (int t = 0; t < Form1->night().Table().TrackCount; ++t) QVERIFY(Form1->night().Table().Entries[t].SourcePath.empty());
   }
 
   void aFailingStreamIsReportedAndTheOthersAreRead() {
@@ -125,10 +125,10 @@ class LoadWindowTest : public QObject {
   void anUnreadableGuideSaysSoAndKeepsTheList() {
     WriteGuide("406", WriteGuidePdf(TwoHourPages(GuideLayout::Positional)));
     Load("406");
-    Form1->ComboBox2->setCurrentIndex(1);
+    Form1->View().ComboBox2->setCurrentIndex(1);
     Form1->ComboBox2Change();
     const QStringList before = ts::test::ListTexts();
-    const std::string firstTitle = Form1->TrackTable.Entries.at(0).Title;
+    const std::string firstTitle = Form1->night().Table().Entries.at(0).Title;
     // A guide that is there but cannot be read as a file (a folder of that
     // name): nothing is fetched, and the load ends after the status text.
     QVERIFY(QDir(dir_.path()).mkdir("407.pdf"));
@@ -137,10 +137,10 @@ class LoadWindowTest : public QObject {
     QCOMPARE(Form1->StatusText(), QStringLiteral("PDFファイルが見つかりません。"));
     // The previous guide stays whole: its hours with the hour chosen, its
     // rows, its first track.
-    QCOMPARE(ts::test::ComboItems(Form1->ComboBox2), QStringList({"1", "2"}));
-    QCOMPARE(Form1->ComboBox2->currentIndex(), 1);
+    QCOMPARE(ts::test::ComboItems(Form1->View().ComboBox2), QStringList({"1", "2"}));
+    QCOMPARE(Form1->View().ComboBox2->currentIndex(), 1);
     QCOMPARE(ts::test::ListTexts(), before);
-    QCOMPARE(Form1->TrackTable.Entries.at(0).Title, firstTitle);
+    QCOMPARE(Form1->night().Table().Entries.at(0).Title, firstTitle);
     QVERIFY(prompts->shown.empty());
   }
 
@@ -149,10 +149,10 @@ class LoadWindowTest : public QObject {
   void aBrokenGuideShowsWhyAndKeepsThePreviousGuide() {
     WriteGuide("408", WriteGuidePdf(TwoHourPages(GuideLayout::Positional)));
     Load("408");
-    Form1->ComboBox2->setCurrentIndex(1);
+    Form1->View().ComboBox2->setCurrentIndex(1);
     Form1->ComboBox2Change();
     const QStringList before = ts::test::ListTexts();
-    const std::vector<int> hourStart = Form1->TrackTable.HourStart;
+    const std::vector<int> hourStart = Form1->night().Table().HourStart;
     std::string broken = WriteGuidePdf(TwoHourPages(GuideLayout::Array), InLayout(GuideLayout::Array));
     const std::size_t object = broken.find("4 0 obj");
     QVERIFY(object != std::string::npos);
@@ -161,11 +161,11 @@ class LoadWindowTest : public QObject {
     ts::ScopedPrompts prompts;
     Load("409");
     QCOMPARE(prompts->Messages(), QStringList({"'Z' is not a valid integer value"}));
-    QCOMPARE(ts::test::ComboItems(Form1->ComboBox2), QStringList({"1", "2"}));
-    QCOMPARE(Form1->ComboBox2->currentIndex(), 1);
+    QCOMPARE(ts::test::ComboItems(Form1->View().ComboBox2), QStringList({"1", "2"}));
+    QCOMPARE(Form1->View().ComboBox2->currentIndex(), 1);
     QCOMPARE(ts::test::ListTexts(), before);
-    QCOMPARE(Form1->TrackTable.HourStart, hourStart);
-    QCOMPARE(ts::FromSjis(Form1->TrackTable.Entries.at(0).Title), QStringLiteral("夜空"));
+    QCOMPARE(Form1->night().Table().HourStart, hourStart);
+    QCOMPARE(ts::FromSjis(Form1->night().Table().Entries.at(0).Title), QStringLiteral("夜空"));
   }
 };
 

@@ -29,7 +29,7 @@ class CloseDuringWaitTest : public QObject {
     ts::test::LoopbackHttpServer server;
     QVERIFY(server.IsListening());
     server.ServeStall("/weekly/proglist/401.pdf");  // the download never ends by itself
-    Form1->Edit1->setText(dir.path() + "/");
+    Form1->View().Edit1->setText(dir.path() + "/");
     Form6->Edit1->setText(server.Url("/weekly/proglist/"));
     Form1->Edit1Exit();
     Form1->show();
@@ -42,7 +42,7 @@ class CloseDuringWaitTest : public QObject {
         waited = Form1->DownloadBusy();
         Form1->close();
       });
-      Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText("401"));
+      Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText("401"));
       Form1->ComboBox1Change();
       loadReturned = true;
     });

@@ -90,7 +90,7 @@ QByteArray TwoHourGuide(const QString& tag) {
 // with the one chosen, the rows with their check marks.
 QStringList GuideOnScreen() {
   QStringList out;
-  const ts::TrackTable& t = Form1->TrackTable;
+  const ts::TrackTable& t = Form1->night().Table();
   out << QStringLiteral("tracks %1").arg(t.TrackCount);
   for (const ts::TrackEntry& e : t.Entries)
     out << QStringLiteral("entry %1 / %2 / %3 / %4")
@@ -98,10 +98,10 @@ QStringList GuideOnScreen() {
                .arg(e.DefaultChecked);
   for (std::size_t h = 0; h < t.HourStart.size(); ++h)
     out << QStringLiteral("hour %1 at %2 %3").arg(h).arg(t.HourStart[h]).arg(ts::FromSjis(t.HourLabel.at(h)));
-  out << QStringLiteral("hour list ") + ts::test::ComboItems(Form1->ComboBox2).join(',') +
-             QStringLiteral(" chosen %1").arg(Form1->ComboBox2->currentIndex());
-  for (int i = 0; i < Form1->CheckListBox1->count(); ++i)
-    out << QStringLiteral("row %1 %2").arg(Form1->CheckListBox1->item(i)->text()).arg(Form1->CheckListBox1->item(i)->checkState());
+  out << QStringLiteral("hour list ") + ts::test::ComboItems(Form1->View().ComboBox2).join(',') +
+             QStringLiteral(" chosen %1").arg(Form1->View().ComboBox2->currentIndex());
+  for (int i = 0; i < Form1->View().CheckListBox1->count(); ++i)
+    out << QStringLiteral("row %1 %2").arg(Form1->View().CheckListBox1->item(i)->text()).arg(Form1->View().CheckListBox1->item(i)->checkState());
   return out;
 }
 
@@ -115,26 +115,26 @@ QStringList FilesIn(const QString& folder) {
   return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-void SelectChannel(const QString& channel) { Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText(channel)); }
+void SelectChannel(const QString& channel) { Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText(channel)); }
 
 // A remembered past week, selected without the date dialog.
 void SelectRememberedWeek(const QString& date) {
   int index = -1;
-  for (int i = 3; i < Form1->ComboBox5->count(); ++i)
-    if (Form1->ComboBox5->itemText(i) == date) index = i;
+  for (int i = 3; i < Form1->View().ComboBox5->count(); ++i)
+    if (Form1->View().ComboBox5->itemText(i) == date) index = i;
   if (index < 0) {
-    Form1->ComboBox5->addItem(date);
-    index = Form1->ComboBox5->count() - 1;
+    Form1->View().ComboBox5->addItem(date);
+    index = Form1->View().ComboBox5->count() - 1;
   }
-  Form1->ComboBox5->setCurrentIndex(index);
+  Form1->View().ComboBox5->setCurrentIndex(index);
 }
 
 struct ControlStates {
   bool combo1, combo5, button4, button8, button3, busy;
 };
 ControlStates StatesNow() {
-  return {Form1->ComboBox1->isEnabled(), Form1->ComboBox5->isEnabled(), Form1->Button4->isEnabled(),
-          Form1->Button8->isEnabled(), Form1->Button3->isEnabled(), Form1->DownloadBusy()};
+  return {Form1->View().ComboBox1->isEnabled(), Form1->View().ComboBox5->isEnabled(), Form1->View().Button4->isEnabled(),
+          Form1->View().Button8->isEnabled(), Form1->View().Button3->isEnabled(), Form1->DownloadBusy()};
 }
 
 QString ClosedPortBase() {
@@ -151,7 +151,7 @@ class GuideSourceWindowTest : public QObject {
 
   // Guide path, bases and past path for this test; current week chosen.
   void SetUpGuideSource(const QString& guidePath) {
-    Form1->Edit1->setText(guidePath);
+    Form1->View().Edit1->setText(guidePath);
     Form6->Edit1->setText(server_->Url("/weekly/proglist/"));
     Form6->Edit2->setText(server_->Url("/weekly/proglist2/"));
     Form6->Edit3->setText(server_->Url("/hack/kirivoxpdf/"));
@@ -159,7 +159,7 @@ class GuideSourceWindowTest : public QObject {
     Form6->Edit5->setText(root_ + kSep + "past" + kSep);
     Form6->CheckBox1->setChecked(true);
     Form6->CheckBox2->setChecked(true);
-    Form1->ComboBox5->setCurrentIndex(0);
+    Form1->View().ComboBox5->setCurrentIndex(0);
     Form1->Edit1Exit();
   }
   QString Guides() const { return root_ + kSep + "guides" + kSep; }
@@ -173,7 +173,7 @@ class GuideSourceWindowTest : public QObject {
   }
 
   void ServeAllChannels(const QString& base, const QString& except = QString()) {
-    for (const QString& c : ts::test::ComboItems(Form1->ComboBox1)) {
+    for (const QString& c : ts::test::ComboItems(Form1->View().ComboBox1)) {
       if (c == except) server_->ServeNotFound(base + c + ".pdf");
       else server_->ServeOk(base + c + ".pdf", Guide(QStringLiteral("曲") + c));
     }
@@ -199,8 +199,8 @@ class GuideSourceWindowTest : public QObject {
     server_ = std::make_unique<LoopbackHttpServer>();
     QVERIFY(server_->IsListening());
     SetUpGuideSource(Guides());
-    Form1->ComboBox1->setCurrentIndex(-1);
-    Form1->NMHTTP1->HeaderInfo = {};
+    Form1->View().ComboBox1->setCurrentIndex(-1);
+    Form1->View().NMHTTP1->HeaderInfo = {};
   }
   void cleanup() {
     server_.reset();
@@ -224,7 +224,7 @@ class GuideSourceWindowTest : public QObject {
     SetUpGuideSource(nested);
     server_->ServeOk(remote, Guide("届いた曲"));
     SelectChannel("401");
-    Form1->ComboBox5->setCurrentIndex(week);
+    Form1->View().ComboBox5->setCurrentIndex(week);
     ts::ScopedPrompts prompts;
     ts::test::StatusLog status;
 
@@ -233,13 +233,13 @@ class GuideSourceWindowTest : public QObject {
     QVERIFY(prompts->shown.empty());
     QCOMPARE(RequestPaths(*server_), QStringList{remote});
     const QString folder = nested + subfolder;
-    QCOMPARE(ts::PathToQString(Form1->GuideFolder), folder);
+    QCOMPARE(ts::PathToQString(Form1->night().GuideFolder()), folder);
     QCOMPARE(ReadAll(folder + "401.pdf"), Guide("届いた曲"));
     QCOMPARE(FilesIn(folder), QStringList{"401.pdf"});
     QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("届いた曲"));
     QCOMPARE(status.texts, QStringList({"PDFファイルのダウンロード中", kDone, "401チャンネルを読み込みました"}));
     QVERIFY(!Form1->DownloadBusy());
-    QVERIFY(Form1->Button9->isEnabled());
+    QVERIFY(Form1->View().Button9->isEnabled());
   }
 
   // A failed fetch shows its message once, reads nothing and leaves the
@@ -253,7 +253,7 @@ class GuideSourceWindowTest : public QObject {
   void failedFetchEndsTheLoad() {
     QFETCH(bool, staleGuideThere);
     LoadLocalGuide("402", "前の曲");
-    const ts::TrackTable before = Form1->TrackTable;
+    const ts::TrackTable before = Form1->night().Table();
     const QString guide = Guides() + "401.pdf";
     if (staleGuideThere) PutGuide(guide, Guide("先々週の曲"), QDateTime(QDate(2001, 12, 2), QTime(12, 0)));
     server_->ServeNotFound("/weekly/proglist/401.pdf");
@@ -269,9 +269,9 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(FilesIn(Guides()), staleGuideThere ? QStringList({"401.pdf", "402.pdf"}) : QStringList{"402.pdf"});
     if (staleGuideThere) QCOMPARE(ReadAll(guide), Guide("先々週の曲"));
     QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("前の曲"));
-    QCOMPARE(Form1->TrackTable.TrackCount, before.TrackCount);
-    QCOMPARE(Form1->TrackTable.Entries[0].Title, before.Entries[0].Title);
-    QCOMPARE(Form1->TrackTable.Entries[0].Performer, before.Entries[0].Performer);
+    QCOMPARE(Form1->night().Table().TrackCount, before.TrackCount);
+    QCOMPARE(Form1->night().Table().Entries[0].Title, before.Entries[0].Title);
+    QCOMPARE(Form1->night().Table().Entries[0].Performer, before.Entries[0].Performer);
     QVERIFY(!Form1->DownloadBusy());
   }
 
@@ -292,13 +292,13 @@ class GuideSourceWindowTest : public QObject {
     PutGuide(Guides() + "402.pdf", TwoHourGuide("前"));
     SelectChannel("402");
     Form1->ComboBox1Change();
-    Form1->ComboBox2->setCurrentIndex(1);
+    Form1->View().ComboBox2->setCurrentIndex(1);
     Form1->ComboBox2Change();
     const QString wav = root_ + kSep + "rec" + kSep + "take.wav";
     PutGuide(wav, QByteArray("RIFF"));
     Form1->HandleDroppedFiles({wav});
     QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手三 - 前三.wav"));
-    QCOMPARE(ts::PathToQString(Form1->TrackTable.Entries.at(2).SourcePath), wav);
+    QCOMPARE(ts::PathToQString(Form1->night().Table().Entries.at(2).SourcePath), wav);
     const QStringList before = GuideOnScreen();
 
     const QString guide = Guides() + "401.pdf";
@@ -329,7 +329,7 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(GuideOnScreen(), before);
     QCOMPARE(prompts->Messages().size(), how == "missing" || how == "folder" ? 0 : 1);
     if (how == "large") QVERIFY(prompts->Messages()[0].contains("larger than 67108864 bytes"));
-    Form1->ComboBox2->setCurrentIndex(0);
+    Form1->View().ComboBox2->setCurrentIndex(0);
   }
 
   void freshness_data() {
@@ -357,10 +357,10 @@ class GuideSourceWindowTest : public QObject {
     QFETCH(QDateTime, today);
     QFETCH(bool, fetched);
     ts::SetNowForTesting(today);
-    if (week.size() == 1) Form1->ComboBox5->setCurrentIndex(week.toInt());
+    if (week.size() == 1) Form1->View().ComboBox5->setCurrentIndex(week.toInt());
     else SelectRememberedWeek(week);
     Form1->Edit1Exit();
-    const QString guide = ts::PathToQString(Form1->GuideFolder) + "401.pdf";
+    const QString guide = ts::PathToQString(Form1->night().GuideFolder()) + "401.pdf";
     PutGuide(guide, Guide("手元の曲"), modified);
     for (const QString base : {"/weekly/proglist/", "/weekly/proglist2/"}) server_->ServeOk(base + QString("401.pdf"), Guide("新しい曲"));
     server_->ServeOk("/hack/kirivoxpdf/20011203/20011203_401.pdf", Guide("新しい曲"));
@@ -390,14 +390,14 @@ class GuideSourceWindowTest : public QObject {
     QFETCH(QString, week);
     QFETCH(bool, saveLocal);
     Form6->CheckBox2->setChecked(saveLocal);
-    if (week.size() == 1) Form1->ComboBox5->setCurrentIndex(week.toInt());
+    if (week.size() == 1) Form1->View().ComboBox5->setCurrentIndex(week.toInt());
     else SelectRememberedWeek(week);
     Form1->Edit1Exit();
     const QString kept = root_ + kSep + "kept" + kSep + "409.pdf";
     PutGuide(kept, Guide("取っておいた曲"), QDateTime(QDate(2001, 12, 4), QTime(21, 0)));
     for (const char* base : {"/weekly/proglist/", "/weekly/proglist2/", "/hack/kirivoxpdf/20011126/20011126_"})
       server_->ServeOk(base + QString("409.pdf"), Guide("サーバーの曲"));
-    QVERIFY(Form1->ComboBox1->findText("409") >= 0);
+    QVERIFY(Form1->View().ComboBox1->findText("409") >= 0);
     ts::ScopedPrompts prompts;
 
     Form1->HandleDroppedFiles({kept});
@@ -405,7 +405,7 @@ class GuideSourceWindowTest : public QObject {
     QVERIFY(prompts->shown.empty());
     QCOMPARE(RequestPaths(*server_), QStringList());
     QCOMPARE(ReadAll(kept), Guide("取っておいた曲"));
-    QCOMPARE(Form1->ComboBox1->currentText(), QStringLiteral("409"));
+    QCOMPARE(Form1->View().ComboBox1->currentText(), QStringLiteral("409"));
     QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("取っておいた曲"));
     QCOMPARE(Form1->StatusText(), QStringLiteral("409チャンネルを読み込みました"));
   }
@@ -448,7 +448,7 @@ class GuideSourceWindowTest : public QObject {
         {"0", "今週の曲", {week1, week2, week1}},
     };
     for (const Step& step : steps) {
-      if (step.week == "0") Form1->ComboBox5->setCurrentIndex(0);
+      if (step.week == "0") Form1->View().ComboBox5->setCurrentIndex(0);
       else SelectRememberedWeek(step.week);
       Form1->ComboBox5Change();
       QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf(step.title));
@@ -483,8 +483,8 @@ class GuideSourceWindowTest : public QObject {
     Form6->Edit4->setText(pdfName);
     server_->ServeOk(remote, Guide("昔の曲"));
     SelectChannel("401");
-    const int itemsBefore = Form1->ComboBox5->count();
-    const int countBefore = Form1->PastDateCount;
+    const int itemsBefore = Form1->View().ComboBox5->count();
+    const int countBefore = Form1->View().PastDateCount;
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back([](QWidget* dialog) {
       auto* form7 = static_cast<TForm7*>(dialog);
@@ -492,17 +492,17 @@ class GuideSourceWindowTest : public QObject {
       return int(QDialog::Accepted);
     });
 
-    Form1->ComboBox5->setCurrentIndex(2);
+    Form1->View().ComboBox5->setCurrentIndex(2);
     Form1->ComboBox5Change();
 
     QCOMPARE(prompts->shown.size(), std::size_t(1));
     QCOMPARE(prompts->shown[0].caption, QStringLiteral("日時選択"));
-    QCOMPARE(Form1->ComboBox5->count(), itemsBefore + 1);
-    QCOMPARE(Form1->ComboBox5->currentIndex(), itemsBefore);
-    QCOMPARE(Form1->ComboBox5->currentText(), QStringLiteral("20011203"));
-    QCOMPARE(Form1->PastDateCount, countBefore + 1);
+    QCOMPARE(Form1->View().ComboBox5->count(), itemsBefore + 1);
+    QCOMPARE(Form1->View().ComboBox5->currentIndex(), itemsBefore);
+    QCOMPARE(Form1->View().ComboBox5->currentText(), QStringLiteral("20011203"));
+    QCOMPARE(Form1->View().PastDateCount, countBefore + 1);
     const QString folder = root_ + kSep + "past" + kSep + (saveLocal ? QStringLiteral("20011203") + kSep : QString());
-    QCOMPARE(ts::PathToQString(Form1->GuideFolder), folder);
+    QCOMPARE(ts::PathToQString(Form1->night().GuideFolder()), folder);
     QCOMPARE(RequestPaths(*server_), QStringList{remote});
     // A past guide is kept only in its week's own folder.
     QCOMPARE(FilesIn(folder), saveLocal ? QStringList{"401.pdf"} : QStringList());
@@ -556,7 +556,7 @@ class GuideSourceWindowTest : public QObject {
 
   void unreachableServerIsReportedAndTheWaitEnds() {
     Form6->Edit1->setText(ClosedPortBase());
-    Form1->Button8->setEnabled(false);  // off before the load: stays off
+    Form1->View().Button8->setEnabled(false);  // off before the load: stays off
     ts::ScopedPrompts prompts;
 
     SelectChannel("401");
@@ -570,7 +570,7 @@ class GuideSourceWindowTest : public QObject {
     // The status no longer says that the guide is being downloaded.
     QCOMPARE(Form1->StatusText(), QStringLiteral("PDFのダウンロードに失敗しました"));
     QVERIFY(FilesIn(Guides()).isEmpty());
-    Form1->Button8->setEnabled(true);
+    Form1->View().Button8->setEnabled(true);
   }
 
   // A load asked for while another waits (a guide dropped on the window) is
@@ -671,7 +671,7 @@ class GuideSourceWindowTest : public QObject {
 
     QCOMPARE(owners.size(), 4);
     for (QWidget* owner : owners) QCOMPARE(owner, static_cast<QWidget*>(Form1));
-    QCOMPARE(Form1->NMHTTP1->HeaderInfo.UserId, QStringLiteral("someone"));
+    QCOMPARE(Form1->View().NMHTTP1->HeaderInfo.UserId, QStringLiteral("someone"));
   }
 
   // ---- the bulk download ------------------------------------------------------
@@ -690,17 +690,17 @@ class GuideSourceWindowTest : public QObject {
     // The guide folder does not exist yet; its parent does.
     const QString folder = root_ + kSep + "bulk" + kSep;
     SetUpGuideSource(folder);
-    Form1->ComboBox5->setCurrentIndex(week.toInt());
+    Form1->View().ComboBox5->setCurrentIndex(week.toInt());
     ServeAllChannels(remotePrefix);
     if (!subfolder.isEmpty()) QVERIFY(QDir().mkpath(folder));
     ts::ScopedPrompts prompts;
     ts::test::StatusLog status;
 
-    Form1->Button4->click();
+    Form1->View().Button4->click();
 
     QVERIFY(prompts->shown.empty());
     QStringList expectedPaths, expectedStatus, expectedFiles;
-    for (const QString& c : ts::test::ComboItems(Form1->ComboBox1)) {
+    for (const QString& c : ts::test::ComboItems(Form1->View().ComboBox1)) {
       expectedPaths << remotePrefix + c + ".pdf";
       expectedStatus << c + ".pdf の取得中...";
       expectedFiles << c + ".pdf";
@@ -710,10 +710,10 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(RequestPaths(*server_), expectedPaths);
     QCOMPARE(status.texts, expectedStatus);
     QCOMPARE(Form1->StatusText(), kDone);
-    QCOMPARE(ts::PathToQString(Form1->GuideFolder), folder + subfolder);
+    QCOMPARE(ts::PathToQString(Form1->night().GuideFolder()), folder + subfolder);
     QCOMPARE(FilesIn(folder + subfolder), expectedFiles);
     QCOMPARE(ReadAll(folder + subfolder + "475.pdf"), Guide("曲475"));
-    QCOMPARE(Form1->Bulk.Index, 0);
+    QCOMPARE(Form1->View().Bulk.Index, 0);
   }
 
   // The guides fetch one after the other from one loop: however many
@@ -723,11 +723,11 @@ class GuideSourceWindowTest : public QObject {
     ServeAllChannels("/weekly/proglist/");
     ts::ScopedPrompts prompts;
     QList<int> levels;
-    auto c = QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged, [&](const QString& t) {
+    auto c = QObject::connect(Form1->View().StatusBar1, &QStatusBar::messageChanged, [&](const QString& t) {
       if (t.endsWith(QStringLiteral(".pdf の取得中..."))) levels << QThread::currentThread()->loopLevel();
     });
     QList<int> levelsAtSuccess;
-    auto success = QObject::connect(Form1->NMHTTP1, &ts::HttpClient::OnSuccess, [&] {
+    auto success = QObject::connect(Form1->View().NMHTTP1, &ts::HttpClient::OnSuccess, [&] {
       levelsAtSuccess << QThread::currentThread()->loopLevel();
     });
     const int atClick = QThread::currentThread()->loopLevel();
@@ -752,10 +752,10 @@ class GuideSourceWindowTest : public QObject {
     ts::ScopedPrompts prompts;
     bool clicked = false;
     QList<int> levelsAtSuccess;
-    auto success = QObject::connect(Form1->NMHTTP1, &ts::HttpClient::OnSuccess, [&] {
+    auto success = QObject::connect(Form1->View().NMHTTP1, &ts::HttpClient::OnSuccess, [&] {
       levelsAtSuccess << QThread::currentThread()->loopLevel();
     });
-    auto c = QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged, [&](const QString& t) {
+    auto c = QObject::connect(Form1->View().StatusBar1, &QStatusBar::messageChanged, [&](const QString& t) {
       if (t == QStringLiteral("405.pdf の取得中...") && !clicked) {
         clicked = true;
         QTimer::singleShot(0, [] { Form1->Button4Click(); });  // inside 405's Get
@@ -776,17 +776,17 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(QSet<int>(levelsAtSuccess.begin(), levelsAtSuccess.end()).size(), 1);
     QCOMPARE(FilesIn(Guides()).size(), 69);
     QCOMPARE(Form1->StatusText(), kDone);
-    QCOMPARE(Form1->Bulk.Index, 0);
+    QCOMPARE(Form1->View().Bulk.Index, 0);
   }
 
   void bulkFailureAtTheTenthChannel() {
-    const QString tenth = ts::test::ComboItems(Form1->ComboBox1)[9];
+    const QString tenth = ts::test::ComboItems(Form1->View().ComboBox1)[9];
     ServeAllChannels("/weekly/proglist/", tenth);
     PutGuide(Guides() + "475.pdf", Guide("手元の曲"));
     ts::ScopedPrompts prompts;
     // Each status text with the number of message boxes shown before it.
     QStringList statusAfterMessages;
-    auto c = QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged, [&](const QString& t) {
+    auto c = QObject::connect(Form1->View().StatusBar1, &QStatusBar::messageChanged, [&](const QString& t) {
       statusAfterMessages << QStringLiteral("%1 %2").arg(prompts->shown.size()).arg(t);
     });
 
@@ -800,12 +800,12 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(statusAfterMessages.mid(9), QStringList({"0 " + tenth + ".pdf の取得中...", "1 " + kFailed}));
     QCOMPARE(Form1->StatusText(), kFailed);
     QCOMPARE(server_->Requests().size(), std::size_t(10));
-    QStringList expectedFiles = ts::test::ComboItems(Form1->ComboBox1).mid(0, 9);
+    QStringList expectedFiles = ts::test::ComboItems(Form1->View().ComboBox1).mid(0, 9);
     for (QString& f : expectedFiles) f += ".pdf";
     expectedFiles << "475.pdf";
     QCOMPARE(FilesIn(Guides()), expectedFiles);
     QCOMPARE(ReadAll(Guides() + "475.pdf"), Guide("手元の曲"));
-    QCOMPARE(Form1->Bulk.Index, 0);
+    QCOMPARE(Form1->View().Bulk.Index, 0);
 
     // The next click starts again at the first channel.
     server_->ServeOk("/weekly/proglist/" + tenth + ".pdf", Guide("曲" + tenth));
@@ -829,11 +829,11 @@ class GuideSourceWindowTest : public QObject {
     QCOMPARE(prompts->Messages(), QStringList{kFailed});
     QVERIFY(server_->Requests().empty());
     QVERIFY(!QFileInfo::exists(root_ + kSep + "guides2"));
-    QCOMPARE(Form1->Bulk.Index, 0);
+    QCOMPARE(Form1->View().Bulk.Index, 0);
   }
 
   void bulkAsksForCredentialsAndUsesThemFromTheNextClick() {
-    for (const QString& c : ts::test::ComboItems(Form1->ComboBox1))
+    for (const QString& c : ts::test::ComboItems(Form1->View().ComboBox1))
       server_->ServeBasicAuth("/weekly/proglist/" + c + ".pdf", "listener", "s3cret!", Guide("曲" + c));
     ts::ScopedPrompts prompts;
     prompts->inputAnswers = {QStringLiteral("listener"), QStringLiteral("s3cret!")};
@@ -875,9 +875,9 @@ class GuideSourceWindowTest : public QObject {
     ServeAllChannels("/weekly/proglist/");
     ServeAllChannels("/weekly/proglist2/");
     ts::ScopedPrompts prompts;
-    auto c = QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged, [](const QString& t) {
+    auto c = QObject::connect(Form1->View().StatusBar1, &QStatusBar::messageChanged, [](const QString& t) {
       if (t == QStringLiteral("410.pdf の取得中...")) {
-        Form1->ComboBox5->setCurrentIndex(1);
+        Form1->View().ComboBox5->setCurrentIndex(1);
         Form1->Edit1Exit();
       }
     });
@@ -895,7 +895,7 @@ class GuideSourceWindowTest : public QObject {
   // pattern into that week's folder.
   void bulkForAPastWeek() {
     QVERIFY(QDir().mkpath(root_ + kSep + "past"));
-    for (const QString& c : ts::test::ComboItems(Form1->ComboBox1))
+    for (const QString& c : ts::test::ComboItems(Form1->View().ComboBox1))
       server_->ServeOk("/hack/kirivoxpdf/20011203/20011203_" + c + ".pdf", Guide("昔の曲" + c));
     SelectRememberedWeek("20011203");
     Form1->Edit1Exit();
@@ -916,7 +916,7 @@ class GuideSourceWindowTest : public QObject {
   // path (here, as with the default settings, the current week's folder)
   // with that week's guides under the current week's names.
   void bulkForAPastWeekNotKeptFetchesNothing() {
-    for (const QString& c : ts::test::ComboItems(Form1->ComboBox1))
+    for (const QString& c : ts::test::ComboItems(Form1->View().ComboBox1))
       server_->ServeOk("/hack/kirivoxpdf/20011203/20011203_" + c + ".pdf", Guide("昔の曲" + c));
     LoadLocalGuide("401", "今週の曲");
     Form6->CheckBox2->setChecked(false);
@@ -1021,29 +1021,29 @@ class GuideSourceWindowTest : public QObject {
     LoadLocalGuide("402", "前の曲");
     SelectRememberedWeek("20011203");
     Form1->Edit1Exit();
-    QVERIFY(ts::PathToQString(Form1->GuideFolder).contains("20011203"));
-    const int items = Form1->ComboBox5->count();
-    const int count = Form1->PastDateCount;
+    QVERIFY(ts::PathToQString(Form1->night().GuideFolder()).contains("20011203"));
+    const int items = Form1->View().ComboBox5->count();
+    const int count = Form1->View().PastDateCount;
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back([](QWidget*) { return int(QDialog::Rejected); });
     Form1->SetStatus("前");
 
-    Form1->ComboBox5->setCurrentIndex(2);
+    Form1->View().ComboBox5->setCurrentIndex(2);
     Form1->ComboBox5Change();
 
-    QCOMPARE(Form1->ComboBox5->currentIndex(), 0);
-    QCOMPARE(Form1->ComboBox5->currentText(), QStringLiteral("現在"));
-    QCOMPARE(Form1->ComboBox5->count(), items);
-    QCOMPARE(Form1->PastDateCount, count);
+    QCOMPARE(Form1->View().ComboBox5->currentIndex(), 0);
+    QCOMPARE(Form1->View().ComboBox5->currentText(), QStringLiteral("現在"));
+    QCOMPARE(Form1->View().ComboBox5->count(), items);
+    QCOMPARE(Form1->View().PastDateCount, count);
     QVERIFY(server_->Requests().empty());
     QCOMPARE(Form1->StatusText(), QStringLiteral("前"));
     QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("前の曲"));
-    QCOMPARE(ts::PathToQString(Form1->GuideFolder), Guides());
+    QCOMPARE(ts::PathToQString(Form1->night().GuideFolder()), Guides());
   }
 
   void theSameMondayTwiceIsAddedTwice() {
-    const int items = Form1->ComboBox5->count();
-    const int count = Form1->PastDateCount;
+    const int items = Form1->View().ComboBox5->count();
+    const int count = Form1->View().PastDateCount;
     ts::ScopedPrompts prompts;
     for (int i = 0; i < 2; ++i)
       prompts->modalAnswers.push_back([](QWidget* d) {
@@ -1051,15 +1051,15 @@ class GuideSourceWindowTest : public QObject {
         return int(QDialog::Accepted);
       });
     for (int i = 0; i < 2; ++i) {
-      Form1->ComboBox5->setCurrentIndex(2);
+      Form1->View().ComboBox5->setCurrentIndex(2);
       Form1->ComboBox5Change();
     }
-    QCOMPARE(Form1->ComboBox5->count(), items + 2);
-    QCOMPARE(Form1->ComboBox5->itemText(items), QStringLiteral("20011210"));
-    QCOMPARE(Form1->ComboBox5->itemText(items + 1), QStringLiteral("20011210"));
-    QCOMPARE(Form1->ComboBox5->currentIndex(), items + 1);
-    QCOMPARE(Form1->PastDateCount, count + 2);
-    QCOMPARE(ts::PathToQString(Form1->GuideFolder), root_ + kSep + "past" + kSep + "20011210" + kSep);
+    QCOMPARE(Form1->View().ComboBox5->count(), items + 2);
+    QCOMPARE(Form1->View().ComboBox5->itemText(items), QStringLiteral("20011210"));
+    QCOMPARE(Form1->View().ComboBox5->itemText(items + 1), QStringLiteral("20011210"));
+    QCOMPARE(Form1->View().ComboBox5->currentIndex(), items + 1);
+    QCOMPARE(Form1->View().PastDateCount, count + 2);
+    QCOMPARE(ts::PathToQString(Form1->night().GuideFolder()), root_ + kSep + "past" + kSep + "20011210" + kSep);
     QVERIFY(server_->Requests().empty());  // no channel chosen: nothing loaded
   }
 
@@ -1080,20 +1080,20 @@ class GuideSourceWindowTest : public QObject {
     QFETCH(QString, typed);
     QFETCH(QString, text);
     QFETCH(QString, folder);
-    Form1->Edit1->setText(typed);
+    Form1->View().Edit1->setText(typed);
     Form1->Edit1Exit();
-    QCOMPARE(Form1->Edit1->text(), text);
-    QCOMPARE(ts::PathToQString(Form1->GuideFolder), folder);
+    QCOMPARE(Form1->View().Edit1->text(), text);
+    QCOMPARE(ts::PathToQString(Form1->night().GuideFolder()), folder);
   }
 
   void leavingTheFieldByFocusRunsTheExit() {
     Form1->activateWindow();
-    Form1->Edit1->setFocus();
-    QTRY_VERIFY(Form1->Edit1->hasFocus());
-    Form1->Edit1->setText(root_ + kSep + "typed");
-    Form1->Edit3->setFocus();
-    QTRY_COMPARE(Form1->Edit1->text(), root_ + kSep + "typed" + kSep);
-    QCOMPARE(ts::PathToQString(Form1->GuideFolder), root_ + kSep + "typed" + kSep);
+    Form1->View().Edit1->setFocus();
+    QTRY_VERIFY(Form1->View().Edit1->hasFocus());
+    Form1->View().Edit1->setText(root_ + kSep + "typed");
+    Form1->View().Edit3->setFocus();
+    QTRY_COMPARE(Form1->View().Edit1->text(), root_ + kSep + "typed" + kSep);
+    QCOMPARE(ts::PathToQString(Form1->night().GuideFolder()), root_ + kSep + "typed" + kSep);
   }
 
   void browseButtons_data() {
@@ -1114,19 +1114,19 @@ class GuideSourceWindowTest : public QObject {
     QFETCH(bool, settingsDialog);
     QFETCH(std::optional<QString>, answer);
     QFETCH(QString, expected);
-    QLineEdit* field = settingsDialog ? Form6->Edit5 : Form1->Edit1;
+    QLineEdit* field = settingsDialog ? Form6->Edit5 : Form1->View().Edit1;
     const QString before = field->text();
-    const fs::path folderBefore = Form1->GuideFolder;
+    const fs::path folderBefore = Form1->night().GuideFolder();
     ts::ScopedPrompts prompts;
     prompts->folderAnswers.push_back(answer);
 
-    (settingsDialog ? Form6->Button1 : Form1->Button1)->click();
+    (settingsDialog ? Form6->Button1 : Form1->View().Button1)->click();
 
     QCOMPARE(prompts->shown.size(), std::size_t(1));
     QCOMPARE(prompts->shown[0].kind, QStringLiteral("folder"));
     QCOMPARE(prompts->shown[0].caption, QStringLiteral("\"番組表のパスを選択してください\""));
     QCOMPARE(field->text(), expected.isEmpty() ? before : expected);
-    QCOMPARE(Form1->GuideFolder, folderBefore);  // worked out at the next exit, not here
+    QCOMPARE(Form1->night().GuideFolder(), folderBefore);  // worked out at the next exit, not here
   }
 
   // Whichever way the settings dialog is closed, what was typed stays and
@@ -1138,7 +1138,7 @@ class GuideSourceWindowTest : public QObject {
       static_cast<TForm6*>(d)->Edit1->setText(server_->Url("/other/"));
       return int(QDialog::Rejected);
     });
-    Form1->Button8->click();
+    Form1->View().Button8->click();
     QCOMPARE(prompts->shown.size(), std::size_t(1));
     QCOMPARE(prompts->shown[0].caption, QStringLiteral("PDF設定"));
 
@@ -1182,14 +1182,14 @@ class GuideSourceWindowTest : public QObject {
       opened << target;
       return false;
     });
-    Form1->ComboBox1->setCurrentIndex(-1);
-    Form1->Button9->setEnabled(true);
+    Form1->View().ComboBox1->setCurrentIndex(-1);
+    Form1->View().Button9->setEnabled(true);
     Form1->Button9Click();
     QVERIFY(opened.isEmpty());  // no channel chosen
 
     LoadLocalGuide("403", "曲");
-    QVERIFY(Form1->Button9->isEnabled());
-    Form1->Button9->click();
+    QVERIFY(Form1->View().Button9->isEnabled());
+    Form1->View().Button9->click();
     ts::SetShellOpener({});
     QCOMPARE(opened, QStringList{Guides() + "403.pdf"});
   }

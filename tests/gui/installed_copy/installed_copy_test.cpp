@@ -53,10 +53,10 @@ QStringList FilesIn(const fs::path& folder) {
 
 // The user picks a channel in the drop-down list.
 void PickChannel(const QString& channel) {
-  const int index = Form1->ComboBox1->findText(channel);
+  const int index = Form1->View().ComboBox1->findText(channel);
   QVERIFY(index >= 0);
-  Form1->ComboBox1->setCurrentIndex(index);
-  emit Form1->ComboBox1->activated(index);
+  Form1->View().ComboBox1->setCurrentIndex(index);
+  emit Form1->View().ComboBox1->activated(index);
 }
 
 // Sets an environment variable for the life of the object.
@@ -160,11 +160,11 @@ class InstalledCopyTest : public QObject {
       PickChannel("401");
 
       QCOMPARE(RequestPaths(*server_), QStringList{"/weekly/proglist/401.pdf"});
-      QCOMPARE(ts::PathToQString(Form1->GuideFolder), ts::PathToQString(DataFolder()));
+      QCOMPARE(ts::PathToQString(Form1->night().GuideFolder()), ts::PathToQString(DataFolder()));
       QCOMPARE(ReadAll(DataFolder() / "401.pdf"), Guide("届いた曲"));
       QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("届いた曲"));
 
-      Form1->Edit2->setText(QStringLiteral("+"));
+      Form1->View().Edit2->setText(QStringLiteral("+"));
       CloseAndEnd();
 
       // The next start reads the kept guide without fetching it again.
@@ -216,7 +216,7 @@ class InstalledCopyTest : public QObject {
     QCOMPARE(Form6->Edit1->text(), server_->Url("/weekly/proglist/"));
     PickChannel("401");
     QCOMPARE(RequestPaths(*server_), QStringList{"/weekly/proglist/401.pdf"});
-    Form1->Edit2->setText(QStringLiteral("+"));
+    Form1->View().Edit2->setText(QStringLiteral("+"));
     CloseAndEnd();
     QVERIFY(prompts->shown.empty());
 
@@ -250,12 +250,12 @@ class InstalledCopyTest : public QObject {
       ts::test::ScopedUnprivileged unprivileged;
       QVERIFY(unprivileged.Ok());
       Start();
-      for (const QString& c : ts::test::ComboItems(Form1->ComboBox1)) {
+      for (const QString& c : ts::test::ComboItems(Form1->View().ComboBox1)) {
         server_->ServeOk(remotePrefix + c + ".pdf", Guide(QStringLiteral("曲") + c));
         expected << c + ".pdf";
       }
       QVERIFY(!fs::exists(homeFolder_ / ".local"));
-      Form1->ComboBox5->setCurrentIndex(week);
+      Form1->View().ComboBox5->setCurrentIndex(week);
       Form1->ComboBox5Change();
       server_->ClearRequests();
 

@@ -73,11 +73,11 @@ class NoLameWindowTest : public QObject {
     static int n = 0;
     rec_ = tmp_.path() + QStringLiteral("/rec%1").arg(++n);
     QVERIFY(QDir().mkpath(rec_));
-    Form1->CheckBox1->setChecked(false);
-    Form1->CheckBox3->setChecked(true);
+    Form1->View().CheckBox1->setChecked(false);
+    Form1->View().CheckBox3->setChecked(true);
     Form5->CheckBox2->setChecked(true);  // delete the recording after a good encode
-    Form1->GuideFolder = ts::QStringToPath(tmp_.path() + "/");
-    Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText("401"));
+    ts::test::UseGuideFolder(ts::QStringToPath(tmp_.path() + "/"));
+    Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText("401"));
     Form1->ComboBox1Change();
     QCOMPARE(ts::test::ListTexts(), QStringList({"歌手A - 夜空.wav", "歌手B - 海へ.wav"}));
     Form3->Clear();
@@ -92,7 +92,7 @@ class NoLameWindowTest : public QObject {
   }
 
   void theCodecPathSaysTheEncoderIsNotInstalledAndKeepsTheRecordings() {
-    Form1->CheckBox1->setChecked(true);
+    Form1->View().CheckBox1->setChecked(true);
     Form5->RadioGroup1->SetItemIndex(0);
     Drop({"t1.wav", "t2.wav"});
     ts::ScopedPrompts prompts;
@@ -105,7 +105,7 @@ class NoLameWindowTest : public QObject {
   }
 
   void theLibraryPathShowsItsMessageForEachTrackAndKeepsTheRecordings() {
-    Form1->CheckBox1->setChecked(true);
+    Form1->View().CheckBox1->setChecked(true);
     Form5->RadioGroup1->SetItemIndex(1);
     Drop({"t1.wav", "t2.wav"});
     ts::ScopedPrompts prompts;

@@ -146,11 +146,11 @@ class PlainTextTest : public QObject {
     const QString folder = tmp_.path() + "/<img src=\"x.png\" width=\"900\">";
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(ts::test::WriteWav(ts::QStringToPath(folder + "/take.wav"), ts::test::WavSpec{}));
-    Form1->GuideFolder = ts::QStringToPath(tmp_.path() + "/");
-    Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText("401"));
+    ts::test::UseGuideFolder(ts::QStringToPath(tmp_.path() + "/"));
+    Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText("401"));
     Form1->ComboBox1Change();
     Form1->HandleDroppedFiles({folder + "/take.wav"});
-    Form1->CheckBox1->setChecked(true);
+    Form1->View().CheckBox1->setChecked(true);
     Form5->RadioGroup1->SetItemIndex(0);
     Form5->CheckBox2->setChecked(false);
 
@@ -159,9 +159,9 @@ class PlainTextTest : public QObject {
     QTimer watch;
     watch.setInterval(1);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-      if (Form1->Panel1->isVisible() && panel.isEmpty()) {
-        panel = Form1->Panel1->text();
-        format = Form1->Panel1->textFormat();
+      if (Form1->View().Panel1->isVisible() && panel.isEmpty()) {
+        panel = Form1->View().Panel1->text();
+        format = Form1->View().Panel1->textFormat();
       }
     });
     watch.start();

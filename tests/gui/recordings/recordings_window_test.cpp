@@ -68,28 +68,28 @@ std::string GuideOf(const std::vector<GuideHour>& hours) {
 
 QString CheckMarks() {
   QString out;
-  for (int i = 0; i < Form1->CheckListBox1->count(); ++i)
-    out += Form1->CheckListBox1->item(i)->checkState() == Qt::Checked ? '1' : '0';
+  for (int i = 0; i < Form1->View().CheckListBox1->count(); ++i)
+    out += Form1->View().CheckListBox1->item(i)->checkState() == Qt::Checked ? '1' : '0';
   return out;
 }
 
 ts::TrackEntry& TrackShownBy(int row) {
-  return Form1->TrackTable.Entries[ts::TrackOfRow(Form1->TrackTable, ts::ChosenHour(*Form1), row)];
+  return Form1->night().Table().Entries[ts::TrackOfRow(Form1->night().Table(), ts::ChosenHour(Form1->View()), row)];
 }
 
 bool AnyRecording() {
-  for (const auto& e : Form1->TrackTable.Entries)
+  for (const auto& e : Form1->night().Table().Entries)
     if (!e.SourcePath.empty()) return true;
   return false;
 }
 
 int RowCenterY(int row) {
-  return Form1->CheckListBox1->visualItemRect(Form1->CheckListBox1->item(row)).center().y();
+  return Form1->View().CheckListBox1->visualItemRect(Form1->View().CheckListBox1->item(row)).center().y();
 }
 
 // A mouse move over the list as the window receives it.
 void MoveOverList(int y) {
-  QWidget* viewport = Form1->CheckListBox1->viewport();
+  QWidget* viewport = Form1->View().CheckListBox1->viewport();
   const QPointF local(20, y);
   QMouseEvent move(QEvent::MouseMove, local, viewport->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
                    Qt::NoModifier);
@@ -132,17 +132,17 @@ class RecordingsWindowTest : public QObject {
     return s.startsWith(rec_ + kSep) ? s.mid(rec_.size() + 1) : s;
   }
   void LoadFromA(const QString& channel) {
-    Form1->GuideFolder = ts::QStringToPath(a_ + kSep);
-    Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText(channel));
+    ts::test::UseGuideFolder(ts::QStringToPath(a_ + kSep));
+    Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText(channel));
     Form1->ComboBox1Change();
   }
   void ChooseHour(int hour) {
-    Form1->ComboBox2->setCurrentIndex(hour);
+    Form1->View().ComboBox2->setCurrentIndex(hour);
     Form1->ComboBox2Change();
   }
   void ForgetTheGuide() {
-    Form1->TrackTable = ts::TrackTable{};
-    Form1->CheckListBox1->clear();
+    Form1->night().Table() = ts::TrackTable{};
+    Form1->View().CheckListBox1->clear();
   }
 
  private slots:
@@ -171,20 +171,20 @@ class RecordingsWindowTest : public QObject {
   // folder A freshly loaded (which also forgets every recording).
   void init() {
     ts::SetShellOpener({});
-    Form1->CheckListBox1->setEnabled(true);
-    Form1->CheckBox5->setChecked(false);
-    Form1->CheckBox4->setChecked(true);
-    Form1->CheckBox3->setChecked(true);
-    Form1->CheckBox2->setChecked(false);
-    Form1->SeparatorPad = QStringLiteral(" ");
-    Form1->ComboBox3->setCurrentIndex(0);
-    Form1->ComboBox4->setCurrentIndex(0);
-    Form1->Edit2->setText("-");
-    Form1->Edit3->setText(".wav");
-    Form1->Edit1->setText(a_ + kSep);
-    Form1->CheckListBox1->scrollToTop();
+    Form1->View().CheckListBox1->setEnabled(true);
+    Form1->View().CheckBox5->setChecked(false);
+    Form1->View().CheckBox4->setChecked(true);
+    Form1->View().CheckBox3->setChecked(true);
+    Form1->View().CheckBox2->setChecked(false);
+    Form1->View().SeparatorPad = QStringLiteral(" ");
+    Form1->View().ComboBox3->setCurrentIndex(0);
+    Form1->View().ComboBox4->setCurrentIndex(0);
+    Form1->View().Edit2->setText("-");
+    Form1->View().Edit3->setText(".wav");
+    Form1->View().Edit1->setText(a_ + kSep);
+    Form1->View().CheckListBox1->scrollToTop();
     LoadFromA("401");
-    QCOMPARE(Form1->TrackTable.TrackCount, 11);
+    QCOMPARE(Form1->night().Table().TrackCount, 11);
     QCOMPARE(Form1->StatusText(), QStringLiteral("401チャンネルを読み込みました"));
   }
 
@@ -248,8 +248,8 @@ class RecordingsWindowTest : public QObject {
     QFETCH(QString, status);
 
     if (noGuide) ForgetTheGuide();
-    Form1->CheckBox5->setChecked(autoImport);
-    Form1->CheckBox4->setChecked(sort);
+    Form1->View().CheckBox5->setChecked(autoImport);
+    Form1->View().CheckBox4->setChecked(sort);
     for (const QString& p : present) Rec(p);
     QStringList paths;
     for (const QString& d : dropped) paths << Rec(d);
@@ -262,14 +262,14 @@ class RecordingsWindowTest : public QObject {
     QCOMPARE(Form1->StatusText(), status.isEmpty() ? QStringLiteral("前") : status);
     QCOMPARE(CheckMarks(), checks);
     QStringList actual;
-    for (int r = 0; r < Form1->CheckListBox1->count(); ++r) {
+    for (int r = 0; r < Form1->View().CheckListBox1->count(); ++r) {
       const std::filesystem::path& source = TrackShownBy(r).SourcePath;
       if (source.empty()) continue;
       QCOMPARE(actual.size(), r);  // filled rows come first, in list order
       actual << RelativeToRec(source);
       // The row takes the recording's extension, letter case and all.
       const QString ext = "." + QFileInfo(ts::PathToQString(source)).suffix();
-      QVERIFY2(Form1->CheckListBox1->item(r)->text().endsWith(ext), qPrintable(Form1->CheckListBox1->item(r)->text()));
+      QVERIFY2(Form1->View().CheckListBox1->item(r)->text().endsWith(ext), qPrintable(Form1->View().CheckListBox1->item(r)->text()));
     }
     QCOMPARE(actual, sources);
     if (noGuide) QVERIFY(!AnyRecording());
@@ -319,7 +319,7 @@ class RecordingsWindowTest : public QObject {
     Form1->HandleDroppedFiles({Rec("earlier.wav")});
     QVERIFY(AnyRecording());
     if (noGuide) ForgetTheGuide();
-    Form1->CheckBox5->setChecked(autoImport);
+    Form1->View().CheckBox5->setChecked(autoImport);
     QStringList paths;
     for (const QString& d : dropped)
       paths << (d.startsWith("B:") ? QDir::toNativeSeparators(b_ + "/" + d.mid(2)) : Rec(d));
@@ -328,23 +328,23 @@ class RecordingsWindowTest : public QObject {
     Form1->HandleDroppedFiles(paths);
 
     QVERIFY(prompts->shown.empty());
-    QCOMPARE(Form1->ComboBox1->currentText(), channel);
+    QCOMPARE(Form1->View().ComboBox1->currentText(), channel);
     QCOMPARE(ts::test::ListTexts().value(0), firstRow);  // the guide of folder B, not A's of the same channel
-    QCOMPARE(Form1->Edit1->text(), QDir::toNativeSeparators(b_) + kSep);
-    QCOMPARE(ts::PathToQString(Form1->GuideFolder), QDir::toNativeSeparators(b_) + kSep);
+    QCOMPARE(Form1->View().Edit1->text(), QDir::toNativeSeparators(b_) + kSep);
+    QCOMPARE(ts::PathToQString(Form1->night().GuideFolder()), QDir::toNativeSeparators(b_) + kSep);
     QCOMPARE(Form1->StatusText(), channel + QStringLiteral("チャンネルを読み込みました"));
     QVERIFY(!AnyRecording());
   }
 
   void aGuideNamingNoChannelWithNoChannelChosenOnlySetsThePath() {
-    Form1->Button5->click();  // no channel chosen now
+    Form1->View().Button5->click();  // no channel chosen now
     ts::ScopedPrompts prompts;
     Form1->SetStatus(QStringLiteral("前"));
     Form1->HandleDroppedFiles({QDir::toNativeSeparators(b_ + "/guide.pdf")});
-    QCOMPARE(Form1->Edit1->text(), QDir::toNativeSeparators(b_) + kSep);
-    QCOMPARE(ts::PathToQString(Form1->GuideFolder), QDir::toNativeSeparators(b_) + kSep);
-    QCOMPARE(Form1->ComboBox1->currentIndex(), -1);
-    QCOMPARE(Form1->CheckListBox1->count(), 0);
+    QCOMPARE(Form1->View().Edit1->text(), QDir::toNativeSeparators(b_) + kSep);
+    QCOMPARE(ts::PathToQString(Form1->night().GuideFolder()), QDir::toNativeSeparators(b_) + kSep);
+    QCOMPARE(Form1->View().ComboBox1->currentIndex(), -1);
+    QCOMPARE(Form1->View().CheckListBox1->count(), 0);
     QCOMPARE(Form1->StatusText(), QStringLiteral("前"));
     QVERIFY(prompts->shown.empty());
     QVERIFY(!QFile::exists(b_ + "/.pdf"));
@@ -352,13 +352,13 @@ class RecordingsWindowTest : public QObject {
 
   void aDropDuringAnEncodingIsRefused() {
     // The conversion run disables the list while it encodes.
-    Form1->CheckListBox1->setEnabled(false);
+    Form1->View().CheckListBox1->setEnabled(false);
     const QStringList before = ts::test::ListTexts();
     Form1->SetStatus(QStringLiteral("前"));
     Form1->HandleDroppedFiles({Rec("take1.wav"), QDir::toNativeSeparators(b_ + "/402.pdf")});
     Form1->HandleDroppedFiles({Rec("take1.wav")});
     QCOMPARE(ts::test::ListTexts(), before);
-    QCOMPARE(Form1->ComboBox1->currentText(), QStringLiteral("401"));
+    QCOMPARE(Form1->View().ComboBox1->currentText(), QStringLiteral("401"));
     QCOMPARE(Form1->StatusText(), QStringLiteral("前"));
     QVERIFY(!AnyRecording());
   }
@@ -368,28 +368,28 @@ class RecordingsWindowTest : public QObject {
   void clearKeepsTheRecordingsForTheNextRebuild() {
     Form1->HandleDroppedFiles({Rec("t1.mp2"), Rec("t2.wav")});
     ChooseHour(2);
-    Form1->Button5->click();
-    QCOMPARE(Form1->CheckListBox1->count(), 0);
-    QCOMPARE(Form1->ComboBox1->currentIndex(), -1);
-    QCOMPARE(Form1->ComboBox2->currentIndex(), 0);
+    Form1->View().Button5->click();
+    QCOMPARE(Form1->View().CheckListBox1->count(), 0);
+    QCOMPARE(Form1->View().ComboBox1->currentIndex(), -1);
+    QCOMPARE(Form1->View().ComboBox2->currentIndex(), 0);
 
     // An empty list: select all, a drop and the hint have nothing to act on.
-    Form1->Button2->click();
-    QCOMPARE(Form1->CheckListBox1->count(), 0);
+    Form1->View().Button2->click();
+    QCOMPARE(Form1->View().CheckListBox1->count(), 0);
     Form1->SetStatus(QStringLiteral("前"));
     Form1->HandleDroppedFiles({Rec("t3.wav")});
     QCOMPARE(Form1->StatusText(), QStringLiteral("前"));
     Form1->CheckListBox1MouseMove(5);
-    QCOMPARE(Form1->N1->text(), QStringLiteral("チャンネルを選択してください。"));
+    QCOMPARE(Form1->View().N1->text(), QStringLiteral("チャンネルを選択してください。"));
 
     // The other name order: every track again, with its recording.
-    Form1->ComboBox3->setCurrentIndex(1);
+    Form1->View().ComboBox3->setCurrentIndex(1);
     Form1->ComboBox3Change();
-    QCOMPARE(Form1->CheckListBox1->count(), 11);
+    QCOMPARE(Form1->View().CheckListBox1->count(), 11);
     QCOMPARE(ts::test::ListTexts().mid(0, 3), QStringList({"夜空 - 歌手A.mp2", "海へ - 歌手B.wav", "風 - 歌手C.wav"}));
-    QCOMPARE(RelativeToRec(Form1->TrackTable.Entries[0].SourcePath), QStringLiteral("t1.mp2"));
-    QCOMPARE(RelativeToRec(Form1->TrackTable.Entries[1].SourcePath), QStringLiteral("t2.wav"));
-    QVERIFY(Form1->TrackTable.Entries[2].SourcePath.empty());
+    QCOMPARE(RelativeToRec(Form1->night().Table().Entries[0].SourcePath), QStringLiteral("t1.mp2"));
+    QCOMPARE(RelativeToRec(Form1->night().Table().Entries[1].SourcePath), QStringLiteral("t2.wav"));
+    QVERIFY(Form1->night().Table().Entries[2].SourcePath.empty());
   }
 
   void hourChangeShiftsRowsAndKeepsRecordings() {
@@ -400,31 +400,31 @@ class RecordingsWindowTest : public QObject {
     QCOMPARE(ts::test::ListTexts().value(8), QStringLiteral("歌手A - 夜空.wav"));
     // A third file goes to the first free row of the new hour.
     Form1->HandleDroppedFiles({Rec("h3.wav")});
-    QCOMPARE(RelativeToRec(Form1->TrackTable.Entries[3].SourcePath), QStringLiteral("h3.wav"));
+    QCOMPARE(RelativeToRec(Form1->night().Table().Entries[3].SourcePath), QStringLiteral("h3.wav"));
   }
 
   void selectAllAndNone() {
-    Form1->Button6->click();
+    Form1->View().Button6->click();
     QCOMPARE(CheckMarks(), QStringLiteral("00000000000"));
-    Form1->CheckListBox1->item(4)->setCheckState(Qt::Checked);
-    Form1->Button2->click();
+    Form1->View().CheckListBox1->item(4)->setCheckState(Qt::Checked);
+    Form1->View().Button2->click();
     QCOMPARE(CheckMarks(), QStringLiteral("11111111111"));
     // Unchecked rows take no recordings.
-    Form1->Button6->click();
-    Form1->CheckListBox1->item(2)->setCheckState(Qt::Checked);
+    Form1->View().Button6->click();
+    Form1->View().CheckListBox1->item(2)->setCheckState(Qt::Checked);
     Form1->HandleDroppedFiles({Rec("a-only.wav"), Rec("b-more.wav")});
-    QCOMPARE(RelativeToRec(Form1->TrackTable.Entries[2].SourcePath), QStringLiteral("a-only.wav"));
+    QCOMPARE(RelativeToRec(Form1->night().Table().Entries[2].SourcePath), QStringLiteral("a-only.wav"));
     QCOMPARE(Form1->StatusText(), QStringLiteral("1個のファイル名を取得しました。"));
   }
 
   void noSpacesOptionTakesEffectAtTheNextRebuild() {
-    Form1->CheckBox2->setChecked(true);  // as the user's click does
-    QCOMPARE(Form1->SeparatorPad, QString());
+    Form1->View().CheckBox2->setChecked(true);  // as the user's click does
+    QCOMPARE(Form1->View().SeparatorPad, QString());
     QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手A - 夜空.wav"));
     ChooseHour(0);
     QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手A-夜空.wav"));
-    Form1->CheckBox2->setChecked(false);
-    QCOMPARE(Form1->SeparatorPad, QStringLiteral(" "));
+    Form1->View().CheckBox2->setChecked(false);
+    QCOMPARE(Form1->View().SeparatorPad, QStringLiteral(" "));
     QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手A-夜空.wav"));
     ChooseHour(0);
     QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手A - 夜空.wav"));
@@ -459,15 +459,15 @@ class RecordingsWindowTest : public QObject {
     QFETCH(QList<int>, checked);
     QFETCH(QString, expected);
 
-    Form1->CheckListBox1->item(0)->setText("Live.wav");  // as the edit dialog leaves it
-    Form1->Button6->click();
-    for (int r : checked) Form1->CheckListBox1->item(r)->setCheckState(Qt::Checked);
-    Form1->ComboBox4->setCurrentIndex(layout);
-    Form1->ComboBox3->setCurrentIndex(order);  // read at the click; the rows are not rebuilt
-    Form1->CheckBox2->setChecked(noSpaces);
+    Form1->View().CheckListBox1->item(0)->setText("Live.wav");  // as the edit dialog leaves it
+    Form1->View().Button6->click();
+    for (int r : checked) Form1->View().CheckListBox1->item(r)->setCheckState(Qt::Checked);
+    Form1->View().ComboBox4->setCurrentIndex(layout);
+    Form1->View().ComboBox3->setCurrentIndex(order);  // read at the click; the rows are not rebuilt
+    Form1->View().CheckBox2->setChecked(noSpaces);
     QGuiApplication::clipboard()->setText("old contents");
 
-    Form1->Button7->click();
+    Form1->View().Button7->click();
 
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
   }
@@ -505,12 +505,12 @@ class RecordingsWindowTest : public QObject {
     QFETCH(QString, status);
 
     ChooseHour(hour);
-    QListWidget* list = Form1->CheckListBox1;
+    QListWidget* list = Form1->View().CheckListBox1;
     int y;
     if (row < 0) {
       // Fewer rows than fit: the pointer goes below the last one.
-      Form1->Button6->click();
-      Form1->CheckListBox1->item(2)->setCheckState(Qt::Checked);
+      Form1->View().Button6->click();
+      Form1->View().CheckListBox1->item(2)->setCheckState(Qt::Checked);
       while (list->count() > 3) delete list->takeItem(list->count() - 1);
       y = list->visualItemRect(list->item(2)).bottom() + 4;
       QVERIFY(y < list->viewport()->height());
@@ -524,9 +524,9 @@ class RecordingsWindowTest : public QObject {
 
     MoveOverList(y);
 
-    QCOMPARE(Form1->HoverRow, row < 0 ? 3 : row);
-    QCOMPARE(Form1->N1->iconText(), caption);  // the caption as the menu shows it
-    QCOMPARE(Form1->N1->text().count(QStringLiteral("&&")), caption.count('&'));
+    QCOMPARE(Form1->View().HoverRow, row < 0 ? 3 : row);
+    QCOMPARE(Form1->View().N1->iconText(), caption);  // the caption as the menu shows it
+    QCOMPARE(Form1->View().N1->text().count(QStringLiteral("&&")), caption.count('&'));
     QCOMPARE(list->toolTip(), hint);
     QCOMPARE(QToolTip::text(), hint);  // shown at once
     QCOMPARE(Form1->StatusText(), status.isEmpty() ? QStringLiteral("前") : status);
@@ -536,7 +536,7 @@ class RecordingsWindowTest : public QObject {
   // keys): the hint follows, and a right-click edits the row under the
   // pointer at the click.
   void theRowUnderThePointerAfterAScrollIsTheOneEdited() {
-    QListWidget* list = Form1->CheckListBox1;
+    QListWidget* list = Form1->View().CheckListBox1;
     QWidget* viewport = list->viewport();
     // A list shorter than its rows, whatever the font's height.
     const QSize designed = list->size();
@@ -544,8 +544,8 @@ class RecordingsWindowTest : public QObject {
     list->scrollToTop();
     const QPoint at(20, RowCenterY(1));
     QCursor::setPos(viewport->mapToGlobal(at));
-    QTRY_COMPARE(Form1->HoverRow, 1);
-    QCOMPARE(Form1->N1->iconText(), QStringLiteral("変換元ファイルを指定"));
+    QTRY_COMPARE(Form1->View().HoverRow, 1);
+    QCOMPARE(Form1->View().N1->iconText(), QStringLiteral("変換元ファイルを指定"));
 
     // As the wheel scrolls it, under the still pointer.
     QScrollBar* bar = list->verticalScrollBar();
@@ -553,25 +553,25 @@ class RecordingsWindowTest : public QObject {
     bar->setValue(bar->maximum());
     const int shown = list->indexAt(at).row();
     QVERIFY2(shown > 1, "the list must have scrolled");
-    QCOMPARE(Form1->HoverRow, shown);
+    QCOMPARE(Form1->View().HoverRow, shown);
     QCOMPARE(list->toolTip(), list->item(shown)->text());
 
     // A right-click takes the row under the pointer at that moment, whatever
     // HoverRow held before.
-    Form1->HoverRow = 0;
+    Form1->View().HoverRow = 0;
     Form1->SetStatus(QStringLiteral("前"));
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QApplication::sendEvent(viewport, &rightClick);
-    QTRY_VERIFY(Form1->PopupMenu1->isVisible());
-    Form1->PopupMenu1->hide();
-    QCOMPARE(Form1->HoverRow, shown);
+    QTRY_VERIFY(Form1->View().PopupMenu1->isVisible());
+    Form1->View().PopupMenu1->hide();
+    QCOMPARE(Form1->View().HoverRow, shown);
     QCOMPARE(Form1->StatusText(), shown >= 5 ? QStringLiteral("3時 ロック") : QStringLiteral("2時 ジャズ"));
 
     ts::ScopedPrompts prompts;
     QStringList seen;
     const QString before = list->item(shown)->text();
     prompts->modalAnswers.push_back(EditAnswer(&seen, "", "Typed.wav", true));
-    Form1->N1->trigger();
+    Form1->View().N1->trigger();
     QCOMPARE(seen, QStringList({"", before}));
     QCOMPARE(list->item(shown)->text(), QStringLiteral("Typed.wav"));
     QCOMPARE(list->item(1)->text(), QStringLiteral("歌手B - 海へ.wav"));
@@ -597,29 +597,29 @@ class RecordingsWindowTest : public QObject {
     const QString edited = QDir::toNativeSeparators(rec_ + "/live & more.wav");
     prompts->modalAnswers.push_back(EditAnswer(&seen, edited, "Live.wav", true));
     MoveOverList(RowCenterY(1));
-    Form1->N1->trigger();  // through the menu item's connection
+    Form1->View().N1->trigger();  // through the menu item's connection
 
     QCOMPARE(prompts->shown.size(), std::size_t(1));
     QCOMPARE(seen, QStringList({"", "歌手B - 海へ.wav"}));
     QCOMPARE(ts::test::ListTexts().value(1), QStringLiteral("Live.wav"));
-    QCOMPARE(ts::PathToQString(Form1->TrackTable.Entries[1].SourcePath), edited);
+    QCOMPARE(ts::PathToQString(Form1->night().Table().Entries[1].SourcePath), edited);
     QCOMPARE(CheckMarks(), QStringLiteral("11111111111"));
 
     // The hint now shows the edited recording and name, the '&' literally.
     MoveOverList(RowCenterY(1));
-    QCOMPARE(Form1->N1->iconText(), edited + " -> Live.wav");
+    QCOMPARE(Form1->View().N1->iconText(), edited + " -> Live.wav");
 
     // Opening again shows the edited values; a second drop skips the row.
     prompts->modalAnswers.push_back(EditAnswer(&seen, "", "", false));
     Form1->N1Click();
     QCOMPARE(seen, QStringList({edited, "Live.wav"}));
     Form1->HandleDroppedFiles({Rec("d1.wav"), Rec("d2.wav")});
-    QCOMPARE(RelativeToRec(Form1->TrackTable.Entries[2].SourcePath), QStringLiteral("d2.wav"));
+    QCOMPARE(RelativeToRec(Form1->night().Table().Entries[2].SourcePath), QStringLiteral("d2.wav"));
 
     // Another hour: the composed name comes back, the edited recording stays.
     ChooseHour(1);
     QCOMPARE(ts::test::ListTexts().value(9), QStringLiteral("歌手B - 海へ.wav"));
-    QCOMPARE(ts::PathToQString(Form1->TrackTable.Entries[1].SourcePath), edited);
+    QCOMPARE(ts::PathToQString(Form1->night().Table().Entries[1].SourcePath), edited);
   }
 
   // A name typed by the user loses no letter that Windows writes by best fit;
@@ -632,18 +632,18 @@ class RecordingsWindowTest : public QObject {
     MoveOverList(RowCenterY(0));
     Form1->N1Click();
     QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("Beyonce ≪Live≫ ヴ.wav"));
-    QCOMPARE(ts::PathToQString(Form1->TrackTable.Entries[0].SourcePath), source);
+    QCOMPARE(ts::PathToQString(Form1->night().Table().Entries[0].SourcePath), source);
 
     // The separator and extension fields; 〜 keeps the form it has today.
-    Form1->CheckBox3->setChecked(false);
-    Form1->Edit2->setText(QStringLiteral("·〜"));
-    Form1->Edit3->setText(QStringLiteral(".wäv"));
+    Form1->View().CheckBox3->setChecked(false);
+    Form1->View().Edit2->setText(QStringLiteral("·〜"));
+    Form1->View().Edit3->setText(QStringLiteral(".wäv"));
     ChooseHour(0);
     QCOMPARE(ts::test::ListTexts().value(1), QStringLiteral("歌手B ・～ 海へ.wav"));
 
     // A "/" would make the name a path: it goes in full-width, as in the guide's texts.
-    Form1->Edit2->setText(QStringLiteral("/"));
-    Form1->Edit3->setText(QStringLiteral(".wav"));
+    Form1->View().Edit2->setText(QStringLiteral("/"));
+    Form1->View().Edit3->setText(QStringLiteral(".wav"));
     ChooseHour(0);
     QCOMPARE(ts::test::ListTexts().value(1), QStringLiteral("歌手B ／ 海へ.wav"));
   }
@@ -689,11 +689,11 @@ class RecordingsWindowTest : public QObject {
 
   void theMenuItemDoesNothingBelowTheLastRow() {
     ts::ScopedPrompts prompts;
-    Form1->Button5->click();
+    Form1->View().Button5->click();
     MoveOverList(40);
     Form1->N1Click();
     QVERIFY(prompts->shown.empty());
-    Form1->HoverRow = 11;  // a row the list does not have
+    Form1->View().HoverRow = 11;  // a row the list does not have
     ChooseHour(0);
     Form1->N1Click();
     QVERIFY(prompts->shown.empty());
@@ -706,9 +706,9 @@ class RecordingsWindowTest : public QObject {
       return true;
     });
     const QString present = Rec("open me.wav");
-    Form1->TrackTable.Entries[0].SourcePath = ts::QStringToPath(present);
-    Form1->TrackTable.Entries[1].SourcePath = ts::QStringToPath(rec_ + "/never made.wav");
-    QWidget* viewport = Form1->CheckListBox1->viewport();
+    Form1->night().Table().Entries[0].SourcePath = ts::QStringToPath(present);
+    Form1->night().Table().Entries[1].SourcePath = ts::QStringToPath(rec_ + "/never made.wav");
+    QWidget* viewport = Form1->View().CheckListBox1->viewport();
 
     // A double click as the window receives it: the first press selects the row.
     auto doubleClick = [viewport](int row) {
@@ -722,13 +722,13 @@ class RecordingsWindowTest : public QObject {
 
     doubleClick(1);  // its recording is missing
     doubleClick(2);  // no recording
-    Form1->CheckListBox1->clearSelection();
+    Form1->View().CheckListBox1->clearSelection();
     Form1->CheckListBox1DblClick();  // nothing selected
     QCOMPARE(opened, QStringList{present});
 
     // Moved away, as by a conversion run: nothing opens.
     QVERIFY(QFile::remove(present));
-    Form1->CheckListBox1->setCurrentRow(0);
+    Form1->View().CheckListBox1->setCurrentRow(0);
     Form1->CheckListBox1DblClick();
     QCOMPARE(opened, QStringList{present});
   }

@@ -116,24 +116,24 @@ class SettingsWindowTest : public QObject {
 
   void firstStartWithoutFileGivesTheDefaults() {
     Start();
-    QCOMPARE(Form1->Edit1->text(), QString());
-    QCOMPARE(P(Form1->GuideFolder), P(ts::ProgramFolder()));
+    QCOMPARE(Form1->View().Edit1->text(), QString());
+    QCOMPARE(P(Form1->night().GuideFolder()), P(ts::ProgramFolder()));
     QCOMPARE(P(ts::ProgramFolder()), P(programFolder_ / ""));
-    QCOMPARE(Form1->ComboBox4->currentIndex(), 0);
-    QVERIFY(!Form1->CheckBox1->isChecked());
-    QCOMPARE(Form1->Edit3->text(), QStringLiteral(".wav"));
-    QVERIFY(Form1->CheckBox3->isChecked());
-    QCOMPARE(Form1->Edit2->text(), QStringLiteral("-"));
-    QVERIFY(!Form1->CheckBox2->isChecked());
-    QCOMPARE(Form1->SeparatorPad, QStringLiteral(" "));
-    QCOMPARE(Form1->ComboBox3->currentIndex(), 0);
-    QVERIFY(Form1->CheckBox4->isChecked());
-    QVERIFY(!Form1->CheckBox5->isChecked());
-    QCOMPARE(Form1->ComboBox5->count(), 3);
-    QCOMPARE(Form1->ComboBox5->currentIndex(), 0);
-    QCOMPARE(Form1->PastDateCount, 0);
+    QCOMPARE(Form1->View().ComboBox4->currentIndex(), 0);
+    QVERIFY(!Form1->View().CheckBox1->isChecked());
+    QCOMPARE(Form1->View().Edit3->text(), QStringLiteral(".wav"));
+    QVERIFY(Form1->View().CheckBox3->isChecked());
+    QCOMPARE(Form1->View().Edit2->text(), QStringLiteral("-"));
+    QVERIFY(!Form1->View().CheckBox2->isChecked());
+    QCOMPARE(Form1->View().SeparatorPad, QStringLiteral(" "));
+    QCOMPARE(Form1->View().ComboBox3->currentIndex(), 0);
+    QVERIFY(Form1->View().CheckBox4->isChecked());
+    QVERIFY(!Form1->View().CheckBox5->isChecked());
+    QCOMPARE(Form1->View().ComboBox5->count(), 3);
+    QCOMPARE(Form1->View().ComboBox5->currentIndex(), 0);
+    QCOMPARE(Form1->View().PastDateCount, 0);
     const ts::MpegLayer3WaveFormat startup = ts::StartupOutputFormat();
-    QVERIFY(std::memcmp(&Form1->OutputFormat, &startup, sizeof startup) == 0);
+    QVERIFY(std::memcmp(&Form5->OutputFormat, &startup, sizeof startup) == 0);
     QVERIFY(!Form5->CheckBox1->isChecked());
     QCOMPARE(Form5->RadioGroup1->ItemIndex(), 0);
     QVERIFY(!Form5->CheckBox2->isChecked());
@@ -157,16 +157,16 @@ class SettingsWindowTest : public QObject {
   void storedNoSpaceEmptiesTheSeparatorPad() {
     PutIni("[Settings]\r\nnoSpace=1\r\n");
     Start();
-    QVERIFY(Form1->CheckBox2->isChecked());
-    QCOMPARE(Form1->SeparatorPad, QString());
+    QVERIFY(Form1->View().CheckBox2->isChecked());
+    QCOMPARE(Form1->View().SeparatorPad, QString());
   }
 
   void pastNumBeyondTheStoredDatesGivesEmptyItems() {
     PutIni("[PdfSettings]\r\nPastNum=3\r\nPastDate1=20011210\r\n");
     Start();
-    QCOMPARE(ts::test::ComboItems(Form1->ComboBox5),
+    QCOMPARE(ts::test::ComboItems(Form1->View().ComboBox5),
              QStringList({"現在", "先週", "過去", "20011210", "", ""}));
-    QCOMPARE(Form1->PastDateCount, 3);
+    QCOMPARE(Form1->View().PastDateCount, 3);
     CloseAndEnd();
     const ts::ProfileFile ini(IniPath());
     QCOMPARE(B(ini.ReadString("PdfSettings", "PastDate2", "<missing>")), QByteArray(""));
@@ -185,8 +185,8 @@ class SettingsWindowTest : public QObject {
     QFETCH(int, count);
     PutIni("[PdfSettings]\r\nPastNum=" + stored.toStdString() + "\r\nPastDate1=20011210\r\n");
     Start();
-    QCOMPARE(Form1->PastDateCount, count);
-    QCOMPARE(Form1->ComboBox5->count(), 3 + count);
+    QCOMPARE(Form1->View().PastDateCount, count);
+    QCOMPARE(Form1->View().ComboBox5->count(), 3 + count);
   }
 
   void blockSizeFollowsTheStoredRates_data() {
@@ -211,13 +211,13 @@ class SettingsWindowTest : public QObject {
     // DelWav comes after the rates: the load runs on past them.
     PutIni("[EncodeSettings]\r\n" + stored.toStdString() + "DelWav=1\r\n");
     Start();
-    QCOMPARE(Form1->OutputFormat.wfx.nSamplesPerSec, rate);
-    QCOMPARE(Form1->OutputFormat.wfx.nAvgBytesPerSec, bytes);
-    QCOMPARE(int(Form1->OutputFormat.nBlockSize), blockSize);
+    QCOMPARE(Form5->OutputFormat.wfx.nSamplesPerSec, rate);
+    QCOMPARE(Form5->OutputFormat.wfx.nAvgBytesPerSec, bytes);
+    QCOMPARE(int(Form5->OutputFormat.nBlockSize), blockSize);
     // The fields that are not stored keep their start-up values.
     const ts::MpegLayer3WaveFormat startup = ts::StartupOutputFormat();
-    QCOMPARE(Form1->OutputFormat.wfx.nChannels, startup.wfx.nChannels);
-    QCOMPARE(Form1->OutputFormat.nCodecDelay, startup.nCodecDelay);
+    QCOMPARE(Form5->OutputFormat.wfx.nChannels, startup.wfx.nChannels);
+    QCOMPARE(Form5->OutputFormat.nCodecDelay, startup.nCodecDelay);
     QVERIFY(Form5->CheckBox2->isChecked());
     QCOMPARE(Form4->Label1->text(), QStringLiteral("Kirivox Renamer v1.2 Preview Release"));
   }
@@ -243,7 +243,7 @@ class SettingsWindowTest : public QObject {
            codec.toStdString() + "\r\n");
     Start();
     QCOMPARE(Form5->RadioGroup1->ItemIndex(), codecIndex);
-    QCOMPARE(Form1->ComboBox4->currentIndex(), copyIndex);
+    QCOMPARE(Form1->View().ComboBox4->currentIndex(), copyIndex);
     CloseAndEnd();
     // Written back as they are held: no selection as -1.
     const ts::ProfileFile ini(IniPath());
@@ -268,32 +268,32 @@ class SettingsWindowTest : public QObject {
   void storedGuidePathIsTheGuideFolder() {
     PutIni(S(QStringLiteral("[Settings]\r\nPdfPath=/録音/番組表/\r\n")));
     Start();
-    QCOMPARE(Form1->Edit1->text(), QStringLiteral("/録音/番組表/"));
-    QCOMPARE(P(Form1->GuideFolder), QStringLiteral("/録音/番組表/"));
+    QCOMPARE(Form1->View().Edit1->text(), QStringLiteral("/録音/番組表/"));
+    QCOMPARE(P(Form1->night().GuideFolder()), QStringLiteral("/録音/番組表/"));
   }
 
   void everyOptionComesBackAfterARestart() {
     Start();
     // Change every option a user can change.
     Form1->move(150, 120);
-    Form1->Edit1->setText(QStringLiteral("/録音/番組表/"));
-    Form1->ComboBox4->setCurrentIndex(3);
-    Form1->CheckBox1->setChecked(true);
-    Form1->Edit3->setText(QStringLiteral(".wave"));
-    Form1->CheckBox3->setChecked(false);
-    Form1->Edit2->setText(QStringLiteral("／"));
-    Form1->CheckBox2->setChecked(true);
-    Form1->ComboBox3->setCurrentIndex(1);
-    Form1->CheckBox4->setChecked(false);
-    Form1->CheckBox5->setChecked(true);
-    Form1->OutputFormat.wfx.nSamplesPerSec = 22050;
-    Form1->OutputFormat.wfx.nAvgBytesPerSec = 8000;
+    Form1->View().Edit1->setText(QStringLiteral("/録音/番組表/"));
+    Form1->View().ComboBox4->setCurrentIndex(3);
+    Form1->View().CheckBox1->setChecked(true);
+    Form1->View().Edit3->setText(QStringLiteral(".wave"));
+    Form1->View().CheckBox3->setChecked(false);
+    Form1->View().Edit2->setText(QStringLiteral("／"));
+    Form1->View().CheckBox2->setChecked(true);
+    Form1->View().ComboBox3->setCurrentIndex(1);
+    Form1->View().CheckBox4->setChecked(false);
+    Form1->View().CheckBox5->setChecked(true);
+    Form5->OutputFormat.wfx.nSamplesPerSec = 22050;
+    Form5->OutputFormat.wfx.nAvgBytesPerSec = 8000;
     Form5->CheckBox1->setChecked(true);
     Form5->RadioGroup1->SetItemIndex(1);
     Form5->CheckBox2->setChecked(true);
     Form5->CheckBox3->setChecked(true);
-    Form1->ComboBox5->addItems({"20011203", "20011210"});
-    Form1->PastDateCount = 2;
+    Form1->View().ComboBox5->addItems({"20011203", "20011210"});
+    Form1->View().PastDateCount = 2;
     Form6->Edit1->setText(QStringLiteral("http://now.example/n/"));
     Form6->Edit2->setText(QStringLiteral("http://last.example/l/"));
     Form6->CheckBox1->setChecked(true);
@@ -345,28 +345,28 @@ class SettingsWindowTest : public QObject {
 
     Start();
     QCOMPARE(Form1->pos(), QPoint(150, 120));
-    QCOMPARE(Form1->Edit1->text(), QStringLiteral("/録音/番組表/"));
-    QCOMPARE(P(Form1->GuideFolder), QStringLiteral("/録音/番組表/"));
-    QCOMPARE(Form1->ComboBox4->currentIndex(), 3);
-    QVERIFY(Form1->CheckBox1->isChecked());
-    QCOMPARE(Form1->Edit3->text(), QStringLiteral(".wave"));
-    QVERIFY(!Form1->CheckBox3->isChecked());
-    QCOMPARE(Form1->Edit2->text(), QStringLiteral("／"));
-    QVERIFY(Form1->CheckBox2->isChecked());
-    QCOMPARE(Form1->SeparatorPad, QString());
-    QCOMPARE(Form1->ComboBox3->currentIndex(), 1);
-    QVERIFY(!Form1->CheckBox4->isChecked());
-    QVERIFY(Form1->CheckBox5->isChecked());
-    QCOMPARE(Form1->OutputFormat.wfx.nSamplesPerSec, 22050u);
-    QCOMPARE(Form1->OutputFormat.wfx.nAvgBytesPerSec, 8000u);
-    QCOMPARE(int(Form1->OutputFormat.nBlockSize), 417);
+    QCOMPARE(Form1->View().Edit1->text(), QStringLiteral("/録音/番組表/"));
+    QCOMPARE(P(Form1->night().GuideFolder()), QStringLiteral("/録音/番組表/"));
+    QCOMPARE(Form1->View().ComboBox4->currentIndex(), 3);
+    QVERIFY(Form1->View().CheckBox1->isChecked());
+    QCOMPARE(Form1->View().Edit3->text(), QStringLiteral(".wave"));
+    QVERIFY(!Form1->View().CheckBox3->isChecked());
+    QCOMPARE(Form1->View().Edit2->text(), QStringLiteral("／"));
+    QVERIFY(Form1->View().CheckBox2->isChecked());
+    QCOMPARE(Form1->View().SeparatorPad, QString());
+    QCOMPARE(Form1->View().ComboBox3->currentIndex(), 1);
+    QVERIFY(!Form1->View().CheckBox4->isChecked());
+    QVERIFY(Form1->View().CheckBox5->isChecked());
+    QCOMPARE(Form5->OutputFormat.wfx.nSamplesPerSec, 22050u);
+    QCOMPARE(Form5->OutputFormat.wfx.nAvgBytesPerSec, 8000u);
+    QCOMPARE(int(Form5->OutputFormat.nBlockSize), 417);
     QVERIFY(Form5->CheckBox1->isChecked());
     QCOMPARE(Form5->RadioGroup1->ItemIndex(), 1);
     QVERIFY(Form5->CheckBox2->isChecked());
     QVERIFY(Form5->CheckBox3->isChecked());
-    QCOMPARE(ts::test::ComboItems(Form1->ComboBox5), QStringList({"現在", "先週", "過去", "20011203", "20011210"}));
-    QCOMPARE(Form1->ComboBox5->currentIndex(), 0);
-    QCOMPARE(Form1->PastDateCount, 2);
+    QCOMPARE(ts::test::ComboItems(Form1->View().ComboBox5), QStringList({"現在", "先週", "過去", "20011203", "20011210"}));
+    QCOMPARE(Form1->View().ComboBox5->currentIndex(), 0);
+    QCOMPARE(Form1->View().PastDateCount, 2);
     QCOMPARE(Form6->Edit1->text(), QStringLiteral("http://now.example/n/"));
     QCOMPARE(Form6->Edit2->text(), QStringLiteral("http://last.example/l/"));
     QVERIFY(Form6->CheckBox1->isChecked());
@@ -396,7 +396,7 @@ class SettingsWindowTest : public QObject {
         "PastDate7=20020121\r\n";
     PutIni(before);
     Start();
-    QCOMPARE(Form1->ComboBox5->count(), 4);
+    QCOMPARE(Form1->View().ComboBox5->count(), 4);
     CloseAndEnd();
     const std::string after = ReadBytes(IniPath());
     for (const char* kept : {"; kept by hand\r\n[Settings]\r\n", "Separator=~\r\nTheme=dark\r\n",
@@ -419,7 +419,7 @@ class SettingsWindowTest : public QObject {
     const std::string before = "[Settings]\r\nSeparator=~\r\n";
     PutIni(before);
     Start();
-    Form1->Edit2->setText(QStringLiteral("+"));
+    Form1->View().Edit2->setText(QStringLiteral("+"));
     fs::permissions(programFolder_, kReadOnlyFolder);
     {
       ts::test::ScopedUnprivileged unprivileged;
@@ -445,11 +445,11 @@ class SettingsWindowTest : public QObject {
       QVERIFY(unprivileged.Ok());
       where = ts::SettingsFilePath();
       Start();
-      Form1->Edit2->setText(QStringLiteral("+"));
+      Form1->View().Edit2->setText(QStringLiteral("+"));
       CloseAndEnd();
       Start();
     }
-    QCOMPARE(Form1->Edit2->text(), QStringLiteral("+"));
+    QCOMPARE(Form1->View().Edit2->text(), QStringLiteral("+"));
     if (previous.isNull()) qunsetenv("XDG_CONFIG_HOME");
     else qputenv("XDG_CONFIG_HOME", previous);
     QCOMPARE(P(where.filename()), QStringLiteral("titlesmith.ini"));
@@ -470,19 +470,19 @@ class SettingsWindowTest : public QObject {
 
   void sessionEndSavesOncePerEnding() {
     Start();
-    Form1->Edit2->setText(QStringLiteral("A"));
+    Form1->View().Edit2->setText(QStringLiteral("A"));
     int asked = 0;
     auto mayShow = [&asked] {
       ++asked;
       return true;
     };
-    ts::SaveSettingsAtSessionEnd(*Form1, mayShow);
+    ts::SaveSettingsAtSessionEnd(Form1->View(), mayShow);
     const ts::ProfileFile ini(IniPath());
     QCOMPARE(B(ini.ReadString("Settings", "Separator", "")), QByteArray("A"));
 
     // The same ending: asked again, then the windows are closed.
-    Form1->Edit2->setText(QStringLiteral("B"));
-    ts::SaveSettingsAtSessionEnd(*Form1, mayShow);
+    Form1->View().Edit2->setText(QStringLiteral("B"));
+    ts::SaveSettingsAtSessionEnd(Form1->View(), mayShow);
     QVERIFY(Form1->close());
     QCOMPARE(B(ini.ReadString("Settings", "Separator", "")), QByteArray("A"));
 
@@ -490,7 +490,7 @@ class SettingsWindowTest : public QObject {
     // saves.
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QTest::keyClick(Form1->Edit2, Qt::Key_End);
+    QTest::keyClick(Form1->View().Edit2, Qt::Key_End);
     QVERIFY(Form1->close());
     QCOMPARE(B(ini.ReadString("Settings", "Separator", "")), QByteArray("B"));
     QCOMPARE(asked, 0);  // nothing failed, nothing to ask for
@@ -510,7 +510,7 @@ class SettingsWindowTest : public QObject {
     {
       ts::test::ScopedUnprivileged unprivileged;
       QVERIFY(unprivileged.Ok());
-      ts::SaveSettingsAtSessionEnd(*Form1, [allowed] { return allowed; });
+      ts::SaveSettingsAtSessionEnd(Form1->View(), [allowed] { return allowed; });
     }
     QCOMPARE(prompts_->prompts.Messages().size(), allowed ? 1 : 0);
   }
@@ -568,9 +568,9 @@ class SettingsWindowTest : public QObject {
     fs::create_directories(cafe);
     QVERIFY(ts::guidepdf::WriteFile(cafe / "401.pdf", ts::guidepdf::SampleGuide401()));
     Start();
-    Form1->Edit1->clear();
-    TypeText(Form1->Edit1, P(cafe) + QStringLiteral("/"));
-    QCOMPARE(Form1->Edit1->text(), P(cafe) + QStringLiteral("/"));
+    Form1->View().Edit1->clear();
+    TypeText(Form1->View().Edit1, P(cafe) + QStringLiteral("/"));
+    QCOMPARE(Form1->View().Edit1->text(), P(cafe) + QStringLiteral("/"));
     CloseAndEnd();
     // The other values stay Shift-JIS; this one is in the marked form.
     const std::string file = ReadBytes(IniPath());
@@ -578,12 +578,12 @@ class SettingsWindowTest : public QObject {
     QVERIFY(file.find("\r\nSeparator=-\r\n") != std::string::npos);
 
     Start();
-    QCOMPARE(Form1->Edit1->text(), P(cafe) + QStringLiteral("/"));
-    QCOMPARE(P(Form1->GuideFolder), P(cafe) + QStringLiteral("/"));
-    Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText(QStringLiteral("401")));
+    QCOMPARE(Form1->View().Edit1->text(), P(cafe) + QStringLiteral("/"));
+    QCOMPARE(P(Form1->night().GuideFolder()), P(cafe) + QStringLiteral("/"));
+    Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText(QStringLiteral("401")));
     Form1->ComboBox1Change();
     QCOMPARE(Form1->StatusText(), QStringLiteral("401チャンネルを読み込みました"));
-    QVERIFY(Form1->CheckListBox1->count() > 0);
+    QVERIFY(Form1->View().CheckListBox1->count() > 0);
     QVERIFY(prompts_->prompts.Messages().isEmpty());
     // Nothing was made from a mangled name.
     QVERIFY(!fs::exists(ts::QStringToPath(tmp_->path()) / "Caf?"));
@@ -594,8 +594,8 @@ class SettingsWindowTest : public QObject {
   void quotedValuesLoseTheirQuotes() {
     PutIni("[Settings]\r\nSeparator=\"x\"\r\nDefExt='.mp3'\r\n");
     Start();
-    QCOMPARE(Form1->Edit2->text(), QStringLiteral("x"));
-    QCOMPARE(Form1->Edit3->text(), QStringLiteral(".mp3"));
+    QCOMPARE(Form1->View().Edit2->text(), QStringLiteral("x"));
+    QCOMPARE(Form1->View().Edit3->text(), QStringLiteral(".mp3"));
   }
 
   // A settings file kept with the user's other dotfiles and linked beside
@@ -607,8 +607,8 @@ class SettingsWindowTest : public QObject {
     fs::permissions(dotfiles / "titlesmith.ini", fs::perms::owner_read | fs::perms::owner_write);
     fs::create_symlink("../dotfiles/titlesmith.ini", IniPath());
     Start();
-    QCOMPARE(Form1->Edit2->text(), QStringLiteral("~"));
-    Form1->Edit2->setText(QStringLiteral("+"));
+    QCOMPARE(Form1->View().Edit2->text(), QStringLiteral("~"));
+    Form1->View().Edit2->setText(QStringLiteral("+"));
     CloseAndEnd();
     QVERIFY(fs::is_symlink(IniPath()));
     QCOMPARE(fs::status(dotfiles / "titlesmith.ini").permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -621,7 +621,7 @@ class SettingsWindowTest : public QObject {
     PutIni(before);
     fs::permissions(IniPath(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     Start();
-    Form1->Edit2->setText(QStringLiteral("+"));
+    Form1->View().Edit2->setText(QStringLiteral("+"));
     {
       ts::test::ScopedUnprivileged unprivileged;
       QVERIFY(unprivileged.Ok());

@@ -75,7 +75,7 @@ class UndoWindowTest : public QObject {
   QString Rec(const QString& name) const { return rec_ + "/" + name; }
   QStringList Files() const { return QDir(rec_).entryList(QDir::Files, QDir::Name); }
   void ChooseHour(int index) {
-    Form1->ComboBox2->setCurrentIndex(index);
+    Form1->View().ComboBox2->setCurrentIndex(index);
     Form1->ComboBox2Change();
   }
   // Each take holds its own text, so a file's name tells where it went.
@@ -92,7 +92,7 @@ class UndoWindowTest : public QObject {
   void Convert() {
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
-    Form1->Button3->click();
+    Form1->View().Button3->click();
     QCOMPARE(Form1->StatusText(), QStringLiteral("完了"));
   }
   // 元に戻す, answering its question with yes (or no); the log's lines
@@ -102,7 +102,7 @@ class UndoWindowTest : public QObject {
     ts::ScopedPrompts prompts;
     prompts->confirmAnswers.push_back(agree);
     prompts->modalAnswers.push_back(PressOk(&shown));
-    Form1->U1->trigger();
+    Form1->View().U1->trigger();
     asked_.clear();
     for (const auto& s : prompts->shown)
       if (s.kind == QStringLiteral("confirm")) asked_ << s.caption + ": " + s.text;
@@ -129,25 +129,25 @@ class UndoWindowTest : public QObject {
     QVERIFY(WriteFile(ts::QStringToPath(guides + "/401.pdf"),
                       WriteGuidePdf(PagesFromHours(SixTracks(), GuideLayout::Positional, 1, S("以上")))));
     QVERIFY(ts::test::StartProgramIn(tmp_.path()));
-    Form1->GuideFolder = ts::QStringToPath(guides + "/");
+    ts::test::UseGuideFolder(ts::QStringToPath(guides + "/"));
   }
   void cleanupTestCase() { ts::test::EndProgram(); }
   void init() {
     static int n = 0;
     rec_ = tmp_.path() + QStringLiteral("/録音 %1").arg(++n);
     QVERIFY(QDir().mkpath(rec_));
-    Form1->CheckBox1->setChecked(false);
-    Form1->CheckBox4->setChecked(false);
-    Form1->CheckBox5->setChecked(false);
-    Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText("401"));
+    Form1->View().CheckBox1->setChecked(false);
+    Form1->View().CheckBox4->setChecked(false);
+    Form1->View().CheckBox5->setChecked(false);
+    Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText("401"));
     Form1->ComboBox1Change();
     QCOMPARE(ts::test::ListTexts(), kHour1);
   }
 
   void theMenuItemComesAfterTheOtherTwoAndIsOffWithNothingToUndo() {
-    QCOMPARE(Form1->MainMenu1->actions(), (QList<QAction*>{Form1->O1, Form1->About1, Form1->U1}));
-    QCOMPARE(Form1->U1->text(), QStringLiteral("元に戻す(&U)"));
-    QVERIFY(!Form1->U1->isEnabled());
+    QCOMPARE(Form1->View().MainMenu1->actions(), (QList<QAction*>{Form1->View().O1, Form1->View().About1, Form1->View().U1}));
+    QCOMPARE(Form1->View().U1->text(), QStringLiteral("元に戻す(&U)"));
+    QVERIFY(!Form1->View().U1->isEnabled());
   }
 
   void renamedFromTheWrongHourUndoneThenConvertedFromTheRightOne() {
@@ -157,7 +157,7 @@ class UndoWindowTest : public QObject {
     Convert();
     QCOMPARE(Files(), Sorted(kHour2));
     QCOMPARE(ReadAll(Rec("歌手D - 朝.wav")), QByteArray("rec001.wav"));
-    QVERIFY(Form1->U1->isEnabled());
+    QVERIFY(Form1->View().U1->isEnabled());
 
     // The window asks first, naming the run, and lists every file it put back.
     const QString started = NewestRunStart();
@@ -167,7 +167,7 @@ class UndoWindowTest : public QObject {
                                  " の実行（6 件のファイル）を元に戻しますか？\n\n名前を変えた録音 6 件を元の名前に戻します。"});
     QCOMPARE(Form1->StatusText(), QStringLiteral("元に戻しました"));
     QCOMPARE(Files(), kTakes);
-    QVERIFY(!Form1->U1->isEnabled());  // nothing left to undo
+    QVERIFY(!Form1->View().U1->isEnabled());  // nothing left to undo
     QCOMPARE(ts::test::ListTexts(), kHour2);  // the rows are as they were
 
     // The hour the recording really began: the same rows, the same
@@ -177,7 +177,7 @@ class UndoWindowTest : public QObject {
     Convert();
     QCOMPARE(Files(), Sorted(kHour1));
     for (int i = 0; i < 6; ++i) QCOMPARE(ReadAll(Rec(kHour1[i])), kTakes[i].toUtf8());
-    QVERIFY(Form1->U1->isEnabled());
+    QVERIFY(Form1->View().U1->isEnabled());
     QCOMPARE(Undo(), RenamedBack(kHour1, kTakes) + QStringList{"元に戻しました (6 件)"});
   }
 
@@ -189,7 +189,7 @@ class UndoWindowTest : public QObject {
     QCOMPARE(asked_.size(), 1);
     QCOMPARE(Files(), Sorted(kHour1));
     QCOMPARE(Form1->StatusText(), QStringLiteral("完了"));
-    QVERIFY(Form1->U1->isEnabled());
+    QVERIFY(Form1->View().U1->isEnabled());
     QCOMPARE(ts::ListRuns(ts::RunsFolder()).front().undone, false);
     // Asked again, yes: now it is undone.
     QCOMPARE(Undo(), RenamedBack(kHour1, kTakes) + QStringList{"元に戻しました (6 件)"});
@@ -212,25 +212,25 @@ class UndoWindowTest : public QObject {
     QCOMPARE(Form1->StatusText(), QStringLiteral("元に戻せなかった項目があります"));
     QCOMPARE(Files(), Sorted(kTakes + QStringList{kHour1[1]}));
     QCOMPARE(ReadAll(Rec("rec002.wav")), QByteArray("a new take"));
-    QVERIFY(!Form1->U1->isEnabled());
+    QVERIFY(!Form1->View().U1->isEnabled());
   }
 
   void theMenuItemIsOffWhileARunEncodes() {
-    Form1->CheckBox1->setChecked(true);
+    Form1->View().CheckBox1->setChecked(true);
     Form5->RadioGroup1->SetItemIndex(1);
     Form5->CheckBox2->setChecked(false);
-    for (int r = 1; r < 6; ++r) Form1->CheckListBox1->item(r)->setCheckState(Qt::Unchecked);
+    for (int r = 1; r < 6; ++r) Form1->View().CheckListBox1->item(r)->setCheckState(Qt::Unchecked);
     ts::test::WavSpec spec;
     spec.seconds = 1.0;
     QVERIFY(ts::test::WriteWav(ts::QStringToPath(Rec("a.wav")), spec));
     Form1->HandleDroppedFiles({Rec("a.wav")});
     QList<bool> during;
-    auto c = connect(Form1->GogoTea1, &ts::TGogoTea::OnProgress, this,
-                     [&](QObject*, int now, int) { if (now == 0) during << Form1->U1->isEnabled(); });
+    auto c = connect(Form1->View().GogoTea1, &ts::TGogoTea::OnProgress, this,
+                     [&](QObject*, int now, int) { if (now == 0) during << Form1->View().U1->isEnabled(); });
     Convert();
     disconnect(c);
     QCOMPARE(during, QList<bool>{false});
-    QVERIFY(Form1->U1->isEnabled());
+    QVERIFY(Form1->View().U1->isEnabled());
 
     // The MP3 file goes; the recording was never touched.
     QCOMPARE(Files(), Sorted({"a.wav", "歌手A - 夜空.mp3"}));

@@ -50,12 +50,18 @@ class ScriptedEncoder : public ts::RunEncoder {
  public:
   std::vector<bool> answers;  // in call order; true when it runs out
   std::vector<std::string> calls;
-  ts::Encoded EncodeCodec(const ts::RunItem& item, ts::ItemMessages&) override { return Answer("codec", item); }
-  ts::Encoded EncodeLibrary(const ts::RunItem& item, ts::ItemMessages&) override { return Answer("library", item); }
+  std::vector<fs::path> targets;  // the destination each call was given
+  ts::Encoded EncodeCodec(const ts::RunItem& item, const ts::RunSettings&, ts::ItemMessages&) override {
+    return Answer("codec", item);
+  }
+  ts::Encoded EncodeLibrary(const ts::RunItem& item, const ts::RunSettings&, ts::ItemMessages&) override {
+    return Answer("library", item);
+  }
 
  private:
   ts::Encoded Answer(const std::string& path, const ts::RunItem& item) {
     calls.push_back(path + " " + std::to_string(item.row) + " " + U(item.rowText));
+    targets.push_back(item.target);
     const std::size_t n = calls.size() - 1;
     const bool ok = n < answers.size() ? answers[n] : true;
     return {ok, ok};
@@ -108,12 +114,18 @@ TEST(ConversionRun, ItemsAreTheCheckedRowsWithARecordingInListOrderFromTheHour) 
 TEST(ConversionRun, TheFolderOfARecordingEndsWithTheSeparatorAndARootKeepsItsOwn) {
   EXPECT_EQ(ts::RecordingFolder("/rec/a/take1.wav").native(), "/rec/a/");
   EXPECT_EQ(ts::RecordingFolder("/take1.wav").native(), "/");
+  ts::TrackTable table;
+  table.Entries = {{S("曲"), S("歌手"), "/take1.wav", true}};
+  table.TrackCount = 1;
   ts::RunItem item;
   item.source = "/take1.wav";
   item.folder = ts::RecordingFolder(item.source);
   item.rowText = S("歌手 - 曲.wav");
-  EXPECT_EQ(ts::RenameTarget(item).native(), "/歌手 - 曲.wav");
-  EXPECT_EQ(ts::LibraryTarget(item).native(), "/歌手 - 曲.mp3");
+  ts::RunSettings rename;
+  EXPECT_EQ(ts::TargetOf(item, table, rename).native(), "/歌手 - 曲.wav");
+  ts::RunSettings library{true, ts::EncodePath::Library, false, {}};
+  EXPECT_EQ(ts::TargetOf(item, table, library).native(), "/歌手 - 曲.mp3");
+  item.target = ts::TargetOf(item, table, rename);
   EXPECT_EQ(ts::RenameFailedLine(item), "/take1.wav -> /歌手 - 曲.wav に失敗");
   EXPECT_EQ(ts::EncodeFailedLine(item), "/歌手 - 曲.wav のエンコードに失敗");
 }
@@ -136,8 +148,12 @@ TEST_P(ConversionRunEncodes, UseTheChosenPathAndDeleteOnlyAfterSuccess) {
   ScriptedEncoder encoder;
   encoder.answers = c.answers;
   const ts::RunSettings settings{true, c.path, c.deleteSource, {}};
+  std::vector<fs::path> planned;
+  for (const ts::RunItem& item : ts::PlanRun(f.table, 0, f.rows, settings)) planned.push_back(item.target);
 
   const ts::RunResult result = ts::RunConversion(f.table, 0, f.rows, settings, encoder);
+  // Every encode was given the output the plan named.
+  EXPECT_EQ(encoder.targets, planned);
 
   const std::string path = c.path == ts::EncodePath::Codec ? "codec" : "library";
   EXPECT_EQ(encoder.calls, (std::vector<std::string>{path + " 0 名前0.wav", path + " 1 名前1.wav",
@@ -193,6 +209,35 @@ class NotedJournal : public ts::RunJournal {
   std::mutex m_;
   int actions_ = 0;
 };
+
+// The encoders' jobs take the plan's target and the run's settings whole:
+// nothing of the name is worked out again on the way.
+TEST(ConversionRun, TheJobsOfAnItemWriteItsPlannedTargetWithTheRunsSettings) {
+  ts::RunItem item;
+  item.source = "/rec/take1.wav";
+  item.folder = "/rec/";
+  item.rowText = S("行の名前.wav");
+  item.title = S("曲");
+  item.performer = S("歌手");
+  item.target = "/elsewhere/planned.mp3";
+  ts::RunSettings settings{true, ts::EncodePath::Codec, false, {}};
+  settings.format.wfx.nAvgBytesPerSec = 24000;
+  settings.resample = true;
+  settings.form = ts::Mp3Form::Id3Mp3;
+  const ts::codec::EncodeJob codecJob = ts::CodecJobOf(item, settings);
+  EXPECT_EQ(codecJob.recording, item.source);
+  EXPECT_EQ(codecJob.destination, item.target);
+  EXPECT_EQ(codecJob.title, item.title);
+  EXPECT_EQ(codecJob.performer, item.performer);
+  EXPECT_TRUE(codecJob.resample);
+  EXPECT_EQ(codecJob.form, ts::Mp3Form::Id3Mp3);
+  EXPECT_EQ(codecJob.format.wfx.nAvgBytesPerSec, 24000u);
+  const ts::mp3lib::LibraryJob libraryJob = ts::LibraryJobOf(item, settings);
+  EXPECT_EQ(libraryJob.source, item.source);
+  EXPECT_EQ(libraryJob.destination, item.target);
+  EXPECT_EQ(libraryJob.bitRate, 192);
+  EXPECT_EQ(libraryJob.form, ts::Mp3Form::Id3Mp3);
+}
 
 TEST(ConversionRun, RenamesInTheRecordingsFolderAndRefusesASecondRowOfTheSameName) {
   Fixture f;
@@ -252,8 +297,10 @@ class ThreadedEncoder : public ts::RunEncoder {
   std::vector<std::thread::id> threads;
   bool heldItemReleased = false;  // the held item went on because released() became true
 
-  ts::Encoded EncodeCodec(const ts::RunItem& item, ts::ItemMessages& messages) override { return Work(item, messages); }
-  ts::Encoded EncodeLibrary(const ts::RunItem& item, ts::ItemMessages& messages) override {
+  ts::Encoded EncodeCodec(const ts::RunItem& item, const ts::RunSettings&, ts::ItemMessages& messages) override {
+    return Work(item, messages);
+  }
+  ts::Encoded EncodeLibrary(const ts::RunItem& item, const ts::RunSettings&, ts::ItemMessages& messages) override {
     return Work(item, messages);
   }
   void Notify() {
@@ -452,7 +499,7 @@ TEST_P(RunClaims, NoOutputReplacesAnotherOutputOrARecordingOfTheRun) {
   for (int r = static_cast<int>(files.size()); r < rows.Count(); ++r) rows.SetChecked(r, false);
 
   const ts::RunSettings settings{true, path, true, rule};
-  ts::PlainRunEncoder encoder(table, rule, ts::StartupOutputFormat(), false, ts::mp3lib::LameLibrary::Load());
+  ts::PlainRunEncoder encoder(ts::mp3lib::LameLibrary::Load());
   const ts::RunResult result =
       ts::RunConversion(table, 0, rows, settings, encoder, ts::RunExecutor::Workers(workers));
 

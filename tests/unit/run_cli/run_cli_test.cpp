@@ -301,6 +301,22 @@ TEST_F(RunCommand, AutoRefusesAFirstRecordingThatCannotBeRead) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"rec001.wav", "rec002.wav"}));
 }
 
+// A listed recording is refused by the same rule: a file that cannot be read
+// is no recording, and nothing is renamed.
+TEST_F(RunCommand, ARecordingThatCannotBeReadIsRefusedAndNothingIsDone) {
+  MakeRecordings({"a.wav", "b.wav"});
+  fs::permissions(rec_ / "b.wav", fs::perms::none);
+  const std::string as = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const auto r = ts::test::RunShellCommand(as + ts::test::ShellQuote(TITLESMITH_CLI) + " run " +
+                                           ts::test::ShellQuote(guide_.string()) + " --hour 1 " +
+                                           ts::test::ShellQuote(Rec("a.wav")) + " " + ts::test::ShellQuote(Rec("b.wav")));
+  fs::permissions(rec_ / "b.wav", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find(Rec("b.wav") + ": cannot be read"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "b.wav"}));
+}
+
 TEST_F(RunCommand, DoubleDashEndsTheOptionsSoAGuideMayBeginWithADash) {
   MakeRecordings({"a.wav"});
   fs::copy_file(guide_, dir_ / "-x.pdf");

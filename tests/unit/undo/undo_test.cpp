@@ -556,7 +556,8 @@ TEST_F(UndoRealFiles, AnEncodeKilledAtAnyMomentLeavesNothingAnUndoDoesNotClear) 
   table.Entries[0].SourcePath = R("take.wav");
   ts::RecordingRowVector rows;
   rows.Add("Singer - Title.wav", true);
-  const ts::RunSettings settings{true, ts::EncodePath::Codec, true, {}};
+  ts::RunSettings settings{true, ts::EncodePath::Codec, true, {}};
+  settings.resample = true;
   const std::string mp3 = ts::codec::EncodeDestination(rec_ / "", table.Entries[0], {}).filename().string();
 
   // One run to the end tells how long a run takes here.
@@ -565,7 +566,7 @@ TEST_F(UndoRealFiles, AnEncodeKilledAtAnyMomentLeavesNothingAnUndoDoesNotClear) 
     if (pid == 0) {
       ts::AtomicFile::AllowUnnamedFiles(false);
       ts::RunJournalFile journal(runs, "titlesmith-cli");
-      ts::PlainRunEncoder encoder(table, {}, ts::StartupOutputFormat(), true, nullptr);
+      ts::PlainRunEncoder encoder;
       ts::RunCallbacks callbacks;
       callbacks.journal = &journal;
       const ts::RunResult result =
@@ -611,8 +612,10 @@ TEST_F(UndoRealFiles, AnEncodeKilledAtAnyMomentLeavesNothingAnUndoDoesNotClear) 
 // and without deleting the recordings, on two workers, then undone.
 class WritingEncoder : public ts::RunEncoder {
  public:
-  ts::Encoded EncodeCodec(const ts::RunItem& item, ts::ItemMessages& m) override { return EncodeLibrary(item, m); }
-  ts::Encoded EncodeLibrary(const ts::RunItem& item, ts::ItemMessages&) override {
+  ts::Encoded EncodeCodec(const ts::RunItem& item, const ts::RunSettings& s, ts::ItemMessages& m) override {
+    return EncodeLibrary(item, s, m);
+  }
+  ts::Encoded EncodeLibrary(const ts::RunItem& item, const ts::RunSettings&, ts::ItemMessages&) override {
     std::ofstream(item.target, std::ios::binary) << "mp3 of " << item.source.filename().string();
     return {true, true};  // the whole recording read
   }

@@ -1,0 +1,120 @@
+#include "recordings/night.h"
+
+#include "recordings/slot_assignment.h"
+
+namespace ts {
+
+Night::Night() : Night(std::make_unique<RecordingRowVector>()) {}
+
+Night::Night(std::unique_ptr<RecordingRows> rows) : rows_(std::move(rows)) {}
+
+void Night::Choose(int hour, const NameRule& rule) {
+  hour_ = hour;
+  rule_ = rule;
+}
+
+void Night::ChooseGuideSource(const GuideSettings& settings, const GuideWeek& week,
+                              const std::filesystem::path& fallback) {
+  guideSettings_ = settings;
+  week_ = week;
+  fallbackFolder_ = fallback;
+}
+
+std::filesystem::path Night::GuideFolder() const {
+  return WorkOutGuideFolder(guideSettings_, week_, fallbackFolder_);
+}
+
+std::filesystem::path Night::LocalGuide() const { return FindLocalGuide(GuideFolder(), channel_); }
+
+GuideLoadResult Night::LoadGuide(const std::filesystem::path& guide, const GuideLimits& limits) {
+  const GuideLoadResult result = LoadGuideFile(guide, table_, limits);
+  if (result.status == GuideLoadResult::Status::Read) {
+    hour_ = 0;
+    RebuildRows();
+  }
+  return result;
+}
+
+void Night::RebuildRows() { RebuildRecordingList(table_, hour_, rule_, *rows_); }
+
+void Night::ChangeHour(int hour) {
+  const bool follow = placement_ && PlacementHolds(*placement_, table_);
+  if (!follow) placement_.reset();
+  if (follow) MoveRecordingsWithRows(*placement_, table_, hour);
+  hour_ = hour;
+  RebuildRows();
+  if (follow) RestoreCheckMarks(*placement_, *rows_);
+}
+
+DropPlan Night::PlanDropOf(const std::vector<std::filesystem::path>& files, bool autoImport, bool sortOnDrop,
+                           const std::vector<std::string>& channelItems, const PathLess& less) const {
+  return PlanDrop(files, autoImport, UsableTrackCount(table_) >= 1, sortOnDrop, channelItems, less);
+}
+
+Placed Night::PlaceRecordings(const std::vector<std::filesystem::path>& files) {
+  for (const std::filesystem::path& file : files) {
+    if (const RecordingFault fault = CheckRecording(file); fault != RecordingFault::None)
+      return Placed{fault, file, 0};
+  }
+  return Placed{RecordingFault::None, {}, AssignDroppedFiles(table_, hour_, *rows_, files, rule_)};
+}
+
+Placed Night::ImportSeries(const std::filesystem::path& first) {
+  if (const RecordingFault fault = CheckRecording(first); fault != RecordingFault::None)
+    return Placed{fault, first, 0};
+  return Placed{RecordingFault::None, {}, DetectNumberedRecordings(table_, hour_, *rows_, first, rule_)};
+}
+
+Placed Night::CarryOut(const DropPlan& plan) {
+  if (plan.action != DropAction::AutoImport && plan.action != DropAction::Place) return Placed{};
+  // A file that is no recording refuses the drop whole; an import is judged
+  // by its first file, the series' members by the series.
+  for (const std::filesystem::path& file : plan.recordings) {
+    if (const RecordingFault fault = CheckRecording(file); fault != RecordingFault::None)
+      return Placed{fault, file, 0, {}};
+    if (plan.action == DropAction::AutoImport) break;
+  }
+  Placed placed;
+  placed.status = CarryOutDrop(plan, table_, hour_, *rows_, rule_);
+  return placed;
+}
+
+int Night::TrackOfExistingRow(int row) const {
+  if (row < 0 || row >= rows_->Count()) return -1;
+  const int t = TrackOfRow(table_, hour_, row);
+  return (t >= 0 && t < static_cast<int>(table_.Entries.size())) ? t : -1;
+}
+
+bool Night::EditRow(int row, const std::filesystem::path& source, const std::string& sjisText) {
+  const int t = TrackOfExistingRow(row);
+  if (t < 0) return false;
+  table_.Entries[static_cast<std::size_t>(t)].SourcePath = source;
+  rows_->SetText(row, sjisText);
+  return true;
+}
+
+std::optional<int> Night::RowWithoutRecording() const {
+  return FirstCheckedRowWithoutRecording(table_, hour_, *rows_);
+}
+
+std::vector<RunItem> Night::Plan(const RunSettings& settings) const {
+  return PlanRun(table_, hour_, *rows_, settings);
+}
+
+RunResult Night::Run(const std::vector<RunItem>& items, const RunSettings& settings, RunEncoder& encoder,
+                     const RunExecutor& executor, const RunCallbacks& callbacks) {
+  placement_.reset();
+  return RunConversion(items, settings, encoder, executor, callbacks);
+}
+
+UndoReport Night::Undo(const std::filesystem::path& runsFolder, UndoFileSystem& fs) {
+  UndoReport report = UndoNewestRun(runsFolder, fs);
+  if (report.outcome == UndoReport::Outcome::NothingToUndo || report.outcome == UndoReport::Outcome::RunGoing)
+    return report;
+  // The recordings are back under the names the rows know them by: the rows
+  // keep them, whichever hour is picked next.
+  if (rows_->Count() > 0) placement_ = PlacementOfRows(table_, hour_, *rows_);
+  return report;
+}
+
+}  // namespace ts

@@ -1,0 +1,136 @@
+#pragma once
+// One night's work, the program's application object: the guide's track
+// table and hours, where the guides lie (settings and week), the chosen
+// channel and hour, the name rule, the rows with their check marks and the
+// recordings placed on the tracks. Its verbs are the night's: load a guide,
+// place recordings (a drop, an automatic numbered series), edit a row, plan a
+// run, run it with an executor, undo the newest run.
+//
+// Plain C++, no Qt. The main window holds one and shows it (its rows are the
+// window's check list box, seen through RecordingRows); titlesmith-cli's
+// names and run hold one with rows in memory. Both place, plan and refuse
+// through the same verbs, so a drop and a command line are decided alike.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "guide_reader/guide_load.h"
+#include "guide_reader/track_table.h"
+#include "guide_source/guide_location.h"
+#include "recordings/conversion_run.h"
+#include "recordings/dropped_files.h"
+#include "recordings/file_names.h"
+#include "recordings/recording_file.h"
+#include "recordings/recording_list.h"
+#include "recordings/undo.h"
+
+namespace ts {
+
+// What placing recordings did.
+struct Placed {
+  // Not None: the file named is no recording, and nothing was placed.
+  RecordingFault fault = RecordingFault::None;
+  std::filesystem::path refused;
+  int count = 0;  // recordings placed (rows filled by a series)
+  std::string status;  // what the status bar shows of a drop carried out (Shift-JIS; CarryOut only)
+  bool ok() const { return fault == RecordingFault::None; }
+};
+
+class Night {
+ public:
+  // Rows held in memory (titlesmith-cli, tests).
+  Night();
+  // Rows held elsewhere: the window's list.
+  explicit Night(std::unique_ptr<RecordingRows> rows);
+
+  // ---- what the night holds ---------------------------------------------------
+
+  const TrackTable& Table() const { return table_; }
+  // The table itself, for a front end that builds one by hand (tests).
+  TrackTable& Table() { return table_; }
+  RecordingRows& Rows() { return *rows_; }
+  const RecordingRows& Rows() const { return *rows_; }
+  // The hour list's item index (-1: none chosen, counted as the first).
+  int Hour() const { return hour_; }
+  const NameRule& Rule() const { return rule_; }
+  // The chosen channel's number as the channel list shows it (Shift-JIS).
+  const std::string& Channel() const { return channel_; }
+
+  // The choices as the front end holds them now. Nothing is rebuilt: the
+  // next verb works with them.
+  void Choose(int hour, const NameRule& rule);
+  void ChooseChannel(std::string channel) { channel_ = std::move(channel); }
+
+  // Where the guides lie: the settings and week they were worked out from
+  // when the guide path was last taken, and the folder that stands in for an
+  // empty path. GuideFolder is worked out from them, ending with the separator.
+  void ChooseGuideSource(const GuideSettings& settings, const GuideWeek& week, const std::filesystem::path& fallback);
+  const GuideSettings& GuideSource() const { return guideSettings_; }
+  const GuideWeek& Week() const { return week_; }
+  std::filesystem::path GuideFolder() const;
+  // The chosen channel's guide in GuideFolder (FindLocalGuide).
+  std::filesystem::path LocalGuide() const;
+
+  // ---- the verbs ----------------------------------------------------------------
+
+  // Reads the guide; the table is replaced only by a guide read to its end,
+  // and then the first hour is chosen and the rows rebuilt. A guide that
+  // cannot be opened or ends early leaves the night as it was.
+  GuideLoadResult LoadGuide(const std::filesystem::path& guide, const GuideLimits& limits = {});
+
+  // The rows rebuilt for the chosen hour with the rule (the recordings stay
+  // with their tracks).
+  void RebuildRows();
+  // Another hour: the rows rebuilt from it. After an undo the recordings go
+  // with their rows rather than stay on their tracks, until the table changes.
+  void ChangeHour(int hour);
+
+  // What a drop means (PlanDrop) with this night's guide.
+  DropPlan PlanDropOf(const std::vector<std::filesystem::path>& files, bool autoImport, bool sortOnDrop,
+                      const std::vector<std::string>& channelItems,
+                      const PathLess& less = PathLessIgnoringCase) const;
+  // The recordings, in the order given, on the free checked rows. A file
+  // that is no recording refuses them all (the first such file is named).
+  Placed PlaceRecordings(const std::vector<std::filesystem::path>& files);
+  // The automatic import's series from its first recording
+  // (DetectNumberedRecordings); a first file that is no recording is refused.
+  Placed ImportSeries(const std::filesystem::path& first);
+  // An AutoImport or Place plan carried out (CarryOutDrop), with the status
+  // text it gives: DropStatusText of the files placed or dropped, or for an
+  // import that finds no series NoSeriesFoundText (the rows are left as they
+  // were).
+  Placed CarryOut(const DropPlan& plan);
+
+  // The row's recording and text as the user typed them (nothing is checked:
+  // the source need not exist). False when the row shows no track.
+  bool EditRow(int row, const std::filesystem::path& source, const std::string& sjisText);
+  // The track a row shows, or -1 when the row or its track does not exist.
+  int TrackOfExistingRow(int row) const;
+
+  // The first checked row without a recording; a run needs none.
+  std::optional<int> RowWithoutRecording() const;
+  // The run's items with their targets and refusals.
+  std::vector<RunItem> Plan(const RunSettings& settings) const;
+  // Runs planned items; the rows are bound to their tracks again.
+  RunResult Run(const std::vector<RunItem>& items, const RunSettings& settings, RunEncoder& encoder,
+                const RunExecutor& executor = RunExecutor::OneWorker(), const RunCallbacks& callbacks = {});
+  // The newest run of runsFolder that is not undone, undone; the recordings
+  // then stay with the rows (ChangeHour).
+  UndoReport Undo(const std::filesystem::path& runsFolder, UndoFileSystem& fs = RealUndoFileSystem());
+
+ private:
+  TrackTable table_;
+  std::unique_ptr<RecordingRows> rows_;
+  int hour_ = 0;
+  NameRule rule_;
+  std::string channel_;
+  GuideSettings guideSettings_;
+  GuideWeek week_;
+  std::filesystem::path fallbackFolder_;
+  // After an undo: the recordings of the rows, for the next hour chosen.
+  std::optional<RowPlacement> placement_;
+};
+
+}  // namespace ts
