@@ -97,17 +97,20 @@ test-tsan: deps
 	  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
-# Each fuzzer keeps its corpus in $(FUZZ_BUILD)/corpus/NAME; seeds in
-# fuzz/corpus/NAME (when there) and the guide seeds are read as well. A crash
+# Each fuzzer keeps its corpus in $(FUZZ_BUILD)/corpus/NAME, where the seed
+# writers of fuzz/ (guides, recordings, settings files) put their seeds
+# first; the files of fuzz/corpus/NAME (when there) are read as well. A crash
 # leaves its input in fuzz-artifacts/.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_MAX_LEN ?= 1048576
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DTITLESMITH_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers make_guide_seeds
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers fuzz_seeds
 	@mkdir -p fuzz-artifacts
 	@$(FUZZ_BUILD)/fuzz/make_guide_seeds $(FUZZ_BUILD)/corpus/guide_load_fuzzer $(FUZZ_BUILD)/corpus/page_text_fuzzer
+	@$(FUZZ_BUILD)/fuzz/make_wav_seeds $(FUZZ_BUILD)/corpus/wav_encode_fuzzer
+	@$(FUZZ_BUILD)/fuzz/make_settings_seeds $(FUZZ_BUILD)/corpus/settings_fuzzer
 	@failed=""; while read -r name dict; do \
 	  [ -n "$$name" ] || continue; \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
