@@ -88,10 +88,12 @@ test-tsan: deps
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target titlesmith-cli run_cli_tests conversion_unit_tests \
 	  gogo_tea_tests http_client_test tsan_canary
 	@# Every test runs under scripts/tsan-run, which fails it on any report
-	@# with an access of our own code and lets pass only races made wholly by
-	@# Qt and GLib themselves (not built with the sanitizer, their futex-based
+	@# with an access of our own code or between threads of ours (inside Qt's
+	@# library too), and lets pass only races made wholly by Qt and GLib with
+	@# a thread of theirs (not built with the sanitizer, their futex-based
 	@# locks are out of its sight). The tsan_canary tests fail if races in our
-	@# threads (std::jthread, QThread, a queued signal) went unseen.
+	@# threads (std::jthread, QThread, a queued signal, a QString shared by
+	@# two std::jthreads) went unseen.
 	@# (ignore_noninstrumented_modules, for one, hides every race on a QThread.)
 	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen \
 	  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp" \
