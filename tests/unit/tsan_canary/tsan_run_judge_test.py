@@ -101,6 +101,8 @@ CASES = [
     ("an atomic access of ours against Qt's network thread", [STD_ATOMIC_OURS, OURS_ABOVE_ATOMIC],
      [SANITIZER_FREE, QT_CORE], {"first_access": "Atomic write", "other": QT_NETWORK_THREAD, "started": OUR_STD_THREAD},
      False),
+    ("an access in a spelling the script does not know", [SANITIZER_FREE, QT_CORE], [SANITIZER_NEW, QT_CORE],
+     {"first_access": "Mysterious write"}, False),
     ("an atomic reference count inlined from Qt's headers and a free inside Qt",
      [STD_ATOMIC, QT_REFCOUNT, OURS_BELOW], [SANITIZER_FREE, QT_CORE], {"first_access": "Atomic read"}, True),
 ]
