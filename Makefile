@@ -88,26 +88,31 @@ test-tsan: deps
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target titlesmith-cli run_cli_tests conversion_unit_tests \
 	  gogo_tea_tests http_client_test tsan_canary
 	@# Every test runs under scripts/tsan-run, which fails it on any report
-	@# with an access of our own code and lets pass only races made wholly by
-	@# Qt and GLib themselves (not built with the sanitizer, their futex-based
+	@# with an access of our own code or between threads of ours (inside Qt's
+	@# library too), and lets pass only races made wholly by Qt and GLib with
+	@# a thread of theirs (not built with the sanitizer, their futex-based
 	@# locks are out of its sight). The tsan_canary tests fail if races in our
-	@# threads (std::jthread, QThread, a queued signal) went unseen.
+	@# threads (std::jthread, QThread, a queued signal, a QString shared by
+	@# two std::jthreads) went unseen.
 	@# (ignore_noninstrumented_modules, for one, hides every race on a QThread.)
 	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen \
 	  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
-# Each fuzzer keeps its corpus in $(FUZZ_BUILD)/corpus/NAME; seeds in
-# fuzz/corpus/NAME (when there) and the guide seeds are read as well. A crash
+# Each fuzzer keeps its corpus in $(FUZZ_BUILD)/corpus/NAME, where the seed
+# writers of fuzz/ (guides, recordings, settings files) put their seeds
+# first; the files of fuzz/corpus/NAME (when there) are read as well. A crash
 # leaves its input in fuzz-artifacts/.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_MAX_LEN ?= 1048576
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DTITLESMITH_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers make_guide_seeds
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers fuzz_seeds
 	@mkdir -p fuzz-artifacts
 	@$(FUZZ_BUILD)/fuzz/make_guide_seeds $(FUZZ_BUILD)/corpus/guide_load_fuzzer $(FUZZ_BUILD)/corpus/page_text_fuzzer
+	@$(FUZZ_BUILD)/fuzz/make_wav_seeds $(FUZZ_BUILD)/corpus/wav_encode_fuzzer
+	@$(FUZZ_BUILD)/fuzz/make_settings_seeds $(FUZZ_BUILD)/corpus/settings_fuzzer
 	@failed=""; while read -r name dict; do \
 	  [ -n "$$name" ] || continue; \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$name; \

@@ -10,28 +10,12 @@
 
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "settings_keys.h"
 
 namespace {
 
-struct Key {
-  std::string_view section;
-  std::string_view key;
-};
-
-// The program's keys, and a few names that differ only in case.
-constexpr Key kKeys[] = {
-    {"ProgramOption", "Top"},       {"ProgramOption", "Left"},        {"ProgramOption", "Width"},
-    {"ProgramOption", "Height"},    {"Settings", "PdfPath"},          {"Settings", "CopyOption"},
-    {"Settings", "isEncode"},       {"Settings", "DefExt"},           {"Settings", "AutoExt"},
-    {"Settings", "Separator"},      {"Settings", "noSpace"},          {"Settings", "Order"},
-    {"Settings", "Sort"},           {"Settings", "AutoDetect"},       {"EncodeSettings", "Frequency"},
-    {"EncodeSettings", "AvgBytesPerSec"}, {"EncodeSettings", "Resample"}, {"EncodeSettings", "Codec"},
-    {"EncodeSettings", "DelWav"},   {"PdfSettings", "PastNum"},       {"PdfSettings", "PastDate1"},
-    {"PdfSettings", "PastDate2"},   {"PdfSettings", "NowBase"},       {"PdfSettings", "LastBase"},
-    {"PdfSettings", "PastDownload"}, {"PdfSettings", "PastBase"},     {"PdfSettings", "PdfName"},
-    {"PdfSeetings", "SaveLocal"},   {"PdfSettings", "PastPath"},      {"settings", "SEPARATOR"},
-};
-constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
+constexpr auto& kKeys = ts::fuzz::kSettingsKeys;
+constexpr std::size_t kKeyCount = ts::fuzz::kSettingsKeyCount;
 
 void Check(bool ok) {
   if (!ok) std::abort();

@@ -46,7 +46,8 @@ std::string WavSamples(const WavSpec& spec) {
       } else if (spec.bitsPerSample == 8) {
         out.push_back(static_cast<char>(static_cast<int>(std::lround(x * 127)) + 128));
       } else {
-        const auto v = static_cast<std::int32_t>(std::lround(x * ((1 << (spec.bitsPerSample - 1)) - 1)));
+        const auto v = static_cast<std::int64_t>(
+            std::llround(x * static_cast<double>((std::int64_t{1} << (spec.bitsPerSample - 1)) - 1)));
         for (std::size_t k = 0; k < bytes; ++k) out.push_back(static_cast<char>(v >> (8 * k)));
       }
     }
@@ -59,6 +60,7 @@ std::string WavBytes(const WavSpec& spec) {
   std::string fmt = U16Le(spec.formatTag) + U16Le(spec.channels) + U32Le(spec.sampleRate) +
                     U32Le(spec.sampleRate * blockAlign) + U16Le(blockAlign) + U16Le(spec.bitsPerSample);
   if (spec.fmt18) fmt += U16Le(0);
+  fmt += spec.fmtExtension;
   std::string body = "WAVE";
   auto chunk = [&](const std::string& id, const std::string& data, std::uint32_t size) {
     body += id + U32Le(size) + data;
@@ -70,6 +72,7 @@ std::string WavBytes(const WavSpec& spec) {
   chunk("data", samples,
         spec.declaredDataSize >= 0 ? static_cast<std::uint32_t>(spec.declaredDataSize)
                                    : static_cast<std::uint32_t>(samples.size()));
+  for (const auto& [id, data] : spec.chunksAfterData) chunk(id, data, static_cast<std::uint32_t>(data.size()));
   return "RIFF" + U32Le(static_cast<std::uint32_t>(body.size())) + body;
 }
 

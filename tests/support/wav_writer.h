@@ -1,5 +1,5 @@
 #pragma once
-// RIFF WAVE fixtures for the tests: PCM (8, 16, 24 bits) or IEEE float
+// RIFF WAVE fixtures for the tests: PCM (8, 16, 24, 32 bits) or IEEE float
 // recordings of a sine tone, with the "fmt " chunk and the "data" chunk as a
 // test wants them (a 16- or 18-byte "fmt ", extra chunks between, a "data"
 // chunk that claims more than the file holds ...), and a reader that walks
@@ -24,6 +24,12 @@ struct WavSpec {
   std::vector<std::pair<std::string, std::string>> chunksBeforeData;
   // When set, the size the "data" chunk claims (the bytes written stay those of the tone).
   std::int64_t declaredDataSize = -1;
+  // Bytes written at the end of the "fmt " data (after the cbSize when
+  // fmt18): the extension of a WAVE_FORMAT_EXTENSIBLE header, or stray bytes
+  // that give the chunk an odd size (it then gets its pad byte).
+  std::string fmtExtension;
+  // Chunks written after "data" (id, bytes), as recorders add "LIST" there.
+  std::vector<std::pair<std::string, std::string>> chunksAfterData;
 };
 
 // The sample bytes of the tone (what the "data" chunk holds).

@@ -5,14 +5,17 @@
 # is dropped (the program loads its channel), then two recordings (they are
 # placed on the rows). What the program shows in its status bar is read from
 # its standard error, where TITLESMITH_TEST_TRACE makes it write every text.
+# Both programs are closed at the end as a user closes them and must end with
+# exit code 0 (a crash or a sanitizer's report at shutdown fails the test).
 #
-# usage: real_drop_test.sh TITLESMITH DRAG-SOURCE WRITE-SAMPLE-GUIDE
+# usage: real_drop_test.sh TITLESMITH DRAG-SOURCE WRITE-SAMPLE-GUIDE SEND-WM-DELETE-WINDOW
 set -euo pipefail
-titlesmith=$1 drag_source=$2 write_guide=$3
+titlesmith=$1 drag_source=$2 write_guide=$3 send_delete=$4
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/titlesmith-real-drop.XXXXXX")
 program_pid=""
 source_pid_to_end=""
+source_window=""
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
   [ -n "$source_pid_to_end" ] && kill "$source_pid_to_end" 2>/dev/null || true
@@ -45,6 +48,20 @@ wait_for_line() {
   fail "the program did not show \"$line\""
 }
 
+# Closes a program's window with the title-bar close request and waits (at
+# most 10 s) for the program to end with exit code 0.
+close_and_check() { # PID WINDOW WHAT [ITS-OUTPUT]
+  local pid=$1 window=$2 what=$3 output=${4:-} code=0
+  python3 "$send_delete" "$window" || fail "could not ask $what to close"
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "$what did not end after the close request"
+  wait "$pid" || code=$?
+  [ "$code" -eq 0 ] || fail "$what ended with exit code $code${output:+: $(cat "$output")}"
+}
+
 TITLESMITH_TEST_TRACE=1 QT_QPA_PLATFORM=xcb "$work/program/titlesmith" 2>"$work/program.err" &
 program_pid=$!
 main_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kirivox Renamer$' | head -n1)
@@ -56,7 +73,6 @@ drag_onto_list() {
   QT_QPA_PLATFORM=xcb "$drag_source" "$@" >"$work/drag.out" 2>&1 &
   local source_pid=$!
   source_pid_to_end=$source_pid
-  local source_window
   source_window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$source_pid" --name '^drag source$' | head -n1)
   [ -n "$source_window" ] || fail "the drag source did not appear"
 
@@ -84,10 +100,10 @@ drag_onto_list() {
 }
 
 # The drag source keeps running after its drag, so that the program can read
-# the dropped files from it; it is ended once the program has shown them.
+# the dropped files from it; it is closed once the program has shown them.
 end_drag_source() {
-  kill "$source_pid_to_end" 2>/dev/null || true
-  wait "$source_pid_to_end" 2>/dev/null || true
+  close_and_check "$source_pid_to_end" "$source_window" "the drag source" "$work/drag.out"
+  source_pid_to_end=""
 }
 
 drag_onto_list "$work/guides/401.pdf"
@@ -98,4 +114,7 @@ drag_onto_list "$work/rec/take1.wav" "$work/rec/take2.wav"
 wait_for_line "status: 2個のファイル名を取得しました。"
 end_drag_source
 
-echo "PASS: a guide and two recordings dropped with the mouse reached the program"
+close_and_check "$program_pid" "$main_window" "the program"
+program_pid=""
+
+echo "PASS: a guide and two recordings dropped with the mouse reached the program, and both programs ended cleanly"

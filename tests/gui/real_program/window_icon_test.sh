@@ -3,9 +3,9 @@
 # virtual display of xvfb-run, offers the window manager and the task bar an
 # icon (_NET_WM_ICON) drawn from the program's SVG picture, in several sizes.
 #
-# usage: window_icon_test.sh TITLESMITH PASTEMATCH
+# usage: window_icon_test.sh TITLESMITH PASTEMATCH SEND_WM_DELETE_WINDOW
 set -uo pipefail
-titlesmith=$1 pastematch=$2
+titlesmith=$1 pastematch=$2 send_delete=$3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/titlesmith-window-icon.XXXXXX")
 program_pid=""
@@ -56,9 +56,21 @@ PY
     [ -n "$sizes" ] || fail "$1 shows no icon of its own: $(head -c 300 "$work/$1.icon")"
     echo "$1: icon sizes $sizes"
   fi
-  kill "$program_pid" 2>/dev/null
-  wait "$program_pid" 2>/dev/null
+  # Closed as a user closes it, and it must end as such a close ends it:
+  # exit code 0 (a sanitizer's report at shutdown would end it otherwise).
+  [ -n "$window" ] && python3 "$send_delete" "$window"
+  for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$program_pid" 2>/dev/null; then
+    fail "$1 did not end after the close request"
+    kill "$program_pid" 2>/dev/null
+  fi
+  local code=0
+  wait "$program_pid" || code=$?
   program_pid=""
+  [ "$code" -eq 0 ] || fail "$1 ended with exit code $code: $(tail -n 20 "$work/$1.err")"
 }
 
 check_icon titlesmith '^Kirivox Renamer$'

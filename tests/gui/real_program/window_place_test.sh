@@ -49,7 +49,8 @@ ini_value() { tr -d '\r' <"$ini" | sed -n "s/^$1=//p" | head -n1; }
 
 # Starts the program, waits for its window to be on the screen and managed
 # (framed), records the client area's place and size in X Y WIDTH HEIGHT,
-# closes it with the title-bar close request and waits for the program to end.
+# closes it with the title-bar close request and waits for the program to end
+# with exit code 0.
 scale=1
 start_and_close() {
   QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$work/program/titlesmith" 2>"$work/program.err" &
@@ -66,8 +67,12 @@ start_and_close() {
     sleep 0.1
   done
   kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after the close request"
-  wait "$program_pid"
+  # It ends as a user's close ends it: exit code 0 (a sanitizer's report at
+  # shutdown, a crash while saving, would end it otherwise).
+  local code=0
+  wait "$program_pid" || code=$?
   program_pid=""
+  [ "$code" -eq 0 ] || fail "the program ended with exit code $code after the close request"
   [ -f "$ini" ] || fail "no settings file after the close"
 }
 

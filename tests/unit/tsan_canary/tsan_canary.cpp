@@ -4,8 +4,11 @@
 //   qt_queued   a worker posts a queued signal and then writes what the
 //               receiver reads in its slot (written after the hand-over,
 //               so nothing orders the two)
+//   qt_shared   two std::jthreads append to one QString and copy it (every
+//               access made inside Qt's library, for our threads)
 // Exits 0 either way: the test looks for ThreadSanitizer's report.
 #include <QCoreApplication>
+#include <QString>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -18,6 +21,20 @@ int counter = 0;  // deliberately unguarded
 
 void AddMany() {
   for (int i = 0; i < 100000; ++i) counter = counter + 1;
+}
+
+// Deliberately unguarded. Its room is reserved before the threads start, so
+// the appends never move it: the race stays in the bytes and the length.
+QString shared;
+
+// Each thread appends and then copies the whole text, so whichever runs
+// second reads what the other wrote, inside Qt's library (its memcpy).
+void AppendAndCopy() {
+  const QString piece = QStringLiteral("sixteen letters.");
+  for (int i = 0; i < 10; ++i) {
+    shared.append(piece);
+    static_cast<void>(QString(shared.constData(), shared.size()));
+  }
 }
 
 class Receiver : public QObject {
@@ -52,11 +69,14 @@ int main(int argc, char** argv) {
       AddMany();
     });
     app.exec();
+  } else if (std::strcmp(kind, "qt_shared") == 0) {
+    shared.reserve(4096);
+    std::jthread a(AppendAndCopy), b(AppendAndCopy);
   } else {
-    std::fprintf(stderr, "tsan_canary: std_thread, qthread or qt_queued\n");
+    std::fprintf(stderr, "tsan_canary: std_thread, qthread, qt_queued or qt_shared\n");
     return 2;
   }
-  std::printf("counter %d\n", counter);
+  std::printf("counter %d, text of %lld\n", counter, static_cast<long long>(shared.size()));
   return 0;
 }
 
