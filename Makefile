@@ -95,8 +95,12 @@ test-tsan: deps
 	@# threads (std::jthread, QThread, a queued signal, a QString shared by
 	@# two std::jthreads) went unseen.
 	@# (ignore_noninstrumented_modules, for one, hides every race on a QThread.)
+	@# A report whose earlier access has no stack ("failed to restore the
+	@# stack") cannot be told Qt's and fails; the largest history keeps those
+	@# stacks while the tests run side by side (Qt Network's thread lost one
+	@# under load with the default).
 	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen \
-	  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp" \
+	  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=7:suppressions=$(CURDIR)/scripts/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 # Each fuzzer keeps its corpus in $(FUZZ_BUILD)/corpus/NAME, where the seed
