@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 
+#include "platform/path_text.h"
 #include "platform/sjis.h"
 
 namespace ts::cli {
@@ -42,7 +43,7 @@ const CliCommand* FindCliCommand(const std::string& name) {
 
 std::optional<int> ReadGuideForCommand(const std::string& path, TrackTable& table, GuideLoadResult& result,
                                        std::ostream& err) {
-  result = LoadGuideFile(std::filesystem::path(path), table);
+  result = LoadGuideFile(Utf8ToPath(path), table);
   using F = GuideLoadResult::OpenFailure;
   if (result.openFailure != F::None) {
     err << "titlesmith-cli: cannot open the guide '" << path << "': ";

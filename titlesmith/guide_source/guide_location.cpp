@@ -2,8 +2,9 @@
 
 #include <ctime>
 #include <system_error>
-#include <type_traits>
 
+#include "platform/local_time.h"
+#include "platform/path_text.h"
 #include "platform/sjis.h"
 
 namespace ts {
@@ -11,15 +12,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-static_assert(std::is_same_v<fs::path::value_type, char>,
-              "folder texts are joined as native narrow strings");
-
 // Folder texts are joined as texts, not as path components: a guide path
 // typed without its trailing separator runs straight into what follows
 // ("past" + "20011203"), exactly as the user's text says.
 fs::path Join(const fs::path& folder, std::string_view sjisText, bool withSeparator) {
-  std::string joined = folder.native();
-  joined += sjis::ToUtf8(sjisText);
+  fs::path::string_type joined = folder.native();
+  joined += Utf8ToPath(sjis::ToUtf8(sjisText)).native();
   if (withSeparator) joined += fs::path::preferred_separator;
   return fs::path(std::move(joined));
 }
@@ -75,7 +73,7 @@ fs::path FindLocalGuide(const fs::path& folder, std::string_view channel) {
   // The names on disk are native (UTF-8); the channel's name is Shift-JIS.
   const std::string wanted = std::string(channel) + ".pdf";
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (sjis::EqualsIgnoringAsciiCase(sjis::FromUtf8(it->path().filename().native()), wanted)) return it->path();
+    if (sjis::EqualsIgnoringAsciiCase(sjis::FromUtf8(PathToUtf8(it->path().filename())), wanted)) return it->path();
   }
   return exact;
 }
@@ -127,14 +125,14 @@ LocalDay MondayOnOrBefore(LocalDay day) {
 LocalDay LocalDayOf(std::chrono::system_clock::time_point t) {
   const std::time_t seconds =
       std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(t));
-  std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) {
+  const std::optional<std::tm> local = LocalCalendar(seconds);
+  if (!local) {
     // Out of the C library's range: the UTC day is the best we can say.
     return LocalDay{std::chrono::floor<std::chrono::days>(t).time_since_epoch()};
   }
-  const std::chrono::year_month_day ymd{std::chrono::year{local.tm_year + 1900},
-                                        std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
-                                        std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+  const std::chrono::year_month_day ymd{std::chrono::year{local->tm_year + 1900},
+                                        std::chrono::month{static_cast<unsigned>(local->tm_mon + 1)},
+                                        std::chrono::day{static_cast<unsigned>(local->tm_mday)}};
   return LocalDay{ymd};
 }
 

@@ -4,11 +4,17 @@
 
 namespace ts {
 
-std::string LocalTimeText(std::time_t when) {
+std::optional<std::tm> LocalCalendar(std::time_t when) {
   std::tm local{};
-  if (::localtime_r(&when, &local) == nullptr) return {};
+  if (::localtime_r(&when, &local) == nullptr) return std::nullopt;
+  return local;
+}
+
+std::string LocalTimeText(std::time_t when) {
+  const std::optional<std::tm> local = LocalCalendar(when);
+  if (!local) return {};
   char text[64];
-  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &*local);
   return std::string(text, n);
 }
 

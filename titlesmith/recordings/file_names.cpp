@@ -1,5 +1,6 @@
 #include "recordings/file_names.h"
 
+#include "platform/path_text.h"
 #include "platform/sjis.h"
 
 namespace ts {
@@ -33,7 +34,7 @@ std::string ExtensionOf(std::string_view sjisName) {
 }
 
 std::string NativeExtensionOf(const std::filesystem::path& path) {
-  const std::string& s = path.native();
+  const std::string s = PathToUtf8(path);
   const std::size_t dot = ExtensionPosIn(s, false);
   return dot == std::string::npos ? std::string() : s.substr(dot);
 }

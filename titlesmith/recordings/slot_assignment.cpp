@@ -1,11 +1,13 @@
 #include "recordings/slot_assignment.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
+
+#include "platform/file_status.h"
+#include "platform/local_time.h"
+#include "platform/path_text.h"
 
 namespace ts {
 
@@ -33,7 +35,8 @@ namespace {
 
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The parts of a numbered recording's path, on its native bytes.
+// The parts of a numbered recording's path, on its UTF-8 bytes (the native
+// bytes on POSIX).
 struct SeriesName {
   std::string head;       // folder + the base name without its number bytes
   std::string extension;  // dot included, or empty
@@ -42,7 +45,7 @@ struct SeriesName {
 };
 
 SeriesName SplitSeriesName(const std::filesystem::path& path) {
-  const std::string& s = path.native();
+  const std::string s = PathToUtf8(path);
   // Folder ends at the last "/", "\" or ":", as in the extension rule.
   const std::size_t sep = s.find_last_of("/\\:");
   const std::size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
@@ -67,29 +70,23 @@ SeriesName SplitSeriesName(const std::filesystem::path& path) {
 std::filesystem::path SeriesPath(const SeriesName& name, long long number) {
   char digits[32];
   std::snprintf(digits, sizeof digits, "%.3lld", number);
-  return std::filesystem::path(name.head + digits + name.extension);
-}
-
-std::optional<std::time_t> LastWrite(const std::filesystem::path& file) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return st.st_mtime;
+  return Utf8ToPath(name.head + digits + name.extension);
 }
 
 }  // namespace
 
 std::optional<std::time_t> LocalHourStart(const std::filesystem::path& file) {
-  const std::optional<std::time_t> when = LastWrite(file);
+  const std::optional<std::time_t> when = RegularFileLastWrite(file);
   if (!when) return std::nullopt;
-  std::tm local{};
-  if (!::localtime_r(&*when, &local)) return std::nullopt;
+  const std::optional<std::tm> local = LocalCalendar(*when);
+  if (!local) return std::nullopt;
   // The local clock changes only on whole hours (daylight saving) or keeps a
   // fixed offset, so the local hour began the shown minutes and seconds ago.
-  return *when - (local.tm_min * 60 + local.tm_sec);
+  return *when - (local->tm_min * 60 + local->tm_sec);
 }
 
 std::optional<long long> HoursSince(const std::filesystem::path& file, std::time_t start) {
-  const std::optional<std::time_t> when = LastWrite(file);
+  const std::optional<std::time_t> when = RegularFileLastWrite(file);
   if (!when) return std::nullopt;
   const long long seconds = static_cast<long long>(*when) - static_cast<long long>(start);
   // Rounded down, also for a write before the start.
