@@ -72,7 +72,7 @@ std::filesystem::path TemporaryWavPath(const std::filesystem::path& recording) {
 std::filesystem::path EncodeDestination(const std::filesystem::path& folder, const TrackEntry& track,
                                         const NameRule& rule) {
   const std::string name = ReplaceExtension(ComposeTargetName(track, rule), ".mp3");
-  return folder / std::filesystem::path(sjis::ToUtf8(name));
+  return folder / Utf8ToPath(sjis::ToUtf8(name));
 }
 
 EncodeJob TrackJob(const std::filesystem::path& folder, const TrackEntry& track, const NameRule& rule,
