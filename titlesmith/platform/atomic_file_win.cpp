@@ -395,12 +395,15 @@ void AtomicFile::Abandon() {
     file_ = nullptr;
   }
   // Only names that still hold our file go: another writer may have put its
-  // own file there since. The file goes once the last handle is closed.
-  if (published_ && NamesFile(destination_, lockFd_)) ::DeleteFileW(destination_.c_str());
-  published_ = false;
-  if (!temporary_.empty() && NamesFile(temporary_, lockFd_)) ::DeleteFileW(temporary_.c_str());
-  temporary_.clear();
+  // own file there since. Told while our handle is open, removed once it is
+  // closed.
+  const bool removePublished = published_ && NamesFile(destination_, lockFd_);
+  const bool removeTemporary = !temporary_.empty() && NamesFile(temporary_, lockFd_);
   Close();
+  if (removePublished) ::DeleteFileW(destination_.c_str());
+  if (removeTemporary) ::DeleteFileW(temporary_.c_str());
+  published_ = false;
+  temporary_.clear();
 }
 
 bool FolderTakesNewFiles(const std::filesystem::path& folder) {

@@ -35,10 +35,17 @@ listing() { (cd "$work/録音" && LC_ALL=C.UTF-8 ls -1); }
 rm -rf "$work"
 mkdir -p "$work/録音" "$work/state"
 cd "$work" || exit 1
-# Journals in the work folder: XDG_STATE_HOME on Linux, %LOCALAPPDATA% on
-# Windows (the same folder through Wine's drive Z:).
+# Journals: in the work folder on Linux (XDG_STATE_HOME); under Windows in
+# %LOCALAPPDATA%, which Wine sets to the user folder of its prefix (the
+# build's own, beside the emulator), whatever the environment says. The
+# story starts with no journal there either.
 export XDG_STATE_HOME="$work/state"
-export LOCALAPPDATA="Z:$(printf '%s' "$work/state" | tr '/' '\\')"
+state="$work/state"
+if [ -n "$emulator" ]; then
+  state="$(compgen -G "$(dirname "$emulator")/wineprefix/drive_c/users/*/AppData/Local" | head -1)"
+  [ -n "$state" ] || { echo "FAILED: no user folder in the Wine prefix"; exit 1; }
+  rm -rf "$state/Kirivox Renamer/runs"
+fi
 
 run "$writer" guide.pdf || { echo "FAILED: the guide cannot be written"; exit 1; }
 for n in 1 2 3 4 5 6; do printf 'take %s' "$n" >"録音/rec00$n.wav"; done
@@ -56,7 +63,7 @@ check "run exits 0" 0 "$code"
 check "run's closing line" "$(section run-closing)" "$(printf '%s\n' "$out" | tail -1)"
 check "the recordings' names after the run" "$(section after-run)" "$(listing)"
 check "a recording keeps its bytes" "take 3" "$(cat "録音/$(section after-run | sed -n 3p)" 2>/dev/null)"
-check "one journal" 1 "$(find "$work/state" -name '*.journal' | wc -l | tr -d ' ')"
+check "one journal" 1 "$(find "$state/Kirivox Renamer/runs" -name '*.journal' | wc -l | tr -d ' ')"
 
 list="$(run "$cli" undo --list | plain)"
 check "undo --list shows the run" 1 "$(printf '%s\n' "$list" | grep -c '  6 items  not undone  (titlesmith-cli)')"
