@@ -8,6 +8,19 @@ namespace {
 
 constexpr UINT kCodePage = 932;
 
+// Characters that glibc's CP932 writes as code page 932 bytes but Windows'
+// table holds only through its best fit (the JIS forms of the dashes,
+// the wave dash, the signs of JIS X 0208): written alike on both systems.
+struct OneWay {
+  char16_t unit;
+  const char* bytes;
+};
+constexpr OneWay kOneWay[] = {
+    {u'\u00A2', "\x81\x91"}, {u'\u00A3', "\x81\x92"}, {u'\u00A5', "\x5C"},     {u'\u00AC', "\x81\xCA"},
+    {u'\u2014', "\x81\x5C"}, {u'\u2016', "\x81\x61"}, {u'\u203E', "\x7E"},     {u'\u2212', "\x81\x7C"},
+    {u'\u301C', "\x81\x60"},
+};
+
 }  // namespace
 
 bool Decode(std::string_view bytes, std::u16string& out) {
@@ -36,7 +49,14 @@ bool Encode(char16_t unit, std::string& out) {
   BOOL usedDefault = FALSE;
   const int n = ::WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, &in, 1, bytes, sizeof bytes, nullptr,
                                       &usedDefault);
-  if (n <= 0 || usedDefault) return false;
+  if (n <= 0 || usedDefault) {
+    for (const OneWay& o : kOneWay) {
+      if (o.unit != unit) continue;
+      out += o.bytes;
+      return true;
+    }
+    return false;
+  }
   out.append(bytes, static_cast<std::size_t>(n));
   return true;
 }
