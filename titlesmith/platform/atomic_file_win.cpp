@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string_view>
@@ -291,7 +292,9 @@ bool AtomicFile::CreateNamed() {
     ::DeleteFileW(candidate.c_str());
     return Fail("cannot open " + PathToUtf8(candidate));
   }
-  std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
+  // The buffer is handed over, kept until the stream is closed.
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
   temporary_ = std::move(candidate);
   size_ = 0;
   return true;
@@ -382,6 +385,31 @@ bool AtomicFile::PublishAsNew() {
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return Fail();
   }
   return Fail("no free name beside " + PathToUtf8(destination_));
+}
+
+std::FILE* AtomicFile::ReadBack() {
+  if (!file_) return nullptr;
+  // The writing stream goes; the file stays open on lockFd_, whose handle
+  // reads too.
+  if (!Finish(false)) {
+    Abandon();
+    return nullptr;
+  }
+  const int fd = ::_dup(lockFd_);
+  std::FILE* in = fd >= 0 ? ::_fdopen(fd, "rb") : nullptr;
+  if (!in) {
+    Fail(std::strerror(errno));
+    if (fd >= 0) ::_close(fd);
+    Abandon();
+    return nullptr;
+  }
+  if (::_fseeki64(in, 0, SEEK_SET) != 0) {
+    Fail(std::strerror(errno));
+    std::fclose(in);
+    Abandon();
+    return nullptr;
+  }
+  return in;
 }
 
 void AtomicFile::Close() {

@@ -54,15 +54,15 @@ DropPlan Night::PlanDropOf(const std::vector<std::filesystem::path>& files, bool
 Placed Night::PlaceRecordings(const std::vector<std::filesystem::path>& files) {
   for (const std::filesystem::path& file : files) {
     if (const RecordingFault fault = CheckRecording(file); fault != RecordingFault::None)
-      return Placed{fault, file, 0};
+      return Placed{fault, file, 0, {}};
   }
-  return Placed{RecordingFault::None, {}, AssignDroppedFiles(table_, hour_, *rows_, files, rule_)};
+  return Placed{RecordingFault::None, {}, AssignDroppedFiles(table_, hour_, *rows_, files, rule_), {}};
 }
 
 Placed Night::ImportSeries(const std::filesystem::path& first) {
   if (const RecordingFault fault = CheckRecording(first); fault != RecordingFault::None)
-    return Placed{fault, first, 0};
-  return Placed{RecordingFault::None, {}, DetectNumberedRecordings(table_, hour_, *rows_, first, rule_)};
+    return Placed{fault, first, 0, {}};
+  return Placed{RecordingFault::None, {}, DetectNumberedRecordings(table_, hour_, *rows_, first, rule_), {}};
 }
 
 Placed Night::CarryOut(const DropPlan& plan) {
