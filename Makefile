@@ -7,6 +7,11 @@
 # make test-tsan - the tests of the threads (titlesmith-cli run --jobs, the
 #              encoder component's worker, the HTTP client) built with
 #              ThreadSanitizer in build-tsan, run through ctest
+# make windows - the core, titlesmith-cli.exe and the core's unit tests
+#              cross-built for 64-bit Windows with mingw-w64 in build-windows
+#              (installs the cross tools, Wine, and soxr and LAME built for
+#              Windows from Debian's source packages: scripts/install-windows-deps)
+# make test-windows - those tests and the CLI story under Wine, headless
 # make fuzz  - every fuzzer of fuzz/ for FUZZ_SECONDS each (default 60), with
 #              inputs up to 1 MB; built with clang in build-fuzz
 #
@@ -19,7 +24,8 @@ JOBS  ?= $(shell nproc)
 LAUNCHER = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 
-.PHONY: all deps configure build run run-pastematch test deb test-asan test-tsan fuzz sample-guide screenshots clean
+.PHONY: all deps configure build run run-pastematch test deb test-asan test-tsan fuzz sample-guide screenshots clean \
+	windows test-windows
 
 all: build
 
@@ -133,5 +139,20 @@ fuzz: deps
 	done < $(FUZZ_BUILD)/fuzz/fuzzers.txt; \
 	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed"; exit 1; fi; echo "fuzz: every fuzzer ran clean"
 
+# The Windows build: no Qt, so no windows, GUI tests, fuzzers, benchmarks or
+# package. Its tests run under Wine (WINEDEBUG=-all, a prefix of its own in
+# $(WIN_BUILD)/wineprefix, made on the first run in about half a minute).
+WIN_BUILD ?= build-windows
+windows:
+	@scripts/install-windows-deps $(WIN_BUILD)/deps
+	@cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DTITLESMITH_WINDOWS_DEPS=$(CURDIR)/$(WIN_BUILD)/deps -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTITLESMITH_WARNINGS_AS_ERRORS=$(WERROR) $(LAUNCHER) >/dev/null
+	@cmake --build $(WIN_BUILD) -j $(JOBS)
+
+test-windows: windows
+	@$(WIN_BUILD)/wine-run --init
+	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 
+#include "platform/path_text.h"
 #include "platform/sjis.h"
 
 namespace ts::cli {
@@ -80,12 +81,12 @@ std::optional<int> ReportGuideLoad(const std::string& path, const GuideLoadResul
 
 std::optional<int> ReadGuideForCommand(const std::string& path, TrackTable& table, GuideLoadResult& result,
                                        std::ostream& err) {
-  result = LoadGuideFile(std::filesystem::path(path), table);
+  result = LoadGuideFile(Utf8ToPath(path), table);
   return ReportGuideLoad(path, result, table, err);
 }
 
 std::optional<int> ReadGuideIntoNight(const std::string& path, Night& night, std::ostream& err) {
-  const GuideLoadResult result = night.LoadGuide(std::filesystem::path(path));
+  const GuideLoadResult result = night.LoadGuide(Utf8ToPath(path));
   return ReportGuideLoad(path, result, night.Table(), err);
 }
 

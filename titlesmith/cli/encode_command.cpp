@@ -14,6 +14,8 @@
 #include "encoding/output_format.h"
 #include "encoding/riff.h"
 #include "platform/codec_manager.h"
+#include "platform/file_open.h"
+#include "platform/path_text.h"
 #include "platform/sjis.h"
 
 namespace ts::cli {
@@ -113,11 +115,11 @@ std::string ParseEncodeArgs(const std::vector<std::string>& args, EncodeOptions&
 // it can go to the converter.
 std::string RecordingProblem(const std::string& in, riff::WaveInfo& info) {
   std::error_code ec;
-  const std::filesystem::file_status st = std::filesystem::status(in, ec);
+  const std::filesystem::file_status st = std::filesystem::status(Utf8ToPath(in), ec);
   if (st.type() == std::filesystem::file_type::not_found) return "no such file";
   if (ec) return "cannot be read (" + ec.message() + ")";
   if (st.type() == std::filesystem::file_type::directory) return "is a folder, not a recording";
-  std::FILE* f = std::fopen(in.c_str(), "rb");
+  std::FILE* f = OpenFile(Utf8ToPath(in), "rb");
   if (!f) return std::string("cannot be read (") + std::strerror(errno) + ")";
   const riff::WaveStatus status = riff::ReadWaveInfo(f, info);
   std::fclose(f);
@@ -159,8 +161,8 @@ int RunEncode(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
 
   codec::EncodeJob job;
-  job.recording = o.in;
-  job.destination = o.out;
+  job.recording = Utf8ToPath(o.in);
+  job.destination = Utf8ToPath(o.out);
   job.format = acm::Mp3Format(o.mono ? 1 : 2, o.rate, o.kbps);
   job.title = o.title;
   job.performer = o.performer;
@@ -173,7 +175,7 @@ int RunEncode(const std::vector<std::string>& args, std::ostream& out, std::ostr
   callbacks.message = [&messages](const std::string& text) { messages.push_back(text); };
 
   const codec::EncodeResult result = codec::EncodeRecording(job, callbacks);
-  const std::string file = result.file.empty() ? o.in : result.file.string();
+  const std::string file = result.file.empty() ? o.in : PathToUtf8(result.file);
   switch (result.status) {
     case codec::EncodeStatus::Ok:
       if (!o.id3) {
@@ -188,7 +190,7 @@ int RunEncode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     case codec::EncodeStatus::CannotWrite:
       err << prefix << file << ": cannot be written";
       // The resampled copy lies beside the recording, not at OUT.
-      if (result.file != std::filesystem::path(o.out)) err << " (the resampled copy of " << o.in << ")";
+      if (result.file != Utf8ToPath(o.out)) err << " (the resampled copy of " << o.in << ")";
       if (!result.detail.empty()) err << ": " << result.detail;
       err << '\n';
       return 4;

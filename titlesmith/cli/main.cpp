@@ -6,6 +6,7 @@
 
 #include "version_text.h"
 #include "cli/commands.h"
+#include "platform/program_args.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ void PrintVersion(std::ostream& out) { out << "titlesmith-cli (Titlesmith) " << 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  ts::UseUtf8Console();
+  std::vector<std::string> args = ts::Utf8Arguments(argc, argv);
   if (args.empty()) {
     PrintHelp(std::cerr);
     return 1;

@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "platform/path_text.h"
+#include "platform/state_folder.h"
 #include "recordings/run_journal.h"
 #include "recordings/undo.h"
 
@@ -71,7 +72,7 @@ int RunUndo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   const std::filesystem::path folder = RunsFolder();
   if (folder.empty()) {
-    err << "titlesmith-cli undo: neither XDG_STATE_HOME nor HOME is set, so there are no journals to read\n";
+    err << "titlesmith-cli undo: " << NoUserStateFolderText() << ", so there are no journals to read\n";
     return list ? 1 : kNothingToUndo;
   }
   if (list) {

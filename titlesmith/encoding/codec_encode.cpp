@@ -11,7 +11,9 @@
 #include "encoding/mp3_library.h"
 #include "encoding/riff.h"
 #include "platform/codec_manager.h"
+#include "platform/file_open.h"
 #include "platform/lame_library.h"
+#include "platform/path_text.h"
 #include "platform/sjis.h"
 
 namespace ts::codec {
@@ -62,15 +64,15 @@ bool WalkBlocks(std::uint64_t total, std::uint32_t blockBytes,
 }
 
 std::filesystem::path TemporaryWavPath(const std::filesystem::path& recording) {
-  const std::string& s = recording.native();
+  const std::string s = PathToUtf8(recording);
   const std::string ext = NativeExtensionOf(recording);
-  return std::filesystem::path(s.substr(0, s.size() - ext.size()) + ".tmp.wav");
+  return Utf8ToPath(s.substr(0, s.size() - ext.size()) + ".tmp.wav");
 }
 
 std::filesystem::path EncodeDestination(const std::filesystem::path& folder, const TrackEntry& track,
                                         const NameRule& rule) {
   const std::string name = ReplaceExtension(ComposeTargetName(track, rule), ".mp3");
-  return folder / std::filesystem::path(sjis::ToUtf8(name));
+  return folder / Utf8ToPath(sjis::ToUtf8(name));
 }
 
 namespace {
@@ -94,7 +96,7 @@ EncodeResult Fail(EncodeStatus status, unsigned code, std::filesystem::path file
 // Opens a recording and reads its structure up to "data"; the file is left
 // at the first byte of "data". The reader's own reason goes with a failure.
 EncodeResult OpenRecording(const std::filesystem::path& path, File& file, riff::WaveInfo& info) {
-  file.reset(std::fopen(path.c_str(), "rb"));
+  file.reset(OpenFile(path, "rb"));
   if (!file) return Fail(EncodeStatus::BadSource, 0, path, std::string("cannot be opened: ") + std::strerror(errno));
   const riff::WaveStatus status = riff::ReadWaveInfo(file.get(), info);
   if (status != riff::WaveStatus::Ok) return Fail(EncodeStatus::BadSource, 0, path, info.problem);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/file_open.h"
 #include "platform/path_text.h"
 #include "platform/sjis.h"
 #include "recordings/file_names.h"
@@ -132,14 +133,14 @@ bool LibraryEncoder::Prepare(const LibraryJob& job) {
 
   auto state = std::make_unique<State>();
   state->f = &library_->Fns();
-  state->in = std::fopen(job.source.c_str(), "rb");
-  if (!state->in) return fail("cannot open " + job.source.string() + ": " + std::strerror(errno));
+  state->in = OpenFile(job.source, "rb");
+  if (!state->in) return fail("cannot open " + PathToUtf8(job.source) + ": " + std::strerror(errno));
   riff::WaveInfo info;
   switch (riff::ReadWaveInfo(state->in, info)) {
     case riff::WaveStatus::Ok:
       break;
     case riff::WaveStatus::CannotOpen:
-      return fail("cannot read " + job.source.string());
+      return fail("cannot read " + PathToUtf8(job.source));
     case riff::WaveStatus::NotRiffWave:
       return fail("not a RIFF WAVE file");
     case riff::WaveStatus::NoFmtFirst:
@@ -178,7 +179,7 @@ bool LibraryEncoder::Prepare(const LibraryJob& job) {
   state->framesLeft = info.dataAvailable / fmt.nBlockAlign;
   dataIsAll_ = info.dataIsAll;
   if (::fseeko(state->in, static_cast<off_t>(info.dataOffset), SEEK_SET) != 0)
-    return fail("cannot read " + job.source.string());
+    return fail("cannot read " + PathToUtf8(job.source));
 
   const lame::Functions& f = *state->f;
   state->gf = f.lame_init();
@@ -231,7 +232,7 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
   if (job_.form == OutputForm::Id3Mp3 && tag.empty())
     return failed(LibraryError::EncodeFailed, "the MP3 library cannot make the ID3v2 tag");
   if (!out.Open(tag))
-    return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string() + ": " + out.Error());
+    return failed(LibraryError::WriteFailed, "cannot write " + PathToUtf8(job_.destination) + ": " + out.Error());
 
   report(0);
   int nextReport = job_.frequency;
@@ -250,7 +251,7 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
     const int frames = static_cast<int>(std::min<std::uint64_t>(kBlockFrames, state->framesLeft));
     const std::size_t bytes = static_cast<std::size_t>(frames) * state->bytesPerFrame;
     if (std::fread(raw.data(), 1, bytes, state->in) != bytes)
-      return failed(LibraryError::ReadFailed, "cannot read " + job_.source.string());
+      return failed(LibraryError::ReadFailed, "cannot read " + PathToUtf8(job_.source));
     state->framesLeft -= frames;
 
     int produced = -1;
@@ -281,7 +282,7 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
     }
     if (produced < 0) return failed(LibraryError::EncodeFailed, "the MP3 library refused a block");
     if (!write(mp3.data(), static_cast<std::size_t>(produced)))
-      return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string());
+      return failed(LibraryError::WriteFailed, "cannot write " + PathToUtf8(job_.destination));
     const int now = f.lame_get_frameNum(state->gf);
     if (now >= nextReport) {
       report(now);
@@ -292,7 +293,7 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
   const int tail = f.lame_encode_flush(state->gf, mp3.data(), static_cast<int>(mp3.size()));
   if (tail < 0) return failed(LibraryError::EncodeFailed, "the MP3 library refused the last block");
   if (!write(mp3.data(), static_cast<std::size_t>(tail)))
-    return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string());
+    return failed(LibraryError::WriteFailed, "cannot write " + PathToUtf8(job_.destination));
   std::string infoFrame;
   if (job_.form == OutputForm::Id3Mp3) {
     infoFrame.assign(2880, '\0');  // more than the largest MPEG Layer-3 frame
@@ -302,7 +303,7 @@ LibraryError LibraryEncoder::Run(const ProgressFn& progress, const std::atomic<b
     infoFrame.resize(n);
   }
   if (!out.Commit(job_.info, infoFrame))
-    return failed(LibraryError::WriteFailed, "cannot write " + job_.destination.string() + ": " + out.Error());
+    return failed(LibraryError::WriteFailed, "cannot write " + PathToUtf8(job_.destination) + ": " + out.Error());
   report(allFrames_);
   // Every frame was read (a short read fails above).
   readAll_ = dataIsAll_;

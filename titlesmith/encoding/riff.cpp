@@ -1,9 +1,11 @@
 #include "encoding/riff.h"
 
+#include "platform/file_open.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_open.h"
 #include "version_text.h"
 
 namespace ts::riff {
@@ -172,7 +174,7 @@ WaveStatus ReadWaveInfo(std::FILE* in, WaveInfo& info) {
 }
 
 WaveStatus ReadWaveInfo(const std::filesystem::path& file, WaveInfo& info) {
-  std::FILE* f = std::fopen(file.c_str(), "rb");
+  std::FILE* f = OpenFile(file, "rb");
   const WaveStatus status = ReadWaveInfo(f, info);
   if (f) std::fclose(f);
   return status;

@@ -9,6 +9,7 @@
 #include "guide_reader/guide_container.h"
 #include "guide_reader/tokens.h"
 #include "guide_reader/track_rules.h"
+#include "platform/file_open.h"
 
 namespace ts {
 
@@ -124,7 +125,7 @@ GuideLoadResult LoadGuideFile(const std::filesystem::path& guide, TrackTable& ta
     if (!ec) bytes.reserve(static_cast<std::size_t>(size));
   }
 
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(guide.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(guide, "rb"), &std::fclose);
   if (!file) return FromErrno(errno);
   char buffer[1 << 16];
   for (;;) {

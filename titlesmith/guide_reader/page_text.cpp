@@ -12,8 +12,7 @@ namespace ts {
 namespace {
 
 bool Contains(std::string_view token, std::string_view part) {
-  return part.size() <= token.size() &&
-         ::memmem(token.data(), token.size(), part.data(), part.size()) != nullptr;
+  return token.find(part) != std::string_view::npos;
 }
 
 // Which of the two-byte operator names the array rules look for occur in a

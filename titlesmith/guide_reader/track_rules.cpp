@@ -76,7 +76,7 @@ bool TrackTableBuilder::TextRun(std::string& lineText, std::size_t appendedFrom,
   // only the part that may hold a new notice is searched.
   std::size_t from = appendedFrom >= kMaintenanceNotice.size() ? appendedFrom - kMaintenanceNotice.size() + 1 : 0;
   if (lineText.size() >= from + kMaintenanceNotice.size() &&
-      ::memmem(lineText.data() + from, lineText.size() - from, kMaintenanceNotice.data(), kMaintenanceNotice.size()))
+      std::string_view(lineText).find(kMaintenanceNotice, from) != std::string_view::npos)
     return false;
 
   const int previousLabelHeading = lastLabelHeading_;

@@ -2,9 +2,9 @@
 
 #include <ctime>
 #include <system_error>
-#include <type_traits>
 
 #include "platform/local_time.h"
+#include "platform/path_text.h"
 #include "platform/sjis.h"
 
 namespace ts {
@@ -12,15 +12,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-static_assert(std::is_same_v<fs::path::value_type, char>,
-              "folder texts are joined as native narrow strings");
-
 // Folder texts are joined as texts, not as path components: a guide path
 // typed without its trailing separator runs straight into what follows
 // ("past" + "20011203"), exactly as the user's text says.
 fs::path Join(const fs::path& folder, std::string_view sjisText, bool withSeparator) {
-  std::string joined = folder.native();
-  joined += sjis::ToUtf8(sjisText);
+  fs::path::string_type joined = folder.native();
+  joined += Utf8ToPath(sjis::ToUtf8(sjisText)).native();
   if (withSeparator) joined += fs::path::preferred_separator;
   return fs::path(std::move(joined));
 }
@@ -76,7 +73,7 @@ fs::path FindLocalGuide(const fs::path& folder, std::string_view channel) {
   // The names on disk are native (UTF-8); the channel's name is Shift-JIS.
   const std::string wanted = std::string(channel) + ".pdf";
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (sjis::EqualsIgnoringAsciiCase(sjis::FromUtf8(it->path().filename().native()), wanted)) return it->path();
+    if (sjis::EqualsIgnoringAsciiCase(sjis::FromUtf8(PathToUtf8(it->path().filename())), wanted)) return it->path();
   }
   return exact;
 }

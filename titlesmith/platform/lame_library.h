@@ -11,6 +11,18 @@
 
 namespace ts::lame {
 
+#ifdef _WIN32
+// The library's file name: looked for beside the program, then in the
+// system's folder.
+inline constexpr const char* kDefaultFileName = "libmp3lame.dll";
+
+// What an encode says when the library is missing (English, for logs and
+// the CLI; the windows keep their own texts).
+inline std::string NotInstalledText() {
+  return std::string("the MP3 encoder (LAME) is not installed: put the 64-bit ") + kDefaultFileName +
+         " in the folder of the program";
+}
+#else
 // The library's file name as the dynamic loader looks it up.
 inline constexpr const char* kDefaultFileName = "libmp3lame.so.0";
 // The Debian package that installs it.
@@ -21,6 +33,7 @@ inline constexpr const char* kPackage = "libmp3lame0";
 inline std::string NotInstalledText() {
   return std::string("the MP3 encoder (LAME) is not installed: install the Debian package ") + kPackage;
 }
+#endif
 
 // Every entry point the encoders call, each required. To use another one,
 // add a line here: it is then looked up with the others and reached as

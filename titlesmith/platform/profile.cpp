@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/atomic_file.h"
+#include "platform/file_open.h"
 #include "platform/sjis.h"
 
 namespace ts {
@@ -349,7 +350,7 @@ enum class FileRead { Ok, Missing, Failed };
 // error: it reads as empty.
 FileRead ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string& error) {
   out.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = OpenFile(path, "rb");
   if (!f) {
     if (errno == ENOENT || errno == ENOTDIR) return FileRead::Missing;
     error = std::strerror(errno);

@@ -1,9 +1,8 @@
 #include "platform/sjis.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 
+#include "platform/sjis_codepage.h"
 
 namespace ts::sjis {
 
@@ -47,51 +46,9 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-namespace {
-
-// iconv descriptors are not thread-safe; one pair per thread keeps the
-// conversions usable from the encoder's worker thread too.
-struct Converters {
-  iconv_t toUtf16 = iconv_open("UTF-16LE", "CP932");
-  iconv_t fromUtf16 = iconv_open("CP932", "UTF-16LE");
-  ~Converters() {
-    if (toUtf16 != reinterpret_cast<iconv_t>(-1)) iconv_close(toUtf16);
-    if (fromUtf16 != reinterpret_cast<iconv_t>(-1)) iconv_close(fromUtf16);
-  }
-};
-
-Converters& ThreadConverters() {
-  thread_local Converters c;
-  return c;
-}
-
-// Runs one character (in bytes) through cd and appends the result to out;
-// false when iconv refuses it.
-bool ConvertOne(iconv_t cd, const char* in, std::size_t inLen, std::string& out) {
-  char buf[16];
-  char* inPtr = const_cast<char*>(in);
-  std::size_t inLeft = inLen;
-  char* outPtr = buf;
-  std::size_t outLeft = sizeof buf;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) return false;
-  out.append(buf, static_cast<std::size_t>(outPtr - buf));
-  return true;
-}
-
-void AppendUnit(std::u16string& out, const std::string& le) {
-  for (std::size_t i = 0; i + 1 < le.size(); i += 2)
-    out.push_back(static_cast<char16_t>(static_cast<unsigned char>(le[i]) |
-                                        (static_cast<unsigned char>(le[i + 1]) << 8)));
-}
-
-}  // namespace
-
 std::u16string ToUtf16(std::string_view sjis) {
   std::u16string out;
   out.reserve(sjis.size());
-  iconv_t cd = ThreadConverters().toUtf16;
-  std::string le;
   for (std::size_t i = 0; i < sjis.size();) {
     const auto b = static_cast<unsigned char>(sjis[i]);
     if (b < 0x80) {  // ASCII passes straight through (CP932 0x5C is the backslash)
@@ -100,9 +57,7 @@ std::u16string ToUtf16(std::string_view sjis) {
       continue;
     }
     const std::size_t len = (IsLeadByte(b) && i + 1 < sjis.size()) ? 2 : 1;
-    le.clear();
-    if (cd != reinterpret_cast<iconv_t>(-1) && ConvertOne(cd, sjis.data() + i, len, le)) {
-      AppendUnit(out, le);
+    if (codepage::Decode(sjis.substr(i, len), out)) {
       i += len;
     } else if (len == 2 && static_cast<unsigned char>(sjis[i + 1]) < 0x40) {
       // A lead byte followed by a byte that cannot end a character: only the
@@ -122,8 +77,6 @@ namespace {
 std::string FromUtf16With(std::u16string_view text, bool bestFit) {
   std::string out;
   out.reserve(text.size() * 2);
-  iconv_t cd = ThreadConverters().fromUtf16;
-  std::string le;
   for (std::size_t i = 0; i < text.size();) {
     const char16_t u = text[i];
     if (u < 0x80) {
@@ -134,18 +87,12 @@ std::string FromUtf16With(std::u16string_view text, bool bestFit) {
     std::size_t units = 1;
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
       units = 2;
-    char in[4];
-    for (std::size_t k = 0; k < units; ++k) {
-      in[2 * k] = static_cast<char>(text[i + k] & 0xFF);
-      in[2 * k + 1] = static_cast<char>(text[i + k] >> 8);
+    if (units != 1 || !codepage::Encode(u, out)) {
+      if (const std::string_view fit = bestFit && units == 1 ? BestFit(u) : std::string_view(); !fit.empty())
+        out += fit;
+      else
+        out.push_back('?');  // what the ANSI functions put for a character code page 932 lacks
     }
-    le.clear();
-    if (units == 1 && cd != reinterpret_cast<iconv_t>(-1) && ConvertOne(cd, in, 2, le))
-      out += le;
-    else if (const std::string_view fit = bestFit && units == 1 ? BestFit(u) : std::string_view(); !fit.empty())
-      out += fit;
-    else
-      out.push_back('?');  // what the ANSI functions put for a character code page 932 lacks
     i += units;
   }
   return out;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/sjis.h"
+#include "platform/path_text.h"
 #include "recordings/slot_assignment.h"
 
 namespace ts {
@@ -14,7 +15,7 @@ std::filesystem::path FolderWithSeparator(const std::filesystem::path& file) {
   std::error_code ec;  // a drop names absolute paths; a relative one stays relative
   std::filesystem::path full = std::filesystem::absolute(file, ec);
   if (ec) full = file;
-  std::string folder = full.parent_path().native();
+  std::filesystem::path::string_type folder = full.parent_path().native();
   if (folder.empty() || folder.back() != std::filesystem::path::preferred_separator)
     folder += std::filesystem::path::preferred_separator;
   return folder;
@@ -25,7 +26,7 @@ DropPlan GuidePlan(const std::filesystem::path& pdf, const std::vector<std::stri
   plan.action = DropAction::LoadGuide;
   plan.guidePdf = pdf;
   plan.guideFolder = FolderWithSeparator(pdf);
-  const std::string fileName = sjis::FromUtf8(pdf.filename().native());
+  const std::string fileName = sjis::FromUtf8(PathToUtf8(pdf.filename()));
   for (std::size_t i = 0; i < channelItems.size(); ++i) {
     if (sjis::EqualsIgnoringAsciiCase(channelItems[i] + ".pdf", fileName)) {
       plan.channelIndex = static_cast<int>(i);
@@ -38,8 +39,8 @@ DropPlan GuidePlan(const std::filesystem::path& pdf, const std::vector<std::stri
 }  // namespace
 
 bool PathLessIgnoringCase(const std::filesystem::path& a, const std::filesystem::path& b) {
-  const std::string& x = a.native();
-  const std::string& y = b.native();
+  const std::string x = PathToUtf8(a);
+  const std::string y = PathToUtf8(b);
   return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
     return static_cast<unsigned char>(sjis::FoldAsciiLetter(p)) < static_cast<unsigned char>(sjis::FoldAsciiLetter(q));
   });

@@ -1,6 +1,7 @@
 #include "recordings/file_names.h"
 
 #include "guide_reader/track_rules.h"
+#include "platform/path_text.h"
 #include "platform/sjis.h"
 
 namespace ts {
@@ -34,7 +35,7 @@ std::string ExtensionOf(std::string_view sjisName) {
 }
 
 std::string NativeExtensionOf(const std::filesystem::path& path) {
-  const std::string& s = path.native();
+  const std::string s = PathToUtf8(path);
   const std::size_t dot = ExtensionPosIn(s, false);
   return dot == std::string::npos ? std::string() : s.substr(dot);
 }

@@ -1,7 +1,9 @@
 #include "recordings/recording_file.h"
 
-#include <fstream>
+#include <cstdio>
 #include <system_error>
+
+#include "platform/file_open.h"
 
 namespace ts {
 
@@ -13,7 +15,9 @@ RecordingFault CheckRecording(const std::filesystem::path& file) {
   if (!std::filesystem::is_regular_file(st)) return RecordingFault::NotAFile;
   // Only a regular file is opened: opening a pipe for reading would wait for
   // a writer.
-  if (!std::ifstream(file, std::ios::binary).is_open()) return RecordingFault::Unreadable;
+  std::FILE* opened = OpenFile(file, "rb");
+  if (!opened) return RecordingFault::Unreadable;
+  std::fclose(opened);
   return RecordingFault::None;
 }
 

@@ -12,8 +12,10 @@
 #include <system_error>
 
 #include "platform/file_lock.h"
+#include "platform/file_open.h"
 #include "platform/local_time.h"
 #include "platform/path_text.h"
+#include "platform/state_folder.h"
 
 namespace ts {
 
@@ -213,15 +215,8 @@ std::optional<FileStamp> StampOf(const fs::path& file) {
 }
 
 fs::path RunsFolder() {
-  fs::path base;
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && *state && fs::path(state).is_absolute()) {
-    base = state;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return {};
-    base = fs::path(home) / ".local" / "state";
-  }
+  const fs::path base = UserStateFolder();
+  if (base.empty()) return {};
   return base / "Kirivox Renamer" / "runs" / "";
 }
 
@@ -236,7 +231,7 @@ bool RunJournalFile::Open() {
   if (file_) return true;
   if (!problem_.empty()) return false;  // tried once already
   if (folder_.empty()) {
-    problem_ = "no folder for the journals (neither XDG_STATE_HOME nor HOME is set)";
+    problem_ = "no folder for the journals (" + NoUserStateFolderText() + ")";
     return false;
   }
   std::error_code ec;
@@ -247,7 +242,7 @@ bool RunJournalFile::Open() {
   }
   for (int attempt = 0; attempt < 10 && !file_; ++attempt) {
     path_ = folder_ / JournalName();
-    file_ = std::fopen(path_.c_str(), "wxe");  // never an existing file
+    file_ = CreateNewFile(path_);  // never an existing file
     if (!file_ && errno != EEXIST) break;
   }
   if (!file_) {

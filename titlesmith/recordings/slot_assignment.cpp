@@ -7,7 +7,9 @@
 
 #include "platform/file_status.h"
 #include "platform/local_time.h"
+#include "platform/path_text.h"
 #include "recordings/recording_file.h"
+
 namespace ts {
 
 int AssignDroppedFiles(TrackTable& table, int hour, RecordingRows& rows,
@@ -34,7 +36,8 @@ namespace {
 
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The parts of a numbered recording's path, on its native bytes.
+// The parts of a numbered recording's path, on its UTF-8 bytes (the native
+// bytes on POSIX).
 struct SeriesName {
   std::string head;       // folder + the base name without its number bytes
   std::string extension;  // dot included, or empty
@@ -43,7 +46,7 @@ struct SeriesName {
 };
 
 SeriesName SplitSeriesName(const std::filesystem::path& path) {
-  const std::string& s = path.native();
+  const std::string s = PathToUtf8(path);
   // Folder ends at the last "/", "\" or ":", as in the extension rule.
   const std::size_t sep = s.find_last_of("/\\:");
   const std::size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
@@ -68,7 +71,7 @@ SeriesName SplitSeriesName(const std::filesystem::path& path) {
 std::filesystem::path SeriesPath(const SeriesName& name, long long number) {
   char digits[32];
   std::snprintf(digits, sizeof digits, "%.3lld", number);
-  return std::filesystem::path(name.head + digits + name.extension);
+  return Utf8ToPath(name.head + digits + name.extension);
 }
 
 }  // namespace

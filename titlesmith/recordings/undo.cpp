@@ -10,6 +10,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_lock.h"
+#include "platform/file_open.h"
 #include "platform/no_replace_rename.h"
 #include "platform/path_text.h"
 
@@ -218,7 +219,7 @@ UndoReport UndoRun(const JournalRun& run, UndoFileSystem& files, const PutBack& 
 }
 
 bool RunIsGoing(const JournalRun& run) {
-  FileCloser file(std::fopen(run.file.c_str(), "re"), &std::fclose);
+  FileCloser file(OpenFile(run.file, "rb"), &std::fclose);
   return file && !TryLockFile(file.get());
 }
 
@@ -227,7 +228,7 @@ UndoReport UndoNewestRun(const fs::path& folder, UndoFileSystem& files) {
     if (!Candidate(listed)) continue;
     // Never "a+": a journal removed since the list was read is not made
     // again as an empty file.
-    FileCloser file(std::fopen(listed.file.c_str(), "r+e"), &std::fclose);
+    FileCloser file(OpenFile(listed.file, "r+b"), &std::fclose);
     if (!file && errno == ENOENT) continue;
     UndoReport report;
     report.startedText = listed.startedText;

@@ -11,9 +11,11 @@
 #include <set>
 #include <sstream>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <stdexcept>
@@ -537,6 +539,7 @@ TEST_F(UndoRealFiles, WhatAnUndoKeptIsOnRecordBeforeTheRunIsMarkedUndone) {
   EXPECT_LT(text.find("\nkept\t"), text.find("\nundone\t")) << text;
 }
 
+#ifndef _WIN32  // a child process killed at any moment: fork and SIGKILL
 // Killed at any moment, a codec-path encode that resamples its recording
 // (on a file system without unnamed files: every file has a temporary name)
 // leaves nothing beside the recording once its run is undone.
@@ -607,6 +610,7 @@ TEST_F(UndoRealFiles, AnEncodeKilledAtAnyMomentLeavesNothingAnUndoDoesNotClear) 
       EXPECT_TRUE(fs::exists(R(mp3)));
   }
 }
+#endif  // _WIN32
 
 // The run core itself writes the journal: a rename run and encode runs with
 // and without deleting the recordings, on two workers, then undone.
