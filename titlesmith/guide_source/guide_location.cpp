@@ -16,10 +16,10 @@ namespace {
 // typed without its trailing separator runs straight into what follows
 // ("past" + "20011203"), exactly as the user's text says.
 fs::path Join(const fs::path& folder, std::string_view sjisText, bool withSeparator) {
-  fs::path::string_type joined = folder.native();
-  joined += Utf8ToPath(sjis::ToUtf8(sjisText)).native();
+  fs::path joined = folder;
+  joined += Utf8ToPath(sjis::ToUtf8(sjisText));  // += joins the texts, / would add a separator
   if (withSeparator) joined += fs::path::preferred_separator;
-  return fs::path(std::move(joined));
+  return joined;
 }
 
 const fs::path& OrProgramFolder(const fs::path& folder, const fs::path& programFolder) {

@@ -15,9 +15,9 @@ std::filesystem::path FolderWithSeparator(const std::filesystem::path& file) {
   std::error_code ec;  // a drop names absolute paths; a relative one stays relative
   std::filesystem::path full = std::filesystem::absolute(file, ec);
   if (ec) full = file;
-  std::filesystem::path::string_type folder = full.parent_path().native();
-  if (folder.empty() || folder.back() != std::filesystem::path::preferred_separator)
-    folder += std::filesystem::path::preferred_separator;
+  // A folder that names a last component lacks its separator; a root has it.
+  std::filesystem::path folder = full.parent_path();
+  if (folder.empty() || folder.has_filename()) folder += std::filesystem::path::preferred_separator;
   return folder;
 }
 
