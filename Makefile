@@ -92,7 +92,7 @@ test-tsan: deps
 	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN)" -DCMAKE_SHARED_LINKER_FLAGS="$(TSAN)" \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/scripts/tsan-run >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target titlesmith-cli run_cli_tests conversion_unit_tests \
-	  gogo_tea_tests http_client_test tsan_canary
+	  mp3_library_tests platform_rename_tests gogo_tea_tests http_client_test tsan_canary
 	@# Every test runs under scripts/tsan-run, which fails it on any report
 	@# with an access of our own code or between threads of ours (inside Qt's
 	@# library too), and lets pass only races made wholly by Qt and GLib with
