@@ -8,34 +8,22 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "guide_pdf_writer.h"
 #include "platform/sjis.h"
+#include "test_files.h"
 
 namespace ts::test {
 
 // A Shift-JIS text from UTF-8 source text.
 inline std::string S(const char* utf8) { return sjis::FromUtf8(utf8); }
 
-// A file's bytes; empty when it cannot be read.
-inline std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 class CliGuideFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     namespace pdf = guidepdf;
-    dir_ = std::filesystem::temp_directory_path() / ("titlesmith-cli-" + std::to_string(std::random_device{}()));
     rec_ = dir_ / "録音";
     std::filesystem::create_directories(rec_);
     guide_ = dir_ / "401.pdf";
@@ -45,10 +33,6 @@ class CliGuideFolder : public ::testing::Test {
     };
     ASSERT_TRUE(pdf::WriteFile(
         guide_, pdf::WriteGuidePdf(pdf::PagesFromHours(hours, pdf::GuideLayout::Positional, 1, S("以上")))));
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   // A file in the recordings' folder, as its path text.
   std::string Rec(const std::string& name) const { return (rec_ / name).string(); }
@@ -60,7 +44,9 @@ class CliGuideFolder : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path dir_, rec_, guide_;
+  TempFolder folder_{"titlesmith-cli-"};
+  std::filesystem::path dir_ = folder_.path;
+  std::filesystem::path rec_, guide_;
 };
 
 }  // namespace ts::test

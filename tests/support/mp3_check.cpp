@@ -11,6 +11,7 @@
 
 #include "encoding/riff.h"
 #include "run_command.h"
+#include "test_files.h"
 
 namespace ts::test {
 
@@ -73,10 +74,7 @@ Decoded DecodeFileWithMpg123(const std::filesystem::path& mp3File, const std::fi
   Decoded d;
   const std::filesystem::path out = folder / ("decoded_" + Unique() + ".wav.tmp");
   const CommandResult r = RunProgram("mpg123", {"-q", "-w", out.string(), mp3File.string()});
-  std::ifstream f(out, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  const std::string wav = s.str();
+  const std::string wav = ReadBytes(out);
   std::filesystem::remove(out);
   if (r.exitCode != 0) {
     d.problem = "mpg123 failed: " + r.err;

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
+
+#include "test_files.h"
 
 namespace ts::test {
 
@@ -31,10 +31,7 @@ CommandResult RunShellCommand(const std::string& commandLine) {
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
   const int status = ::pclose(pipe);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(errFile, std::ios::binary);
-  std::ostringstream err;
-  err << in.rdbuf();
-  result.err = err.str();
+  result.err = ReadBytes(errFile);
   std::error_code ec;
   fs::remove(errFile, ec);
   return result;

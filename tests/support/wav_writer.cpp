@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace ts::test {
 
@@ -83,11 +82,6 @@ bool WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 bool WriteWav(const std::filesystem::path& path, const WavSpec& spec) { return WriteBytes(path, WavBytes(spec)); }
-
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<Chunk> WalkChunks(const std::string& bytes, std::size_t begin, std::size_t end, bool& ok) {
   std::vector<Chunk> chunks;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"  // ReadBytes, with which the tests read back what they wrote
+
 namespace ts::test {
 
 struct WavSpec {
@@ -40,7 +42,6 @@ std::string WavBytes(const WavSpec& spec);
 bool WriteWav(const std::filesystem::path& path, const WavSpec& spec);
 // Writes bytes as they are.
 bool WriteBytes(const std::filesystem::path& path, const std::string& bytes);
-std::string ReadBytes(const std::filesystem::path& path);
 // The names of the entries of a folder, sorted.
 std::vector<std::string> FileNames(const std::filesystem::path& folder);
 

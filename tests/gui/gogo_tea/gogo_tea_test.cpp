@@ -17,12 +17,7 @@ using ts::TGogoTea;
 
 namespace {
 
-std::string Get(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using ts::test::ReadBytes;
 
 std::vector<std::string> Files(const fs::path& dir) {
   std::vector<std::string> out;
@@ -121,7 +116,7 @@ class GogoTeaTest : public QObject {
     QCOMPARE(events.progress.front().first, 0);
     QCOMPARE(events.progress.back(), std::make_pair(all, all));
     QVERIFY(events.progress[1].first >= 100 && events.progress[2].first >= 200);
-    const ts::test::Rmp3File file = ts::test::ReadRmp3(Get(dir_ / "out.mp3"));
+    const ts::test::Rmp3File file = ts::test::ReadRmp3(ReadBytes(dir_ / "out.mp3"));
     QVERIFY2(file.wellFormed, file.problem.c_str());
     QCOMPARE(file.info, (std::vector<std::pair<std::string, std::string>>{{"IART", "Perf"}, {"INAM", "Title"}}));
 
@@ -129,7 +124,7 @@ class GogoTeaTest : public QObject {
     g.SetDestinationFile(dir_ / "second.mp3");
     g.StartEncode();
     WaitForFinish(g);
-    const ts::test::Rmp3File second = ts::test::ReadRmp3(Get(dir_ / "second.mp3"));
+    const ts::test::Rmp3File second = ts::test::ReadRmp3(ReadBytes(dir_ / "second.mp3"));
     QVERIFY2(second.wellFormed, second.problem.c_str());
     QVERIFY(second.info.empty());
   }

@@ -29,6 +29,7 @@
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
 #include "platform/sjis.h"
+#include "test_files.h"
 #include "unprivileged.h"
 
 namespace fs = std::filesystem;
@@ -40,12 +41,7 @@ std::string S(const QString& text) { return ts::sjis::FromUtf8(text.toStdString(
 QByteArray B(const std::string& bytes) { return QByteArray::fromStdString(bytes); }
 QString P(const fs::path& path) { return ts::PathToQString(path); }
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using ts::test::ReadBytes;
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);

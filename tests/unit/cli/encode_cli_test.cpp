@@ -11,6 +11,7 @@
 #include "mp3_check.h"
 #include "platform/sjis.h"
 #include "run_command.h"
+#include "test_files.h"
 #include "wav_writer.h"
 
 namespace fs = std::filesystem;
@@ -20,15 +21,9 @@ namespace {
 
 class EncodeCliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("encode_cli_test_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   std::string P(const char* name) const { return (dir / name).string(); }
-  fs::path dir;
+  ts::test::TempFolder temp{"encode_cli_test_"};
+  fs::path dir = temp.path;
 };
 
 TEST_F(EncodeCliTest, EncodesWithTagsInShiftJis) {

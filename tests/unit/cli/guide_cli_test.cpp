@@ -7,6 +7,7 @@
 
 #include "guide_pdf_writer.h"
 #include "run_command.h"
+#include "test_files.h"
 #include "test_util.h"
 
 namespace ts {
@@ -19,15 +20,6 @@ using RunResult = test::CommandResult;
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("guide_cli_test_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   // arguments as the shell reads them.
   RunResult Run(const std::string& arguments) {
     return test::RunShellCommand(test::ShellQuote(TITLESMITH_CLI) + " " + arguments);
@@ -39,7 +31,8 @@ class CliTest : public ::testing::Test {
     return "'" + p.string() + "'";
   }
 
-  std::filesystem::path dir;
+  test::TempFolder temp{"guide_cli_test_"};
+  std::filesystem::path dir = temp.path;
 };
 
 TEST_F(CliTest, GuidePrintsTheTableAsJson) {

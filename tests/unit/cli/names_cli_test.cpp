@@ -6,6 +6,7 @@
 #include "guide_pdf_writer.h"
 #include "platform/sjis.h"
 #include "run_command.h"
+#include "test_files.h"
 
 namespace {
 
@@ -22,10 +23,6 @@ std::string S(const char* utf8) { return ts::sjis::FromUtf8(utf8); }
 class NamesCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("titlesmith-names-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
     guide_ = dir_ / "401.pdf";
     const std::vector<pdf::GuideHour> hours = {
         {S("1時"), {{S("夜明けの歌"), S("山田花子")}, {"Back/Forth", "AC/DC"}}},
@@ -35,12 +32,9 @@ class NamesCommand : public ::testing::Test {
     ASSERT_TRUE(pdf::WriteFile(
         guide_, pdf::WriteGuidePdf(pdf::PagesFromHours(hours, pdf::GuideLayout::Positional, 2, S("※番組内容は変更になる場合があります")))));
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
 
-  std::filesystem::path dir_;
+  ts::test::TempFolder folder_{"titlesmith-names-"};
+  std::filesystem::path dir_ = folder_.path;
   std::filesystem::path guide_;
 };
 

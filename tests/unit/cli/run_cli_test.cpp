@@ -83,7 +83,7 @@ TEST_F(RunCommand, ARefusedRenameIsLoggedAndExitsFour) {
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_EQ(r.out, Rec("a.wav") + " -> " + Rec("歌手A - 夜空.wav") + " に失敗\n" + Rec("b.wav") + " -> " +
                          Rec("歌手B - 海へ.wav") + "\nエラーがありました\n");
-    EXPECT_EQ(ts::test::ReadAll(rec_ / "歌手A - 夜空.wav"), "someone else's");
+    EXPECT_EQ(ts::test::ReadBytes(rec_ / "歌手A - 夜空.wav"), "someone else's");
     EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "歌手A - 夜空.wav", "歌手B - 海へ.wav"}));
   }
 }
@@ -103,7 +103,7 @@ TEST_F(RunCommand, EncodesWithTheLibraryOnSeveralThreadsWithLinesInRowOrder) {
   // The recordings that were encoded are gone; the broken one stays.
   EXPECT_EQ(Files(), (std::vector<std::string>{"broken.wav", "歌手A - 夜空.mp3", "歌手C - 風.mp3", "歌手D - 朝.mp3",
                                                "歌手E - 昼.mp3"}));
-  const ts::test::Rmp3File file = ts::test::ReadRmp3(ts::test::ReadAll(rec_ / "歌手D - 朝.mp3"));
+  const ts::test::Rmp3File file = ts::test::ReadRmp3(ts::test::ReadBytes(rec_ / "歌手D - 朝.mp3"));
   ASSERT_TRUE(file.wellFormed) << file.problem;
   EXPECT_EQ(file.info[0].second, S("朝"));
   EXPECT_EQ(file.info[1].second, S("歌手D"));
@@ -122,7 +122,7 @@ TEST_F(RunCommand, EncodesThroughTheCodecPathNamedAfterTheTrack) {
                              " のエンコードに失敗\nエラーがありました\n");
   EXPECT_NE(refused.err.find("サンプリングレートが入力と出力で異なるため変換できません"), std::string::npos)
       << refused.err;
-  const ts::test::Decoded decoded = ts::test::DecodeWithMpg123(ts::test::ReadRmp3(ts::test::ReadAll(rec_ / "歌手A - 夜空.mp3")).data, dir_);
+  const ts::test::Decoded decoded = ts::test::DecodeWithMpg123(ts::test::ReadRmp3(ts::test::ReadBytes(rec_ / "歌手A - 夜空.mp3")).data, dir_);
   ASSERT_TRUE(decoded.ok) << decoded.problem;
   EXPECT_EQ(decoded.rate, 44100u);
 
@@ -144,7 +144,7 @@ TEST_F(RunCommand, Id3WritesPlainMp3FilesWithTagsOnBothPaths) {
   } outputs[] = {{"歌手A - 夜空.mp3", "夜空", "歌手A"}, {"歌手D - 朝.mp3", "朝", "歌手D"}};
   for (const auto& o : outputs) {
     SCOPED_TRACE(o.file);
-    EXPECT_EQ(ts::test::ReadAll(rec_ / o.file).substr(0, 3), "ID3");
+    EXPECT_EQ(ts::test::ReadBytes(rec_ / o.file).substr(0, 3), "ID3");
     auto tags = ts::test::ReadTagsWithMutagen(rec_ / o.file);
     EXPECT_EQ(tags["TIT2"], o.title);
     EXPECT_EQ(tags["TPE1"], o.performer);
@@ -250,7 +250,7 @@ TEST_F(RunCommand, AnUnfinishedRecordingIsEncodedWholeAndKeptWhenAudioWasLeftUnr
       const auto r = Run({"--hour", "1", "--encode", path, "--delete-source", Rec("take.wav")});
       EXPECT_EQ(r.exitCode, 0) << r.err;
       EXPECT_EQ(fs::exists(rec_ / "take.wav"), c.recordingKept);
-      const ts::test::Rmp3File file = ts::test::ReadRmp3(ts::test::ReadAll(rec_ / "歌手A - 夜空.mp3"));
+      const ts::test::Rmp3File file = ts::test::ReadRmp3(ts::test::ReadBytes(rec_ / "歌手A - 夜空.mp3"));
       ASSERT_TRUE(file.wellFormed) << file.problem;
       const ts::test::Decoded decoded = ts::test::DecodeWithMpg123(file.data, dir_);
       ASSERT_TRUE(decoded.ok) << decoded.problem;
@@ -445,7 +445,7 @@ TEST_F(RunRepeatedSong, NoRecordingIsLostOnEitherPathAtAnyNumberOfJobs) {
       const std::pair<int, std::string> encoded[] = {
           {0, "Mr.Children - Sign.mp3"}, {1, "歌手B - 木.mp3"}, {3, "歌手C - 月.mp3"}};
       for (const auto& [take, file] : encoded) {
-        const ts::test::Decoded d = ts::test::DecodeWithMpg123(ts::test::ReadRmp3(ts::test::ReadAll(rec_ / file)).data, dir_);
+        const ts::test::Decoded d = ts::test::DecodeWithMpg123(ts::test::ReadRmp3(ts::test::ReadBytes(rec_ / file)).data, dir_);
         ASSERT_TRUE(d.ok) << file << ": " << d.problem;
         EXPECT_NEAR(d.seconds, takes[take].seconds, 0.1) << file;
         EXPECT_GT(d.ToneShare(takes[take].tone), 0.8) << file;

@@ -66,7 +66,7 @@ TEST_F(UndoCommand, TakesBackTheWrongHourAndListsTheRuns) {
   EXPECT_EQ(undo.out, Rec("歌手D - 朝.wav") + " -> " + Rec("a.wav") + "\n" + Rec("歌手E - 昼.wav") + " -> " +
                           Rec("b.wav") + "\n元に戻しました (2 件)\n");
   EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "b.wav"}));
-  EXPECT_EQ(ts::test::ReadAll(rec_ / "a.wav"), "take a");
+  EXPECT_EQ(ts::test::ReadBytes(rec_ / "a.wav"), "take a");
 
   // The right hour, then the list: newest first, the first run undone.
   ASSERT_EQ(Run({"--hour", "1", Rec("a.wav"), Rec("b.wav")}).exitCode, 0);
@@ -121,7 +121,7 @@ TEST_F(UndoCommand, ItemsThatCannotBeUndoneAreNamedAndExitFour) {
   EXPECT_EQ(undo.exitCode, 4);
   EXPECT_EQ(undo.out, Rec("b.wav") + " は別のファイルが使っているため " + Rec("歌手D - 朝.wav") +
                           " を戻せません\n元に戻せなかった項目があります (1 件中 1 件)\n");
-  EXPECT_EQ(ts::test::ReadAll(rec_ / "歌手D - 朝.wav"), "take b");
+  EXPECT_EQ(ts::test::ReadBytes(rec_ / "歌手D - 朝.wav"), "take b");
 }
 
 // titlesmith-cli run killed at random moments while it resamples and
@@ -179,7 +179,7 @@ TEST_F(UndoCommand, ARunKilledAtAnyMomentLeavesNothingTheUndoDoesNotClear) {
                  ::testing::PrintToString(left) + "\n" + undo.out + undo.err);
     for (const std::string& name : left) EXPECT_TRUE(name == "take.wav" || name == "歌手A - 夜空.mp3") << name;
     if (fs::exists(rec_ / "take.wav"))
-      EXPECT_EQ(ts::test::ReadAll(rec_ / "take.wav"), take);
+      EXPECT_EQ(ts::test::ReadBytes(rec_ / "take.wav"), take);
     else
       EXPECT_TRUE(fs::exists(rec_ / "歌手A - 夜空.mp3"));
   }

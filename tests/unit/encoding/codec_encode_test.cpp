@@ -15,6 +15,7 @@
 #include "mp3_check.h"
 #include "platform/sjis.h"
 #include "run_command.h"
+#include "test_files.h"
 #include "unprivileged.h"
 #include "wav_writer.h"
 
@@ -29,14 +30,9 @@ const std::string kRateMessage = "サンプリングレートが入力と出力�
 class CodecEncodeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("codec_encode_test_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     callbacks.progress = [this](int p) { percents.push_back(p); };
     callbacks.message = [this](const std::string& m) { messages.push_back(m); };
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   codec::EncodeJob Job(const WavSpec& spec, const std::string& name = "rec.wav") {
     codec::EncodeJob job;
@@ -50,7 +46,8 @@ class CodecEncodeTest : public ::testing::Test {
 
   std::vector<std::string> Files() const { return test::FileNames(dir); }
 
-  fs::path dir;
+  test::TempFolder temp{"codec_encode_test_"};
+  fs::path dir = temp.path;
   codec::EncodeCallbacks callbacks;
   std::vector<int> percents;
   std::vector<std::string> messages;

@@ -19,6 +19,7 @@
 #include "platform/codec_manager.h"
 #include "platform/sjis.h"
 #include "run_command.h"
+#include "test_files.h"
 #include "wav_writer.h"
 
 namespace fs = std::filesystem;
@@ -39,13 +40,8 @@ std::shared_ptr<const mp3lib::LameLibrary> Lame() {
 class Mp3FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("mp3_form_test_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     ASSERT_TRUE(Lame()->Loaded()) << Lame()->Error();
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   fs::path Recording(const WavSpec& spec, const std::string& name = "rec.wav") {
     const fs::path wav = dir / name;
@@ -91,7 +87,8 @@ class Mp3FormTest : public ::testing::Test {
 
   std::vector<std::string> Files() const { return test::FileNames(dir); }
 
-  fs::path dir;
+  test::TempFolder temp{"mp3_form_test_"};
+  fs::path dir = temp.path;
 };
 
 WavSpec Tone(std::uint32_t rate, std::uint16_t channels, double seconds) {
@@ -255,8 +252,8 @@ TEST_F(Mp3FormTest, Id3FormStoppedHalfWayLeavesAnExistingFileAsItWas) {
 }
 
 TEST(Mp3FileWriter, AnInfoFrameLongerThanTheStreamIsRefusedAndNothingIsLeft) {
-  const fs::path dir = fs::temp_directory_path() / ("mp3_file_writer_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const test::TempFolder temp("mp3_file_writer_");
+  const fs::path& dir = temp.path;
   Mp3FileWriter writer(dir / "x.mp3", Mp3Form::Id3Mp3);
   ASSERT_TRUE(writer.Open("ID3-tag"));
   ASSERT_TRUE(writer.Write("abc", 3));
@@ -270,7 +267,6 @@ TEST(Mp3FileWriter, AnInfoFrameLongerThanTheStreamIsRefusedAndNothingIsLeft) {
   ASSERT_TRUE(ok.Write("0000rest", 8));
   ASSERT_TRUE(ok.Commit({}, "INFO"));
   EXPECT_EQ(test::ReadBytes(dir / "y.mp3"), "TAG|INFOrest");
-  fs::remove_all(dir);
 }
 
 // ---- titlesmith-cli ----------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "encoding/mp3_library.h"
 #include "encoding/riff.h"
 #include "mp3_check.h"
+#include "test_files.h"
 #include "wav_writer.h"
 
 namespace fs = std::filesystem;
@@ -23,13 +24,8 @@ using ts::test::WavSpec;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("ts_mp3lib_" + std::to_string(std::random_device{}()));
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
+struct TempDir : ts::test::TempFolder {
+  TempDir() : TempFolder("ts_mp3lib_") {}
   std::vector<std::string> Files() const {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(path)) out.push_back(e.path().filename().string());
@@ -38,12 +34,7 @@ struct TempDir {
   }
 };
 
-std::string Get(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using ts::test::ReadBytes;
 
 std::shared_ptr<const LameLibrary> Lame() {
   static auto lib = LameLibrary::Load();
@@ -134,7 +125,7 @@ TEST_P(Mp3LibraryFormats, WriteAnRmp3FileThatDecodesToTheRecordingsLengthAndRate
   ASSERT_EQ(encoder.Run({}), LibraryError::None) << encoder.Error();
   EXPECT_FALSE(encoder.Stopped());
 
-  const ts::test::Rmp3File file = ts::test::ReadRmp3(Get(dir.path / "out.mp3"));
+  const ts::test::Rmp3File file = ts::test::ReadRmp3(ReadBytes(dir.path / "out.mp3"));
   ASSERT_TRUE(file.wellFormed) << file.problem;
   EXPECT_EQ(file.info, (std::vector<std::pair<std::string, std::string>>{
                            {"INAM", "Tit"}, {"IART", "Performer"}, {"ISFT", "Kirivox Renamer v1.2 Preview Release"}}));
@@ -165,7 +156,7 @@ TEST(Mp3Library, ThirtyTwoBitRecordingsAreTakenToo) {
   ASSERT_TRUE(encoder.Prepare(JobFor(dir.path / "rec.wav", dir.path / "out.mp3"))) << encoder.Error();
   ASSERT_EQ(encoder.Run({}), LibraryError::None);
   const ts::test::Decoded decoded =
-      ts::test::DecodeWithMpg123(ts::test::ReadRmp3(Get(dir.path / "out.mp3")).data, dir.path);
+      ts::test::DecodeWithMpg123(ts::test::ReadRmp3(ReadBytes(dir.path / "out.mp3")).data, dir.path);
   ASSERT_TRUE(decoded.ok) << decoded.problem;
   EXPECT_EQ(decoded.rate, 32000u);
   EXPECT_GT(decoded.ToneShare(1000.0), 0.9);
@@ -182,7 +173,7 @@ TEST(Mp3Library, AnEncodedToneStaysATone) {
   ASSERT_TRUE(encoder.Prepare(JobFor(dir.path / "rec.wav", dir.path / "out.mp3")));
   ASSERT_EQ(encoder.Run({}), LibraryError::None);
   const ts::test::Decoded decoded =
-      ts::test::DecodeWithMpg123(ts::test::ReadRmp3(Get(dir.path / "out.mp3")).data, dir.path);
+      ts::test::DecodeWithMpg123(ts::test::ReadRmp3(ReadBytes(dir.path / "out.mp3")).data, dir.path);
   ASSERT_TRUE(decoded.ok) << decoded.problem;
   EXPECT_GT(decoded.ToneShare(1000.0), 0.9);
 }
@@ -227,7 +218,7 @@ TEST(Mp3Library, AStopLeavesNothingAtTheDestinationAndAnOlderFileAsItWas) {
             LibraryError::None);
   EXPECT_TRUE(encoder.Stopped());
   EXPECT_EQ(reports, 2);  // 0, then the one that asked to stop
-  EXPECT_EQ(Get(dir.path / "out.mp3"), "an older file");
+  EXPECT_EQ(ReadBytes(dir.path / "out.mp3"), "an older file");
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"out.mp3", "rec.wav"}));
 }
 
@@ -238,7 +229,7 @@ TEST(Mp3Library, ACompleteEncodeReplacesAnOlderFile) {
   LibraryEncoder encoder(Lame());
   ASSERT_TRUE(encoder.Prepare(JobFor(dir.path / "rec.wav", dir.path / "out.mp3")));
   ASSERT_EQ(encoder.Run({}), LibraryError::None);
-  EXPECT_EQ(Get(dir.path / "out.mp3").substr(0, 4), "RIFF");
+  EXPECT_EQ(ReadBytes(dir.path / "out.mp3").substr(0, 4), "RIFF");
 }
 
 TEST(Mp3Library, ADestinationThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
@@ -260,7 +251,7 @@ TEST(Mp3Library, ARecordingCutShortIsEncodedAsFarAsItGoes) {
   ASSERT_TRUE(encoder.Prepare(JobFor(dir.path / "rec.wav", dir.path / "out.mp3")));
   ASSERT_EQ(encoder.Run({}), LibraryError::None);
   const ts::test::Decoded decoded =
-      ts::test::DecodeWithMpg123(ts::test::ReadRmp3(Get(dir.path / "out.mp3")).data, dir.path);
+      ts::test::DecodeWithMpg123(ts::test::ReadRmp3(ReadBytes(dir.path / "out.mp3")).data, dir.path);
   ASSERT_TRUE(decoded.ok) << decoded.problem;
   EXPECT_NEAR(decoded.seconds, 0.5, 0.1);
 }

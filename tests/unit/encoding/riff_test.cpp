@@ -8,15 +8,13 @@
 #include <string>
 
 #include "encoding/riff.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using ts::test::ReadBytes;
 
 std::uint32_t U32At(const std::string& s, std::size_t at) {
   return static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8 |
@@ -31,14 +29,8 @@ std::string U32(std::uint32_t v) {
 
 class RiffTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("riff_test_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  ts::test::TempFolder temp{"riff_test_"};
+  fs::path dir = temp.path;
 };
 
 TEST_F(RiffTest, PadBytesAreCountedByTheEnclosingChunksButNotByTheirOwn) {
@@ -51,7 +43,7 @@ TEST_F(RiffTest, PadBytesAreCountedByTheEnclosingChunksButNotByTheirOwn) {
   const std::string expected = std::string("RIFF") + U32(52) + "RMP3" + "data" + U32(3) + "abc" + '\0' + "LIST" +
                                U32(28) + "INFO" + "INAM" + U32(5) + "Song" + '\0' + '\0' + "IART" + U32(1) + '\0' +
                                '\0';
-  EXPECT_EQ(Slurp(out), expected);
+  EXPECT_EQ(ReadBytes(out), expected);
   EXPECT_EQ(U32At(expected, 4), expected.size() - 8);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
@@ -75,7 +67,7 @@ TEST_F(RiffTest, AnAbandonedFileLeavesTheExistingDestinationAsItWas) {
     EXPECT_TRUE(fs::exists(w.TemporaryPath()));
     EXPECT_EQ(w.TemporaryPath().parent_path(), dir);
   }  // destroyed without Commit
-  EXPECT_EQ(Slurp(out), "old");
+  EXPECT_EQ(ReadBytes(out), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
@@ -87,7 +79,7 @@ TEST_F(RiffTest, ANameWithNoRoomForTheTemporarySuffixIsStillWritten) {
   EXPECT_EQ(w.TemporaryPath().parent_path(), dir);
   ASSERT_TRUE(w.WriteChunk("data", "ab"));
   ASSERT_TRUE(w.Commit());
-  EXPECT_EQ(Slurp(out).size(), 22u);
+  EXPECT_EQ(ReadBytes(out).size(), 22u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 

@@ -15,6 +15,7 @@
 
 #include "guide_pdf_writer.h"
 #include "guide_reader/guide_load.h"
+#include "test_files.h"
 
 namespace ts {
 namespace {
@@ -234,15 +235,8 @@ TEST(GuideBoundEdge, AtTheBoundTheGuideIsRead) {
 
 class GuideFileBound : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("guide_bounds_test_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::filesystem::path dir;
+  ts::test::TempFolder temp{"guide_bounds_test_"};
+  std::filesystem::path dir = temp.path;
 };
 
 // A guide file larger than 64 MiB is not read at all (the file is sparse,

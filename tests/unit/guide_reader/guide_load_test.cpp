@@ -8,6 +8,7 @@
 
 #include "guide_pdf_writer.h"
 #include "guide_reader/guide_load.h"
+#include "test_files.h"
 #include "test_util.h"
 
 namespace ts {
@@ -461,23 +462,13 @@ TEST(GuideLoad, LoadThatEndsEarlyKeepsThePreviousTracks) {
 
 class GuideFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("guide_load_test_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override {
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
-    std::filesystem::remove_all(dir);
-  }
   std::vector<std::string> Listing() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
     return names;
   }
-  std::filesystem::path dir;
+  ts::test::TempFolder temp{"guide_load_test_"};
+  std::filesystem::path dir = temp.path;
 };
 
 TEST_F(GuideFileTest, ReadOnlyGuideFolderIsReadAndNothingIsLeftBehind) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <random>
 
+#include "test_files.h"
+
 namespace ts {
 namespace {
 
@@ -70,20 +72,18 @@ class LocalDayOfFile : public ::testing::Test {
     if (const char* tz = std::getenv("TZ")) savedTz_ = tz, hadTz_ = true;
     setenv("TZ", "JST-9", 1);
     tzset();
-    dir_ = fs::temp_directory_path() / ("ts_localday_" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
   }
   void TearDown() override {
     if (hadTz_) setenv("TZ", savedTz_.c_str(), 1); else unsetenv("TZ");
     tzset();
-    fs::remove_all(dir_);
   }
   static system_clock::time_point Local(int y, int mo, int d, int h, int mi) {
     std::tm tm{};
     tm.tm_year = y - 1900, tm.tm_mon = mo - 1, tm.tm_mday = d, tm.tm_hour = h, tm.tm_min = mi, tm.tm_isdst = -1;
     return system_clock::from_time_t(std::mktime(&tm));
   }
-  fs::path dir_;
+  test::TempFolder folder_{"ts_localday_"};
+  fs::path dir_ = folder_.path;
   std::string savedTz_;
   bool hadTz_ = false;
 };
@@ -228,12 +228,8 @@ TEST(ReplaceEvery, AValueHoldingThePatternDoesNotLoop) {
 
 class ForceFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("ts_force_" + std::to_string(std::random_device{}()));
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  fs::path root_;
+  test::TempFolder folder_{"ts_force_"};
+  fs::path root_ = folder_.path;
 };
 
 TEST_F(ForceFolderTest, CreatesMissingFoldersSeveralLevelsDeep) {

@@ -3,13 +3,12 @@
 // that no library lists is named too.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "floors.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 using floors::Build;
@@ -20,15 +19,10 @@ namespace {
 class Tree {
  public:
   Tree() {
-    std::string pattern = (fs::temp_directory_path() / "floors-test.XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    build_.sourceRoot = fs::weakly_canonical(root_);
+    build_.sourceRoot = fs::weakly_canonical(root_.path);
     build_.includeRoots = {build_.sourceRoot / "src"};
     build_.sourceFolders = {build_.sourceRoot / "src"};
   }
-  ~Tree() { fs::remove_all(root_); }
-  Tree(const Tree&) = delete;
-  Tree& operator=(const Tree&) = delete;
 
   // Writes src/<name> with `text` and lists it on `floor`.
   void Add(const std::string& name, Floor floor, const std::string& text = "") {
@@ -46,7 +40,7 @@ class Tree {
   Build& build() { return build_; }
 
  private:
-  fs::path root_;
+  ts::test::TempFolder root_{"floors-test."};
   Build build_;
 };
 

@@ -17,16 +17,14 @@
 #include <thread>
 
 #include "platform/atomic_file.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 using ts::AtomicFile;
 
 namespace {
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using ts::test::ReadBytes;
 
 void Put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
@@ -38,19 +36,8 @@ std::set<std::string> Names(const fs::path& dir) {
 
 class AtomicFileTest : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override {
-    AtomicFile::AllowUnnamedFiles(GetParam());
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir = fs::temp_directory_path() / ("atomic_file_test_" + std::to_string(::getpid()) + "_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    AtomicFile::AllowUnnamedFiles(true);
-    fs::remove_all(dir);
-  }
+  void SetUp() override { AtomicFile::AllowUnnamedFiles(GetParam()); }
+  void TearDown() override { AtomicFile::AllowUnnamedFiles(true); }
   bool Unnamed() const { return GetParam(); }
 
   // A child that writes dest over and over, a few hundred kilobytes each
@@ -74,7 +61,8 @@ class AtomicFileTest : public ::testing::TestWithParam<bool> {
     return pid;
   }
 
-  fs::path dir;
+  ts::test::TempFolder temp{"atomic_file_test_"};
+  fs::path dir = temp.path;
 };
 
 TEST_P(AtomicFileTest, WhileWritingTheDestinationStaysAsItWasAndOnlyOurTemporaryIsSeen) {
@@ -83,7 +71,7 @@ TEST_P(AtomicFileTest, WhileWritingTheDestinationStaysAsItWasAndOnlyOurTemporary
   AtomicFile f(dest);
   ASSERT_TRUE(f.Open()) << f.Error();
   ASSERT_TRUE(f.Write("new", 3));
-  EXPECT_EQ(Slurp(dest), "old");
+  EXPECT_EQ(ReadBytes(dest), "old");
   if (Unnamed()) {
     EXPECT_TRUE(f.TemporaryPath().empty());
     EXPECT_EQ(Names(dir), std::set<std::string>{"song.mp3"});
@@ -92,7 +80,7 @@ TEST_P(AtomicFileTest, WhileWritingTheDestinationStaysAsItWasAndOnlyOurTemporary
     EXPECT_EQ(Names(dir).size(), 2u);
   }
   ASSERT_TRUE(f.Commit());
-  EXPECT_EQ(Slurp(dest), "new");
+  EXPECT_EQ(ReadBytes(dest), "new");
   EXPECT_EQ(Names(dir), std::set<std::string>{"song.mp3"});
 }
 
@@ -104,7 +92,7 @@ TEST_P(AtomicFileTest, AnAbandonedFileLeavesNothingAndTheOldFile) {
     ASSERT_TRUE(f.Open());
     ASSERT_TRUE(f.Write("partial", 7));
   }
-  EXPECT_EQ(Slurp(dest), "old");
+  EXPECT_EQ(ReadBytes(dest), "old");
   EXPECT_EQ(Names(dir), std::set<std::string>{"settings.ini"});
 }
 
@@ -135,7 +123,7 @@ TEST_P(AtomicFileTest, KilledWritersLeaveNothingOnceTheNextWriteHasRun) {
     ASSERT_TRUE(next.Commit(false));
     EXPECT_EQ(Names(dir), (std::set<std::string>{"other.wav", "song.mp3"})) << "round " << round;
   }
-  EXPECT_EQ(Slurp(dir / "other.wav"), "the user's");
+  EXPECT_EQ(ReadBytes(dir / "other.wav"), "the user's");
 }
 
 // The same for a temporary the program reads back (CommitAsNew): killed while
@@ -191,9 +179,9 @@ TEST_P(AtomicFileTest, NothingThatIsNotAKilledWritersOwnIsRemoved) {
   std::set<std::string> expected = before;
   expected.insert("song.mp3");
   EXPECT_EQ(Names(dir), expected);
-  for (const std::string& n : users) EXPECT_EQ(Slurp(dir / n), "user " + n);
+  for (const std::string& n : users) EXPECT_EQ(ReadBytes(dir / n), "user " + n);
   ASSERT_TRUE(living.Commit(false));
-  EXPECT_EQ(Slurp(dest), "live");
+  EXPECT_EQ(ReadBytes(dest), "live");
 }
 
 TEST_P(AtomicFileTest, ATemporaryNeverTakesAUsersFileAndGoesAgainWithItsWriter) {
@@ -206,11 +194,11 @@ TEST_P(AtomicFileTest, ATemporaryNeverTakesAUsersFileAndGoesAgainWithItsWriter) 
   EXPECT_NE(f.Destination(), dest);
   EXPECT_EQ(f.Destination().parent_path(), dir);
   EXPECT_EQ(f.Destination().extension(), ".wav");
-  EXPECT_EQ(Slurp(f.Destination()), "resampled");
+  EXPECT_EQ(ReadBytes(f.Destination()), "resampled");
   const fs::path ours = f.Destination();
   f.Abandon();
   EXPECT_FALSE(fs::exists(ours));
-  EXPECT_EQ(Slurp(dest), "the user's own");
+  EXPECT_EQ(ReadBytes(dest), "the user's own");
   EXPECT_EQ(Names(dir), std::set<std::string>{"song.tmp.wav"});
 }
 
@@ -227,7 +215,7 @@ TEST_P(AtomicFileTest, ATemporaryThatAnotherFileReplacedIsNotRemoved) {
   ASSERT_TRUE(output.Write("the mp3", 7));
   ASSERT_TRUE(output.Commit(false));
   temporary.Abandon();
-  EXPECT_EQ(Slurp(dest), "the mp3");
+  EXPECT_EQ(ReadBytes(dest), "the mp3");
   EXPECT_EQ(Names(dir), std::set<std::string>{"a.tmp.wav"});
 }
 

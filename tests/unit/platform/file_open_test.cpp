@@ -17,32 +17,24 @@
 #include "platform/file_open.h"
 #include "platform/no_replace_rename.h"
 #include "platform/path_text.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using ts::test::ReadBytes;
+
 class FileStandIns : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ts::Utf8ToPath("stand-ins " + std::to_string(random()) + " 録音");
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void SetUp() override { ASSERT_TRUE(fs::create_directory(dir_)); }
   fs::path At(const std::string& utf8) const { return dir_ / ts::Utf8ToPath(utf8); }
   static void Put(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
   }
-  static std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
 
-  fs::path dir_;
+  const ts::test::TempFolder temp_{"stand-ins "};
+  fs::path dir_ = temp_ / ts::Utf8ToPath("stand-ins 録音");
 };
 
 TEST_F(FileStandIns, OpenFileReadsAndWritesNamesNoCodePageHolds) {
@@ -53,7 +45,7 @@ TEST_F(FileStandIns, OpenFileReadsAndWritesNamesNoCodePageHolds) {
   ASSERT_NE(out, nullptr);
   ASSERT_EQ(std::fwrite("take\n1", 1, 6, out), 6u);
   std::fclose(out);
-  EXPECT_EQ(Read(file), "take\n1");  // binary: no CR added
+  EXPECT_EQ(ReadBytes(file), "take\n1");  // binary: no CR added
 
   std::FILE* in = ts::OpenFile(file, "rb");
   ASSERT_NE(in, nullptr);
@@ -70,14 +62,14 @@ TEST_F(FileStandIns, CreateNewFileNeverOpensAnExistingFile) {
   Put(file, "an earlier run's journal");
   EXPECT_EQ(ts::CreateNewFile(file), nullptr);
   EXPECT_EQ(errno, EEXIST);
-  EXPECT_EQ(Read(file), "an earlier run's journal");  // not truncated
+  EXPECT_EQ(ReadBytes(file), "an earlier run's journal");  // not truncated
 
   const fs::path fresh = At("録音 2.journal");
   std::FILE* created = ts::CreateNewFile(fresh);
   ASSERT_NE(created, nullptr);
   ASSERT_GE(std::fputs("line\n", created), 0);
   std::fclose(created);
-  EXPECT_EQ(Read(fresh), "line\n");
+  EXPECT_EQ(ReadBytes(fresh), "line\n");
 }
 
 TEST_F(FileStandIns, ALockedFileStaysReadableAndCannotBeLockedTwice) {
@@ -91,7 +83,7 @@ TEST_F(FileStandIns, ALockedFileStaysReadableAndCannotBeLockedTwice) {
   ASSERT_NE(undo, nullptr);
   EXPECT_FALSE(ts::TryLockFile(undo));
   // The list of runs reads a journal whose run is still going.
-  EXPECT_EQ(Read(file), "Kirivox Renamer run journal 1\n");
+  EXPECT_EQ(ReadBytes(file), "Kirivox Renamer run journal 1\n");
 
   std::fclose(run);  // the run ends: the lock goes with the file
   EXPECT_TRUE(ts::TryLockFile(undo));
@@ -108,12 +100,12 @@ TEST_F(FileStandIns, RenameNeverReplacesAnExistingFile) {
     const auto rename = byLink ? ts::RenameByLinkNoReplace : ts::RenameNoReplace;
     EXPECT_FALSE(rename(from, to, &why));
     EXPECT_FALSE(why.empty());
-    EXPECT_EQ(Read(to), "the user's own file");
-    EXPECT_EQ(Read(from), "take 1");
+    EXPECT_EQ(ReadBytes(to), "the user's own file");
+    EXPECT_EQ(ReadBytes(from), "take 1");
 
     fs::remove(to);
     EXPECT_TRUE(rename(from, to, &why)) << why;
-    EXPECT_EQ(Read(to), "take 1");
+    EXPECT_EQ(ReadBytes(to), "take 1");
     EXPECT_FALSE(fs::exists(from));
     fs::remove(to);
   }
@@ -139,10 +131,10 @@ TEST_F(FileStandIns, AnAtomicFileReplacesTheOldOneOnlyWhenCommitted) {
     ASSERT_TRUE(out.Write("bytes", 5));
     ASSERT_TRUE(out.WriteAt(0, "NEW", 3));
     EXPECT_EQ(out.Size(), 9u);
-    EXPECT_EQ(Read(file), "the old file");  // untouched until the commit
+    EXPECT_EQ(ReadBytes(file), "the old file");  // untouched until the commit
     ASSERT_TRUE(out.Commit()) << out.Error();
   }
-  EXPECT_EQ(Read(file), "NEW bytes");
+  EXPECT_EQ(ReadBytes(file), "NEW bytes");
   EXPECT_EQ(Others(dir_, {"夜空 é.mp3"}), std::vector<std::string>());  // no temporary left
 
   {
@@ -150,7 +142,7 @@ TEST_F(FileStandIns, AnAtomicFileReplacesTheOldOneOnlyWhenCommitted) {
     ASSERT_TRUE(abandoned.Open());
     ASSERT_TRUE(abandoned.Write("half", 4));
   }  // never committed
-  EXPECT_EQ(Read(file), "NEW bytes");
+  EXPECT_EQ(ReadBytes(file), "NEW bytes");
   EXPECT_EQ(Others(dir_, {"夜空 é.mp3"}), std::vector<std::string>());
 }
 
@@ -161,15 +153,15 @@ TEST_F(FileStandIns, AnAtomicFileAsNewTakesAFreshNameBesideATakenOne) {
   ASSERT_TRUE(out.Open()) << out.Error();
   ASSERT_TRUE(out.Write("resampled", 9));
   ASSERT_TRUE(out.CommitAsNew()) << out.Error();
-  EXPECT_EQ(Read(file), "the user's file");
+  EXPECT_EQ(ReadBytes(file), "the user's file");
   const fs::path fresh = out.Destination();
   EXPECT_NE(fresh, file);
   EXPECT_EQ(fresh.parent_path(), file.parent_path());
-  EXPECT_EQ(Read(fresh), "resampled");
+  EXPECT_EQ(ReadBytes(fresh), "resampled");
 
   out.Abandon();  // a temporary the program read back: it goes again
   EXPECT_FALSE(fs::exists(fresh));
-  EXPECT_EQ(Read(file), "the user's file");
+  EXPECT_EQ(ReadBytes(file), "the user's file");
 }
 
 }  // namespace

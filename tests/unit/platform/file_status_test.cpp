@@ -17,25 +17,11 @@
 
 #include "platform/file_status.h"
 #include "platform/local_time.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "file-status.XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~Folder() { fs::remove_all(path_); }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // Sets a file's last write to `when`, to the second.
 void SetLastWrite(const fs::path& file, std::time_t when) {
@@ -44,20 +30,20 @@ void SetLastWrite(const fs::path& file, std::time_t when) {
 }
 
 TEST(RegularFileLastWrite, GivesARegularFilesLastWriteAndNothingForAnythingElse) {
-  Folder folder;
-  const fs::path file = folder.path() / "0401.wav";
+  const ts::test::TempFolder folder("file-status.");
+  const fs::path file = folder.path / "0401.wav";
   std::ofstream(file) << "RIFF";
   const std::time_t when = 1765000000;  // 2025-12-06
   SetLastWrite(file, when);
-  fs::create_symlink(file, folder.path() / "link.wav");
-  fs::create_symlink(folder.path() / "gone.wav", folder.path() / "dangling.wav");
-  fs::create_directory(folder.path() / "sub");
-  ASSERT_EQ(::mkfifo((folder.path() / "pipe").c_str(), 0600), 0);
+  fs::create_symlink(file, folder.path / "link.wav");
+  fs::create_symlink(folder.path / "gone.wav", folder.path / "dangling.wav");
+  fs::create_directory(folder.path / "sub");
+  ASSERT_EQ(::mkfifo((folder.path / "pipe").c_str(), 0600), 0);
 
   EXPECT_EQ(ts::RegularFileLastWrite(file), when);
-  EXPECT_EQ(ts::RegularFileLastWrite(folder.path() / "link.wav"), when);  // the file the link names
+  EXPECT_EQ(ts::RegularFileLastWrite(folder.path / "link.wav"), when);  // the file the link names
   for (const char* name : {"dangling.wav", "sub", "pipe", "missing.wav"})
-    EXPECT_EQ(ts::RegularFileLastWrite(folder.path() / name), std::nullopt) << name;
+    EXPECT_EQ(ts::RegularFileLastWrite(folder.path / name), std::nullopt) << name;
   EXPECT_EQ(ts::RegularFileLastWrite("/dev/null"), std::nullopt);
 }
 

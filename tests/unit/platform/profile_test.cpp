@@ -20,6 +20,7 @@
 
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "test_files.h"
 #include "unprivileged.h"
 
 namespace fs = std::filesystem;
@@ -30,28 +31,14 @@ namespace {
 // A folder of its own for each test, removed afterwards.
 class ProfileFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device seed;
-    folder_ = fs::temp_directory_path() / ("profile_test_" + std::to_string(::getpid()) + "_" + std::to_string(seed()));
-    fs::create_directories(folder_);
-    path_ = folder_ / "titlesmith.ini";
-  }
-  void TearDown() override {
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(folder_);
-  }
   void Put(const std::string& bytes) const {
     std::ofstream out(path_, std::ios::binary);
     out << bytes;
   }
-  std::string Bytes() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  fs::path folder_;
-  fs::path path_;
+  std::string Bytes() const { return ts::test::ReadBytes(path_); }
+  ts::test::TempFolder temp_{"profile_test_"};
+  fs::path folder_ = temp_.path;
+  fs::path path_ = folder_ / "titlesmith.ini";
 };
 
 // ---- integers and booleans ----------------------------------------------------
@@ -418,10 +405,7 @@ TEST_P(OneWriteSave, GivesTheBytesOfTheKeyByKeySave) {
     whole.WriteString(section, key, value);
   }
   ASSERT_TRUE(whole.Commit()) << whole.Error();
-  std::ifstream in(keyByKey, std::ios::binary);
-  std::ostringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(Bytes(), expected.str());
+  EXPECT_EQ(Bytes(), ts::test::ReadBytes(keyByKey));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -527,12 +511,7 @@ TEST(ProfileText, ShiftJisValuesReadAsTheyAlwaysWere) {
 
 // ---- where the save goes, and who may make it ---------------------------------------
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using ts::test::ReadBytes;
 
 std::size_t EntriesIn(const fs::path& folder) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
@@ -575,7 +554,7 @@ TEST_P(SaveThroughLink, WritesTheLinkedFileAndKeepsTheLink) {
   ASSERT_TRUE(SaveSeparator(link, "+", &error)) << error;
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::read_symlink(link), fs::path(GetParam().target));
-  EXPECT_EQ(ReadAll(file), fileThere ? "; mine\r\n[Settings]\r\nSeparator=+\r\n" : "[Settings]\r\nSeparator=+\r\n");
+  EXPECT_EQ(ReadBytes(file), fileThere ? "; mine\r\n[Settings]\r\nSeparator=+\r\n" : "[Settings]\r\nSeparator=+\r\n");
   if (fileThere) {
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   }
@@ -598,7 +577,7 @@ TEST_F(ProfileFileTest, AbsoluteLinkIsFollowedToo) {
   fs::create_symlink(real, path_);
   ASSERT_TRUE(SaveSeparator(path_, "+"));
   EXPECT_TRUE(fs::is_symlink(path_));
-  EXPECT_EQ(ReadAll(real), "[Settings]\r\nSeparator=+\r\n");
+  EXPECT_EQ(ReadBytes(real), "[Settings]\r\nSeparator=+\r\n");
   EXPECT_EQ(EntriesIn(folder_), 2u);
 }
 

@@ -8,27 +8,16 @@
 #include <sstream>
 
 #include "platform/no_replace_rename.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("ts_rename_" + std::to_string(std::random_device{}()));
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using TempDir = ts::test::TempFolder;
+using ts::test::ReadBytes;
 
 void Put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-std::string Get(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 using RenameFn = bool (*)(const fs::path&, const fs::path&, std::string*);
 
@@ -45,7 +34,7 @@ TEST_P(RenameWays, MovesToAFreeName) {
   std::string error;
   EXPECT_TRUE(GetParam().fn(dir.path / "take1.wav", dir.path / "歌手 - 曲.wav", &error)) << error;
   EXPECT_FALSE(fs::exists(dir.path / "take1.wav"));
-  EXPECT_EQ(Get(dir.path / "歌手 - 曲.wav"), "recording");
+  EXPECT_EQ(ReadBytes(dir.path / "歌手 - 曲.wav"), "recording");
 }
 
 TEST_P(RenameWays, RefusesAnExistingTargetAndTouchesNeither) {
@@ -55,8 +44,8 @@ TEST_P(RenameWays, RefusesAnExistingTargetAndTouchesNeither) {
   std::string error;
   EXPECT_FALSE(GetParam().fn(dir.path / "take1.wav", dir.path / "taken.wav", &error));
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(Get(dir.path / "take1.wav"), "recording");
-  EXPECT_EQ(Get(dir.path / "taken.wav"), "someone else's file");
+  EXPECT_EQ(ReadBytes(dir.path / "take1.wav"), "recording");
+  EXPECT_EQ(ReadBytes(dir.path / "taken.wav"), "someone else's file");
 }
 
 TEST_P(RenameWays, RefusesAnExistingFolderOfThatName) {
@@ -64,7 +53,7 @@ TEST_P(RenameWays, RefusesAnExistingFolderOfThatName) {
   Put(dir.path / "take1.wav", "recording");
   fs::create_directory(dir.path / "name.wav");
   EXPECT_FALSE(GetParam().fn(dir.path / "take1.wav", dir.path / "name.wav", nullptr));
-  EXPECT_EQ(Get(dir.path / "take1.wav"), "recording");
+  EXPECT_EQ(ReadBytes(dir.path / "take1.wav"), "recording");
   EXPECT_TRUE(fs::is_empty(dir.path / "name.wav"));
 }
 
@@ -74,14 +63,14 @@ TEST_P(RenameWays, FailsForAMissingRecordingOrFolder) {
   EXPECT_FALSE(fs::exists(dir.path / "new.wav"));
   Put(dir.path / "take1.wav", "recording");
   EXPECT_FALSE(GetParam().fn(dir.path / "take1.wav", dir.path / "no such folder" / "new.wav", nullptr));
-  EXPECT_EQ(Get(dir.path / "take1.wav"), "recording");
+  EXPECT_EQ(ReadBytes(dir.path / "take1.wav"), "recording");
 }
 
 TEST_P(RenameWays, ANameOntoItselfIsRefused) {
   TempDir dir;
   Put(dir.path / "same.wav", "recording");
   EXPECT_FALSE(GetParam().fn(dir.path / "same.wav", dir.path / "same.wav", nullptr));
-  EXPECT_EQ(Get(dir.path / "same.wav"), "recording");
+  EXPECT_EQ(ReadBytes(dir.path / "same.wav"), "recording");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rename, RenameWays,

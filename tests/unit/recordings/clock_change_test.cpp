@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "recordings/slot_assignment.h"
+#include "test_files.h"
 #include "track_fixtures.h"
 
 namespace ts {
@@ -32,16 +33,6 @@ std::time_t Utc(int year, int month, int day, int hh, int mm) {
 
 class RecordingFolder {
  public:
-  RecordingFolder() {
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("titlesmith-dst-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-  }
-  ~RecordingFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
   const std::filesystem::path& dir() const { return dir_; }
 
   std::filesystem::path Write(const std::string& name, std::time_t when) const {
@@ -53,7 +44,8 @@ class RecordingFolder {
   }
 
  private:
-  std::filesystem::path dir_;
+  ts::test::TempFolder folder_{"titlesmith-dst-"};
+  std::filesystem::path dir_ = folder_.path;
 };
 
 std::string RecName(int n) {

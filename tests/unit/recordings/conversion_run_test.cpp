@@ -27,6 +27,7 @@
 #include "recordings/conversion_run.h"
 #include "recordings/plain_run_encoder.h"
 #include "recordings/slot_assignment.h"
+#include "test_files.h"
 #include "wav_writer.h"
 
 namespace fs = std::filesystem;
@@ -36,14 +37,7 @@ namespace {
 std::string S(const char* utf8) { return ts::sjis::FromUtf8(utf8); }
 std::string U(const std::string& sjis) { return ts::sjis::ToUtf8(sjis); }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("ts_run_" + std::to_string(std::random_device{}()));
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using TempDir = ts::test::TempFolder;
 
 // An encoder that answers from a script and records what it was given.
 class ScriptedEncoder : public ts::RunEncoder {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/sjis.h"
+#include "test_files.h"
 #include "track_fixtures.h"
 
 namespace ts {
@@ -117,19 +118,12 @@ TEST(CarryOutDrop, AutoImportWithoutAGuideShowsTheFilesDropped) {
 // An automatic import from recordings made a moment ago (all in one hour).
 class AutoImportDrop : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("titlesmith-auto-import-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::filesystem::path Rec(const std::string& name) const {
     std::ofstream(dir_ / name) << "RIFF";
     return dir_ / name;
   }
-  std::filesystem::path dir_;
+  ts::test::TempFolder folder_{"titlesmith-auto-import-"};
+  std::filesystem::path dir_ = folder_.path;
 };
 
 struct AutoImportCase {

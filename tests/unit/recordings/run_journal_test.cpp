@@ -10,14 +10,14 @@
 #include <sstream>
 
 #include "recordings/run_journal.h"
-#include "temp_folder.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using TempDir = ts::test::TempFolder;
-std::string Get(const fs::path& p) { return ts::test::FileBytes(p); }
+using ts::test::ReadBytes;
 
 std::vector<fs::path> Journals(const fs::path& folder) {
   std::vector<fs::path> out;
@@ -52,10 +52,10 @@ TEST(RunJournal, ReadsBackEveryActionWithItsOutcomeAndTheMp3sStamp) {
   }
   ASSERT_EQ(Journals(runs), std::vector<fs::path>{journal});
   // Plain UTF-8 text with the paths as they are.
-  EXPECT_NE(Get(journal).find("\trename\t" + (dir.path / "rec001.wav").string() + "\t" +
+  EXPECT_NE(ReadBytes(journal).find("\trename\t" + (dir.path / "rec001.wav").string() + "\t" +
                               (dir.path / "歌手A - 夜空.wav").string() + "\n"),
             std::string::npos)
-      << Get(journal);
+      << ReadBytes(journal);
 
   const std::optional<ts::JournalRun> run = ts::ReadJournal(journal);
   ASSERT_TRUE(run);
@@ -103,7 +103,7 @@ TEST(RunJournal, PathsWithAnyBytesComeBackWhole) {
     EXPECT_EQ(run->actions[i].to, dir.path / (names[i] + "2")) << i;
   }
   // One line per note: nothing inside a path breaks a line.
-  const std::string text = Get(journal);
+  const std::string text = ReadBytes(journal);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 2 * long(names.size()) + 1);
 }
 

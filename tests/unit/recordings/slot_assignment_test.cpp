@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_files.h"
 #include "track_fixtures.h"
 
 namespace ts {
@@ -111,16 +112,6 @@ TEST(AssignDroppedFiles, ChangingTheHourKeepsRecordingsOnTheirTracks) {
 // A temporary folder of recordings with chosen local modification times.
 class RecordingFolder {
  public:
-  RecordingFolder() {
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("titlesmith-rec-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-  }
-  ~RecordingFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
   const std::filesystem::path& dir() const { return dir_; }
 
   // Writes name, last modified on 2024-06-12 + dayOffset at hh:mm local time.
@@ -140,7 +131,8 @@ class RecordingFolder {
   }
 
  private:
-  std::filesystem::path dir_;
+  ts::test::TempFolder folder_{"titlesmith-rec-"};
+  std::filesystem::path dir_ = folder_.path;
 };
 
 struct RecFile {

@@ -29,7 +29,7 @@
 #include "recordings/plain_run_encoder.h"
 #include "recordings/run_journal.h"
 #include "recordings/undo.h"
-#include "temp_folder.h"
+#include "test_files.h"
 #include "wav_writer.h"
 
 namespace fs = std::filesystem;
@@ -301,7 +301,7 @@ TEST(UndoQuestion, NamesTheRunAndWhatTheUndoWillDo) {
 // ---- real files in a runs folder ----------------------------------------------
 
 using TempDir = ts::test::TempFolder;
-std::string Get(const fs::path& p) { return ts::test::FileBytes(p); }
+using ts::test::ReadBytes;
 
 class UndoRealFiles : public testing::Test {
  protected:
@@ -347,7 +347,7 @@ TEST_F(UndoRealFiles, TheNewestRunIsUndoneFirstAndNoRunTwice) {
   EXPECT_EQ(first.items, 2);
   EXPECT_EQ(first.closing, "元に戻しました (2 件)");
   EXPECT_EQ(Files(), (std::vector<std::string>{"rec001.wav", "rec002.wav"}));
-  EXPECT_EQ(Get(R("rec001.wav")), "one");
+  EXPECT_EQ(ReadBytes(R("rec001.wav")), "one");
 
   // Both are marked: nothing is undone twice.
   EXPECT_FALSE(ts::HasRunToUndo(runs_));
@@ -390,8 +390,8 @@ TEST_F(UndoRealFiles, AFileThatTookAnOldNameStaysAndTheRestIsUndone) {
   EXPECT_EQ(report.notUndone, std::vector<std::string>{R("rec001.wav").string() + " は別のファイルが使っているため " +
                                                        R("A.wav").string() + " を戻せません"});
   EXPECT_EQ(Files(), (std::vector<std::string>{"A.wav", "rec001.wav", "rec002.wav"}));
-  EXPECT_EQ(Get(R("rec001.wav")), "someone else's");
-  EXPECT_EQ(Get(R("A.wav")), "one");
+  EXPECT_EQ(ReadBytes(R("rec001.wav")), "someone else's");
+  EXPECT_EQ(ReadBytes(R("A.wav")), "one");
   EXPECT_FALSE(ts::HasRunToUndo(runs_));  // marked all the same
 }
 
@@ -477,7 +477,7 @@ TEST_F(UndoRealFiles, AFileThatTookTheRenamedRecordingsNameIsNotRenamedBack) {
   EXPECT_EQ(report.notUndone, std::vector<std::string>{R("A.wav").string() + " は実行で名前を変えたファイルと違うため " +
                                                        R("rec001.wav").string() + " に戻せません"});
   EXPECT_EQ(Files(), (std::vector<std::string>{"A.wav", "rec002.wav"}));
-  EXPECT_EQ(Get(R("A.wav")), "another take");
+  EXPECT_EQ(ReadBytes(R("A.wav")), "another take");
 }
 
 // A file system that stops the undo after a number of renames, as a kill
@@ -535,7 +535,7 @@ TEST_F(UndoRealFiles, WhatAnUndoKeptIsOnRecordBeforeTheRunIsMarkedUndone) {
   EXPECT_TRUE(run.undone);
   EXPECT_EQ(run.undoNotes, report.notUndone);
   // Kept before the mark: an undo killed between the two is not marked.
-  const std::string text = Get(run.file);
+  const std::string text = ReadBytes(run.file);
   EXPECT_LT(text.find("\nkept\t"), text.find("\nundone\t")) << text;
 }
 
@@ -605,7 +605,7 @@ TEST_F(UndoRealFiles, AnEncodeKilledAtAnyMomentLeavesNothingAnUndoDoesNotClear) 
     // The recording is there as it was, or the run deleted it and its MP3
     // file is kept.
     if (fs::exists(R("take.wav")))
-      EXPECT_EQ(Get(R("take.wav")), take);
+      EXPECT_EQ(ReadBytes(R("take.wav")), take);
     else
       EXPECT_TRUE(fs::exists(R(mp3)));
   }
@@ -671,7 +671,7 @@ TEST_P(UndoAfterTheRunCore, TakesBackWhatTheRunNoted) {
   }
   EXPECT_EQ(report.notUndone, notUndone);
   EXPECT_EQ(Files(), c.afterUndo);
-  EXPECT_EQ(Get(R(c.afterUndo.back())), c.afterUndo.back() == "b.wav" ? "take b" : "mp3 of b.wav");
+  EXPECT_EQ(ReadBytes(R(c.afterUndo.back())), c.afterUndo.back() == "b.wav" ? "take b" : "mp3 of b.wav");
 }
 
 INSTANTIATE_TEST_SUITE_P(
