@@ -11,6 +11,7 @@
 
 #include "encoding/format_chooser.h"
 #include "platform/codec_manager.h"
+#include "platform_qt/drop_down_list.h"
 #include "platform_qt/prompts.h"
 
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
@@ -63,7 +64,8 @@ TForm5::TForm5(QWidget* parent) : TDialogForm(QStringLiteral("エンコード設
   // row under the file form, the buttons down by that row again.
   Label2 = new QLabel(QStringLiteral("同時に変換する数"), this);
   Label2->setGeometry(8, 190, 129, 12);
-  ComboBox1 = new QComboBox(this);
+  // Its opened list is as wide as its items, whatever the box's width.
+  ComboBox1 = new ts::DropDownList(this);
   ComboBox1->setGeometry(144, 186, 105, 20);
   ListJobs(ts::MachineCores());
   Label2->setBuddy(ComboBox1);
