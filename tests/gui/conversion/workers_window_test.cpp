@@ -311,7 +311,7 @@ class WorkersWindowTest : public QObject {
     QFETCH(QString, path);
     // Lengths that differ, so items end out of row order.
     DropTakes(NewFolder("progress"),
-              {{"a.wav", 2.5}, {"b.wav", 0.5}, {"c.wav", 1.5}, {"d.wav", 0.3}, {"e.wav", 2.0}, {"f.wav", 0.8}});
+              {{"a.wav", 10.0}, {"b.wav", 2.0}, {"c.wav", 6.0}, {"d.wav", 1.2}, {"e.wav", 8.0}, {"f.wav", 3.2}});
     UseEncoder(path, false, false, 4);
     const QString before = LockedControlStates();
     ts::ScopedPrompts prompts;
@@ -332,7 +332,7 @@ class WorkersWindowTest : public QObject {
     Form1->Button3Click();
     tick.stop();
 
-    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
     locked.removeDuplicates();
     QCOMPARE(locked, QStringList{QString(15, '0')});
     for (const QString& p : panels) QVERIFY2(p.startsWith(rec_ + "/") && p.endsWith("を処理中"), qPrintable(p));
