@@ -81,18 +81,20 @@ test-asan: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 # The tests whose code runs on more than one thread: titlesmith-cli run and
-# its workers, the run core, the encoder component's worker, the HTTP client.
+# its workers, the run core, the window's run on workers (its progress, its
+# wait, a close during it), the encoder component's worker, the HTTP client.
 # A data race that touches our code fails the test that caused it.
 TSAN_BUILD ?= build-tsan
 TSAN = -fsanitize=thread -fno-omit-frame-pointer
-TSAN_TESTS = ^tsan_canary\.|^run_cli\.|^conversion\.|^gogo_tea_tests$$|^http_client_test$$
+TSAN_TESTS = ^tsan_canary\.|^run_cli\.|^conversion\.|^run_workers\.|^conversion_workers_gui_tests$$|^gogo_tea_tests$$|^http_client_test$$
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	  -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS="$(TSAN)" -DCMAKE_C_FLAGS="$(TSAN)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN)" -DCMAKE_SHARED_LINKER_FLAGS="$(TSAN)" \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/scripts/tsan-run >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target titlesmith-cli run_cli_tests conversion_unit_tests \
-	  mp3_library_tests platform_rename_tests gogo_tea_tests http_client_test tsan_canary
+	  mp3_library_tests platform_rename_tests run_workers_unit_tests conversion_workers_gui_tests \
+	  gogo_tea_tests http_client_test tsan_canary
 	@# Every test runs under scripts/tsan-run, which fails it on any report
 	@# with an access of our own code or between threads of ours (inside Qt's
 	@# library too), and lets pass only races made wholly by Qt and GLib with

@@ -256,6 +256,7 @@ void LoadSettings(Night& night, MainView& form) {
     Form5->RadioGroup1->SetItemIndex(std::clamp(ini.ReadInteger(kEncodeSettings, "Codec", 0), -1, last));
     Form5->CheckBox2->setChecked(ini.ReadBool(kEncodeSettings, "DelWav", false));
     Form5->CheckBox3->setChecked(ini.ReadBool(kEncodeSettings, "ID3", false));
+    Form5->SetJobs(ini.ReadInteger(kEncodeSettings, "Jobs", 0));
   }
 
   form.PastDateCount = std::clamp(ini.ReadInteger(kPdfSettings, "PastNum", 0), 0, kMaxPastDates);
@@ -314,6 +315,7 @@ std::optional<QString> SaveSettings(const MainView& form) {
     ini.WriteInteger(kEncodeSettings, "Codec", Form5->RadioGroup1->ItemIndex());
     ini.WriteBool(kEncodeSettings, "DelWav", Form5->CheckBox2->isChecked());
     ini.WriteBool(kEncodeSettings, "ID3", Form5->CheckBox3->isChecked());
+    ini.WriteInteger(kEncodeSettings, "Jobs", Form5->Jobs());
   }
 
   ini.WriteInteger(kPdfSettings, "PastNum", form.PastDateCount);

@@ -2,13 +2,16 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <thread>
 
 #include "encoding/format_chooser.h"
 #include "platform/codec_manager.h"
+#include "platform_qt/drop_down_list.h"
 #include "platform_qt/prompts.h"
 
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
@@ -34,7 +37,7 @@ void TRadioGroup::SetItemIndex(int index) {
   group_->setExclusive(true);
 }
 
-TForm5::TForm5(QWidget* parent) : TDialogForm(QStringLiteral("エンコード設定"), 255, 224, parent) {
+TForm5::TForm5(QWidget* parent) : TDialogForm(QStringLiteral("エンコード設定"), 255, 248, parent) {
   Label1 = new QLabel(QStringLiteral("出力フォーマット(RIFF/MP3のみ)"), this);
   Label1->setGeometry(8, 8, 169, 12);
   Panel1 = new QLabel(this);
@@ -57,11 +60,20 @@ TForm5::TForm5(QWidget* parent) : TDialogForm(QStringLiteral("エンコード設
   // which move down by its row.
   CheckBox3 = new QCheckBox(QStringLiteral("ID3タグ付きのMP3ファイルで保存"), this);
   CheckBox3->setGeometry(8, 164, 241, 17);
+  // How many recordings are encoded at once: a label and its list on one
+  // row under the file form, the buttons down by that row again.
+  Label2 = new QLabel(QStringLiteral("同時に変換する数"), this);
+  Label2->setGeometry(8, 190, 129, 12);
+  // Its opened list is as wide as its items, whatever the box's width.
+  ComboBox1 = new ts::DropDownList(this);
+  ComboBox1->setGeometry(144, 186, 105, 20);
+  ListJobs(ts::MachineCores());
+  Label2->setBuddy(ComboBox1);
   Button2 = new QPushButton(QStringLiteral("OK"), this);
-  Button2->setGeometry(32, 196, 75, 25);
+  Button2->setGeometry(32, 218, 75, 25);
   Button2->setDefault(true);
   Button3 = new QPushButton(QStringLiteral("キャンセル"), this);
-  Button3->setGeometry(144, 196, 75, 25);
+  Button3->setGeometry(144, 218, 75, 25);
   connect(Button2, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
   connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
@@ -79,6 +91,16 @@ void TForm5::Button1Click() {
 bool TForm5::ResamplesOtherRates() const { return CheckBox1->isChecked(); }
 bool TForm5::EncodesWithLibrary() const { return RadioGroup1->ItemIndex() == 1; }
 bool TForm5::DeletesRecordingAfterEncode() const { return CheckBox2->isChecked(); }
+// Item 0 is "自動", item n the count n.
+int TForm5::Jobs() const { return std::max(ComboBox1->currentIndex(), 0); }
+void TForm5::SetJobs(int jobs) { ComboBox1->setCurrentIndex(std::clamp(jobs, 0, ComboBox1->count() - 1)); }
+void TForm5::ListJobs(unsigned cores) {
+  const int jobs = Jobs();
+  ComboBox1->clear();
+  ComboBox1->addItem(QStringLiteral("自動"));
+  for (unsigned n = 1; n <= std::max(cores, 1u); ++n) ComboBox1->addItem(QString::number(n));
+  SetJobs(jobs);
+}
 
 namespace ts {
 
@@ -87,16 +109,26 @@ void ShowEncodeSettings(TForm5& dialog) {
   const bool deleteRecording = dialog.CheckBox2->isChecked();
   const bool id3 = dialog.CheckBox3->isChecked();
   const int codec = dialog.RadioGroup1->ItemIndex();
+  const int jobs = dialog.Jobs();
   dialog.Panel1->setText(QString::fromStdString(DescribeOutputFormat(dialog.OutputFormat)));
   if (CurrentPrompts().ShowModal(&dialog) == QDialog::Accepted) return;
   dialog.CheckBox1->setChecked(resample);
   dialog.CheckBox2->setChecked(deleteRecording);
   dialog.CheckBox3->setChecked(id3);
   dialog.RadioGroup1->SetItemIndex(codec);
+  dialog.SetJobs(jobs);
 }
 
 Mp3Form ChosenMp3Form(const TForm5* dialog) {
   return dialog && dialog->CheckBox3->isChecked() ? Mp3Form::Id3Mp3 : Mp3Form::RiffRmp3;
+}
+
+unsigned MachineCores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+unsigned ChosenWorkers(const TForm5* dialog) {
+  if (dialog == nullptr) return 1;
+  const int jobs = dialog->Jobs();
+  return jobs > 0 ? static_cast<unsigned>(jobs) : MachineCores();
 }
 
 }  // namespace ts

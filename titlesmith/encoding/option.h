@@ -1,8 +1,8 @@
 #pragma once
 // The encode settings dialog. Its switches live in its controls (resample,
 // which encoder, delete the recording after encoding, the plain MP3 file
-// with ID3 tags) and the output format both encoders write, which Panel1
-// shows.
+// with ID3 tags, how many recordings are encoded at once) and the output
+// format both encoders write, which Panel1 shows.
 #include <QGroupBox>
 #include <QStringList>
 #include <vector>
@@ -13,6 +13,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -45,6 +46,8 @@ class TForm5 : public TDialogForm {
   TRadioGroup* RadioGroup1;  // Codec: 0 the codec layer, 1 the MP3 library
   QCheckBox* CheckBox2;  // DelWav
   QCheckBox* CheckBox3;  // ID3: plain MP3 files with ID3v2 tags instead of RIFF "RMP3"
+  QLabel* Label2;        // "同時に変換する数"
+  QComboBox* ComboBox1;  // Jobs: "自動" (every core), then 1 … the machine's cores
   QPushButton* Button2;  // "OK"
   QPushButton* Button3;  // "キャンセル"
 
@@ -62,6 +65,14 @@ class TForm5 : public TDialogForm {
   bool EncodesWithLibrary() const;
   // The recording is deleted after an encode that succeeded.
   bool DeletesRecordingAfterEncode() const;
+  // How many recordings a run encodes at once, as stored: 0 for "自動".
+  int Jobs() const;
+  // A stored count: 0 (or anything below) is "自動"; a count above the
+  // listed cores is shown and kept as the most listed.
+  void SetJobs(int jobs);
+  // The list for a machine of cores: "自動", then 1 … cores (the
+  // constructor lists this machine's; a test lists more than it has).
+  void ListJobs(unsigned cores);
 };
 
 namespace ts {
@@ -73,4 +84,10 @@ void ShowEncodeSettings(TForm5& dialog);
 // The file form both encoders write, as the dialog's CheckBox3 says (RIFF
 // "RMP3" without a dialog).
 Mp3Form ChosenMp3Form(const TForm5* dialog);
+
+// The machine's cores (at least 1): what "自動" means, and the longest list.
+unsigned MachineCores();
+// How many workers a run encodes on, as the dialog says: "自動" is every
+// core; 1 without a dialog.
+unsigned ChosenWorkers(const TForm5* dialog);
 }  // namespace ts

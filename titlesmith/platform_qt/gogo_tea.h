@@ -63,6 +63,9 @@ class TGogoTea : public QObject {
   // Loads the library again by the current file name (no encode may run).
   void ReloadLibrary();
   bool LibraryLoaded() const;
+  // The library this component encodes with (loaded or not), for encodes
+  // the window runs on workers of its own.
+  std::shared_ptr<const mp3lib::LameLibrary> Library() const { return library_; }
 
   // ---- properties ----
   std::filesystem::path SourceFile() const { return job_.source; }

@@ -123,6 +123,12 @@ void OnWorkers(const std::vector<RunItem>& items, const RunSettings& settings, R
         lock.lock();
         if (done[i]) break;
       }
+      if (callbacks.waiting) {
+        lock.unlock();
+        callbacks.waiting();
+        lock.lock();
+        continue;
+      }
       cv.wait_for(lock, std::chrono::milliseconds(100));
     }
     lock.unlock();

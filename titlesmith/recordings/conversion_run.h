@@ -171,6 +171,11 @@ struct RunCallbacks {
   std::function<bool()> shouldStop;
   // Each item's outcome, on the calling thread, in row order.
   std::function<void(const RunItem& item, const ItemOutcome& outcome)> itemDone;
+  // With several workers: called on the calling thread while it waits for
+  // them, over and over, instead of sleeping. It returns within about a
+  // tenth of a second (the window runs its events there and shows the
+  // run's progress); unset, the calling thread sleeps until an item is done.
+  std::function<void()> waiting;
   // Where the run notes each rename, MP3 file and deleted recording before
   // and after it (from the worker threads too), so that it can be undone.
   RunJournal* journal = nullptr;

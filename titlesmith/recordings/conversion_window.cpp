@@ -7,7 +7,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QEventLoop>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "app/errlog.h"
@@ -22,6 +26,8 @@
 #include "recordings/conversion_run.h"
 #include "recordings/list_rows.h"
 #include "recordings/night.h"
+#include "recordings/plain_run_encoder.h"
+#include "recordings/run_progress.h"
 #include "recordings/run_journal.h"
 #include "recordings/undo_window.h"
 
@@ -29,15 +35,21 @@ namespace ts {
 
 namespace {
 
-// While one item encodes: the panel names it, the controls that could start
-// another run or change its inputs are off, the cursor is the hourglass.
-// Everything returns to how it was when the item is done.
+// "…を処理中": the panel's text for an item.
+QString ProcessingText(const RunItem& item) {
+  return PathToQString(item.folder) + FromSjis(item.rowText) + QStringLiteral("を処理中");
+}
+
+// While one item encodes (on several workers: while the run lasts): the
+// panel names it, the controls that could start another run or change its
+// inputs are off, the cursor is the hourglass. Everything returns to how it
+// was when the item (the run) is done.
 class BusyScope {
  public:
   BusyScope(MainView& form, const RunItem& item) : form_(form) {
     // A long path wraps inside the panel rather than being cut at both ends.
     form.Panel1->setWordWrap(true);
-    form.Panel1->setText(PathToQString(item.folder) + FromSjis(item.rowText) + QStringLiteral("を処理中"));
+    Name(item);
     form.Panel1->show();
     form.Panel1->raise();
     form.Panel1->repaint();
@@ -60,6 +72,11 @@ class BusyScope {
     for (const auto& [a, enabled] : actions_) a->setEnabled(enabled);
     form_.Panel1->hide();
   }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+  // The panel names another item.
+  void Name(const RunItem& item) { form_.Panel1->setText(ProcessingText(item)); }
 
  private:
   MainView& form_;
@@ -89,6 +106,59 @@ class WindowEncoder final : public RunEncoder {
  private:
   MainView& form_;
 };
+
+// The run's items on several workers, with the encoders that touch no
+// widget (the command line's, in the window's texts), while this thread
+// keeps the window alive: it runs the window's events in slices of 50 ms,
+// shows the run's one progress after each, and shows what each item said
+// once it and those before it are done. A close of the window stops the
+// encodes under way (each leaves nothing at its destination) and starts no
+// other; the run returns once every worker has ended.
+RunResult RunOnWorkers(Night& night, MainView& form, const std::vector<RunItem>& items, const RunSettings& settings,
+                       unsigned workers, RunCallbacks callbacks) {
+  RunProgress progress(items);
+  // Set on this thread when the run is to end; the workers' encoders look at
+  // it between blocks.
+  std::atomic<bool> stop{false};
+  PlainRunEncoder encoder(form.GogoTea1->Library());
+  encoder.ReportTo(&progress);
+  encoder.StopWhen(&stop);
+  encoder.UseWindowTexts(true);
+
+  BusyScope busy(form, items.front());
+  auto showProgress = [&] { form.SetStatus(QString::fromStdString(RunProgressText(progress.Now()))); };
+  showProgress();
+
+  // The application quitting ends every event loop at once and no loop runs
+  // again: the run then ends as a close ends it.
+  bool quitting = false;
+  callbacks.shouldStop = [&] {
+    if (form.CloseRequested || quitting) stop = true;
+    return stop.load();
+  };
+  callbacks.waiting = [&] {
+    QEventLoop slice;
+    bool sliceEnded = false;
+    QTimer::singleShot(50, &slice, [&] {
+      sliceEnded = true;
+      slice.quit();
+    });
+    slice.exec();
+    if (!sliceEnded) quitting = true;
+    showProgress();
+  };
+  std::size_t reported = 0;
+  const auto showMessages = callbacks.itemDone;
+  callbacks.itemDone = [&](const RunItem& item, const ItemOutcome& outcome) {
+    progress.Finished(item);
+    showProgress();
+    if (++reported < items.size()) busy.Name(items[reported]);
+    if (showMessages) showMessages(item, outcome);
+  };
+  const RunResult result = night.Run(items, settings, encoder, RunExecutor::Workers(workers), callbacks);
+  showProgress();
+  return result;
+}
 
 }  // namespace
 
@@ -130,12 +200,19 @@ void RunConversionOnForm(Night& night, MainView& form, TForm3& errorLog) {
   callbacks.itemDone = [](const RunItem&, const ItemOutcome& outcome) {
     for (const std::string& m : outcome.messages) CurrentPrompts().Message(QString::fromStdString(m));
   };
-  // One worker: the encoders wait on the window's own thread, processing its
-  // events.
-  const RunResult result = night.Run(night.Plan(settings), settings, encoder, RunExecutor::OneWorker(), callbacks);
+  const std::vector<RunItem> items = night.Plan(settings);
+  // Encodes go to as many workers as the encode settings say (and there are
+  // items); renames are done one after the other. One worker is the run on
+  // the window's own thread: its encoders wait there, processing the
+  // window's events, and show their progress item by item.
+  const auto workers = static_cast<unsigned>(std::min<std::size_t>(ChosenWorkers(Form5), items.size()));
+  const RunResult result =
+      settings.encode && workers > 1
+          ? RunOnWorkers(night, form, items, settings, workers, callbacks)
+          : night.Run(items, settings, encoder, RunExecutor::OneWorker(), callbacks);
   journal.Finish();
   // A close during an encode ends the program: no summary, no log window.
-  if (form.CloseRequested) return;
+  if (form.CloseRequested || result.stopped) return;
 
   for (const std::string& line : result.log) errorLog.AppendLine(QString::fromStdString(line));
   if (!journal.Problem().empty())

@@ -1,6 +1,7 @@
 #include "recordings/plain_run_encoder.h"
 
 #include "encoding/codec_encode.h"
+#include "recordings/run_progress.h"
 
 namespace ts {
 
@@ -9,22 +10,39 @@ PlainRunEncoder::PlainRunEncoder(std::shared_ptr<const mp3lib::LameLibrary> lame
 Encoded PlainRunEncoder::EncodeCodec(const RunItem& item, const RunSettings& settings, ItemMessages& messages) {
   codec::EncodeCallbacks callbacks;
   callbacks.message = [&messages](const std::string& m) { messages.push_back(m); };
+  if (progress_)
+    callbacks.progress = [this, &item](int percent) { progress_->Reached(item, static_cast<std::uint64_t>(percent), 100); };
+  if (stop_) callbacks.stop = [this] { return stop_->load(); };
   const codec::EncodeResult result = codec::EncodeRecording(CodecJobOf(item, settings), callbacks);
-  if (!result.ok() && !result.detail.empty()) messages.push_back(result.detail);
+  // The codec reports before each block: the last block's share comes here.
+  if (progress_ && result.ok()) progress_->Reached(item, 1, 1);
+  if (!result.ok() && result.status != codec::EncodeStatus::Stopped && !windowTexts_ && !result.detail.empty())
+    messages.push_back(result.detail);
   return {result.ok(), result.readAll};
 }
 
 Encoded PlainRunEncoder::EncodeLibrary(const RunItem& item, const RunSettings& settings, ItemMessages& messages) {
   mp3lib::LibraryEncoder encoder(lame_);
-  // The window's two texts, with the reason the window does not show.
+  // The window's two texts; the command line adds the reason the window
+  // does not show.
+  auto text = [this, &encoder](const char* windowText) {
+    return windowTexts_ ? std::string(windowText) : std::string(windowText) + " (" + encoder.Error() + ")";
+  };
   if (!encoder.Prepare(LibraryJobOf(item, settings))) {
-    messages.push_back("午後DLLを初期化できません (" + encoder.Error() + ")");
+    messages.push_back(text("午後DLLを初期化できません"));
     return {};
   }
-  if (encoder.Run({}) != mp3lib::LibraryError::None) {
-    messages.push_back("エンコード中にエラーが発生しました。 (" + encoder.Error() + ")");
+  mp3lib::ProgressFn progress;
+  if (progress_)
+    progress = [this, &item](int now, int all) {
+      if (now >= 0 && all > 0) progress_->Reached(item, static_cast<std::uint64_t>(now), static_cast<std::uint64_t>(all));
+    };
+  if (encoder.Run(progress, stop_) != mp3lib::LibraryError::None) {
+    messages.push_back(text("エンコード中にエラーが発生しました。"));
     return {};
   }
+  // A stopped encode wrote nothing: the item failed, and says nothing.
+  if (encoder.Stopped()) return {};
   return {true, encoder.ReadAll()};
 }
 

@@ -237,7 +237,7 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QSize>("size");
     QTest::newRow("Form3") << static_cast<QWidget*>((Form3)) << "エラーログ" << QSize(381, 269);
     QTest::newRow("Form4") << static_cast<QWidget*>((Form4)) << "バージョン情報" << QSize(286, 132);
-    QTest::newRow("Form5") << static_cast<QWidget*>((Form5)) << "エンコード設定" << QSize(255, 224);  // grown by the file form's row
+    QTest::newRow("Form5") << static_cast<QWidget*>((Form5)) << "エンコード設定" << QSize(255, 248);  // grown by the file form's row and the workers' row
     QTest::newRow("Form6") << static_cast<QWidget*>((Form6)) << "PDF設定" << QSize(402, 349);
     QTest::newRow("Form7") << static_cast<QWidget*>((Form7)) << "日時選択" << QSize(201, 88);
   }

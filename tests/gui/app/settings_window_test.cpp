@@ -134,6 +134,7 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(Form5->RadioGroup1->ItemIndex(), 0);
     QVERIFY(!Form5->CheckBox2->isChecked());
     QVERIFY(!Form5->CheckBox3->isChecked());
+    QCOMPARE(Form5->Jobs(), 0);  // "自動": every core
     // The dialog's design has both boxes ticked and a past-guide folder.
     QVERIFY(!Form6->CheckBox1->isChecked());
     QVERIFY(!Form6->CheckBox2->isChecked());
@@ -288,6 +289,7 @@ class SettingsWindowTest : public QObject {
     Form5->RadioGroup1->SetItemIndex(1);
     Form5->CheckBox2->setChecked(true);
     Form5->CheckBox3->setChecked(true);
+    Form5->SetJobs(1);
     Form1->View().ComboBox5->addItems({"20011203", "20011210"});
     Form1->View().PastDateCount = 2;
     Form6->Edit1->setText(QStringLiteral("http://now.example/n/"));
@@ -325,6 +327,7 @@ class SettingsWindowTest : public QObject {
         "Codec=1\r\n"
         "DelWav=1\r\n"
         "ID3=1\r\n"
+        "Jobs=1\r\n"
         "[PdfSettings]\r\n"
         "PastNum=2\r\n"
         "PastDate1=20011203\r\n"
@@ -360,6 +363,7 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(Form5->RadioGroup1->ItemIndex(), 1);
     QVERIFY(Form5->CheckBox2->isChecked());
     QVERIFY(Form5->CheckBox3->isChecked());
+    QCOMPARE(Form5->Jobs(), 1);
     QCOMPARE(ts::test::ComboItems(Form1->View().ComboBox5), QStringList({"現在", "先週", "過去", "20011203", "20011210"}));
     QCOMPARE(Form1->View().ComboBox5->currentIndex(), 0);
     QCOMPARE(Form1->View().PastDateCount, 2);

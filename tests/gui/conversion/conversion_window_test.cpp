@@ -160,6 +160,9 @@ class ConversionWindowTest : public QObject {
     Form5->RadioGroup1->SetItemIndex(0);
     Form5->CheckBox2->setChecked(false);
     Form5->CheckBox3->setChecked(false);
+    // One worker: the run on the window's own thread, item by item (the
+    // workers' run has tests of its own).
+    Form5->SetJobs(1);
     Form5->OutputFormat = ts::StartupOutputFormat();
     ts::test::UseGuideFolder(ts::QStringToPath(guides_ + "/"));
     Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText("401"));

@@ -166,20 +166,25 @@ class EncodingWindowTest : public QObject {
     QCOMPARE(f->CheckBox2->text(), QStringLiteral("エンコード後変換元ファイルを削除"));
     QCOMPARE(f->CheckBox2->geometry(), QRect(8, 144, 193, 17));
     QCOMPARE(f->Button2->text(), QStringLiteral("OK"));
-    QCOMPARE(f->Button2->geometry(), QRect(32, 196, 75, 25));
+    QCOMPARE(f->Button2->geometry(), QRect(32, 218, 75, 25));
     QVERIFY(f->Button2->isDefault());
     QCOMPARE(f->Button3->text(), QStringLiteral("キャンセル"));
-    QCOMPARE(f->Button3->geometry(), QRect(144, 196, 75, 25));
-    // The file form's box is the last option, under the others; the buttons
-    // moved down by its row.
+    QCOMPARE(f->Button3->geometry(), QRect(144, 218, 75, 25));
+    // The file form's box comes under the others, then the count of
+    // recordings encoded at once; the buttons moved down by their rows.
     QCOMPARE(f->CheckBox3->text(), QStringLiteral("ID3タグ付きのMP3ファイルで保存"));
     QCOMPARE(f->CheckBox3->geometry(), QRect(8, 164, 241, 17));
-    QCOMPARE(f->size(), QSize(255, 224));
+    QCOMPARE(f->Label2->text(), QStringLiteral("同時に変換する数"));
+    QCOMPARE(f->Label2->geometry(), QRect(8, 190, 129, 12));
+    QCOMPARE(f->ComboBox1->geometry(), QRect(144, 186, 105, 20));
+    QCOMPARE(f->ComboBox1->itemText(0), QStringLiteral("自動"));
+    QCOMPARE(f->size(), QSize(255, 248));
     QVERIFY(f->CheckBox3->sizeHint().width() <= 241);
+    QVERIFY(f->Label2->sizeHint().width() <= 129);
     // Every option lies above OK and キャンセル, none overlaps another, and
     // all lie inside the dialog.
-    const QList<QWidget*> options = {f->Label1, f->Panel1, f->Button1, f->CheckBox1,
-                                     f->RadioGroup1, f->CheckBox2, f->CheckBox3};
+    const QList<QWidget*> options = {f->Label1, f->Panel1, f->Button1, f->CheckBox1, f->RadioGroup1,
+                                     f->CheckBox2, f->CheckBox3, f->Label2, f->ComboBox1};
     const int buttonsTop = std::min(f->Button2->geometry().top(), f->Button3->geometry().top());
     for (const QWidget* option : options) {
       QVERIFY(option->geometry().bottom() < buttonsTop);
