@@ -148,7 +148,10 @@ bool WriterAlive(long pid) {
 
 HANDLE HandleOf(int fd) { return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
-// Whether path still names the file open on fd.
+// Whether path still names the file open on fd. The names asked about lie
+// in the folder the file was made in, so only the file's index is compared:
+// Wine tells no volume for a handle opened as ours is (its serial comes back
+// 0), and a moved file was never moved to another volume.
 bool NamesFile(const std::filesystem::path& path, int fd) {
   const HANDLE ours = HandleOf(fd);
   if (ours == INVALID_HANDLE_VALUE) return false;
@@ -158,8 +161,7 @@ bool NamesFile(const std::filesystem::path& path, int fd) {
   if (byName == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION a{}, b{};
   const bool same = ::GetFileInformationByHandle(byName, &a) && ::GetFileInformationByHandle(ours, &b) &&
-                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-                    a.nFileIndexLow == b.nFileIndexLow;
+                    a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
   ::CloseHandle(byName);
   return same;
 }
