@@ -308,7 +308,7 @@ std::string Get(const fs::path& p) { return ts::test::FileBytes(p); }
 class UndoRealFiles : public testing::Test {
  protected:
   TempDir dir_;
-  fs::path runs_ = dir_.path / "runs";
+  fs::path runs_ = dir_.path / ts::Utf8ToPath("実行の記録");  // the journals, under a wide name on Windows
   fs::path rec_ = dir_.path / ts::Utf8ToPath("録音");
   void SetUp() override { fs::create_directories(rec_); }
   // Names and texts are UTF-8 (a narrow string given to a path is read in
