@@ -4,6 +4,7 @@
 // Last, the rows that keep their recordings after an undo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -678,7 +679,12 @@ TEST_P(UndoAfterTheRunCore, TakesBackWhatTheRunNoted) {
     for (std::size_t at; (at = line.find('%')) != std::string::npos;) line.replace(at, 2, T(""));
     notUndone.push_back(line);
   }
-  EXPECT_EQ(report.notUndone, notUndone);
+  // The report follows the order the run took its items, which two
+  // workers decide between them: compared in either order.
+  std::vector<std::string> reported = report.notUndone;
+  std::sort(reported.begin(), reported.end());
+  std::sort(notUndone.begin(), notUndone.end());
+  EXPECT_EQ(reported, notUndone);
   EXPECT_EQ(Files(), c.afterUndo);
   EXPECT_EQ(Get(R(c.afterUndo.back())), c.afterUndo.back() == "b.wav" ? "take b" : "mp3 of b.wav");
 }
