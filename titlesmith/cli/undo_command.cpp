@@ -2,6 +2,7 @@
 // window's convert button or titlesmith-cli run alike, from the journal it
 // left; undo --list shows the runs there are.
 #include <ostream>
+#include <string>
 
 #include "cli/commands.h"
 #include "platform/path_text.h"
@@ -13,7 +14,18 @@ namespace ts::cli {
 
 namespace {
 
-constexpr const char* kUsage =
+// Where the journals are, said as this system's user reads it.
+std::string JournalsText() {
+  const UserStateFolderNames names = UserStateFolderHelpNames();
+  const std::string indent = "                  ";
+  std::string text = indent + "The journals are in " + PathToUtf8(RunsFolderIn(Utf8ToPath(names.variable))) + "\n";
+  const std::string kept = std::to_string(kJournalsKept) + " are kept).\n";
+  if (names.fallback.empty()) return text + indent + "(the newest " + kept;
+  return text + indent + "(" + PathToUtf8(RunsFolderIn(Utf8ToPath(names.fallback))) + " by default; the newest\n" +
+         indent + kept;
+}
+
+const std::string kUsage =
     "undo [--list] [--help]\n"
     "                  undo the newest run (of the convert button or of run) that is\n"
     "                  not undone yet: renamed recordings get their old names back,\n"
@@ -23,12 +35,11 @@ constexpr const char* kUsage =
     "                  that could not be with its reason, then the summary. An undo\n"
     "                  that was cut off is finished by the next one. --list shows\n"
     "                  the runs, newest first: when, how many items, undone or not,\n"
-    "                  and under an undone run what its undo could not put back.\n"
-    "                  The journals are in $XDG_STATE_HOME/Kirivox Renamer/runs/\n"
-    "                  (~/.local/state/Kirivox Renamer/runs/ by default; the newest\n"
-    "                  50 are kept). --help (-h) prints this text. Exit 0 all undone,\n"
-    "                  1 wrong usage, 4 some items not undone, 5 no run to undo,\n"
-    "                  6 the newest run is still going.";
+    "                  and under an undone run what its undo could not put back.\n" +
+    JournalsText() +
+    "                  --help (-h) prints this text. Exit 0 all undone, 1 wrong\n"
+    "                  usage, 4 some items not undone, 5 no run to undo, 6 the\n"
+    "                  newest run is still going.";
 
 constexpr int kNothingToUndo = 5;
 constexpr int kRunGoing = 6;

@@ -20,127 +20,23 @@
 #include <vector>
 
 #include "platform/no_replace_rename.h"
+#include "platform/temporary_name.h"
 
 namespace ts {
 
 namespace {
 
-// Large writes: the encoders hand over a few kilobytes at a time.
-constexpr std::size_t kBufferSize = 1 << 20;
-// The longest file name the usual file systems take.
-constexpr std::size_t kNameMax = 255;
-constexpr int kAttempts = 16;
+using temporary_name::FolderOf;
+using temporary_name::FollowLinks;
+using temporary_name::FreshVariant;
+using temporary_name::IsFreshVariant;
+using temporary_name::kAttempts;
+using temporary_name::kBufferSize;
+using temporary_name::RandomWord;
+using temporary_name::TemporaryName;
+using temporary_name::WriterOf;
 
 std::atomic<bool> g_allowUnnamed{true};
-
-std::uint32_t RandomWord() {
-  static thread_local std::mt19937 random(std::random_device{}());
-  return static_cast<std::uint32_t>(random());
-}
-
-std::string Hex8(std::uint32_t v) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", v);
-  return text;
-}
-
-// Ties a temporary's name to its destination's name: a file of the user's
-// that merely looks like ours does not carry it.
-std::uint32_t NameCheck(std::string_view destinationName, long pid, std::uint32_t random) {
-  std::uint32_t h = 2166136261u;  // FNV-1a
-  auto mix = [&h](std::string_view bytes) {
-    for (const unsigned char c : bytes) {
-      h ^= c;
-      h *= 16777619u;
-    }
-  };
-  mix(std::string_view("titlesmith temporary", 21));  // with its zero byte
-  mix(destinationName);
-  mix(std::string_view("", 1));
-  mix(std::to_string(pid) + "-" + Hex8(random));
-  return h;
-}
-
-std::string Token(std::string_view destinationName, long pid, std::uint32_t random) {
-  return std::to_string(pid) + "-" + Hex8(random) + "-" + Hex8(NameCheck(destinationName, pid, random));
-}
-
-// DESTINATION.<token>.part, or .<token>.part where the name leaves no room.
-std::string TemporaryName(const std::string& destinationName, long pid, std::uint32_t random, bool shortForm) {
-  const std::string token = Token(destinationName, pid, random);
-  std::string full = destinationName + "." + token + ".part";
-  if (shortForm || full.size() > kNameMax) full = "." + token + ".part";
-  return full;
-}
-
-struct ParsedToken {
-  long pid = 0;
-  std::uint32_t random = 0;
-  std::uint32_t check = 0;
-};
-
-std::optional<std::uint32_t> ParseHex8(std::string_view s) {
-  if (s.size() != 8) return std::nullopt;
-  std::uint32_t v = 0;
-  for (const char c : s) {
-    v <<= 4;
-    if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
-    else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
-    else return std::nullopt;
-  }
-  return v;
-}
-
-std::optional<ParsedToken> ParseToken(std::string_view token) {
-  const std::size_t dash1 = token.find('-');
-  if (dash1 == std::string_view::npos || dash1 == 0 || dash1 > 10) return std::nullopt;
-  if (token.size() != dash1 + 1 + 8 + 1 + 8 || token[dash1 + 9] != '-') return std::nullopt;
-  ParsedToken p;
-  for (std::size_t i = 0; i < dash1; ++i) {
-    if (token[i] < '0' || token[i] > '9') return std::nullopt;
-    p.pid = p.pid * 10 + (token[i] - '0');
-  }
-  const auto random = ParseHex8(token.substr(dash1 + 1, 8));
-  const auto check = ParseHex8(token.substr(dash1 + 10, 8));
-  if (!random || !check) return std::nullopt;
-  p.random = *random;
-  p.check = *check;
-  return p;
-}
-
-// The token of a temporary of ours for destinationName, if entry is one.
-std::optional<ParsedToken> TemporaryOf(std::string_view entry, const std::string& destinationName) {
-  constexpr std::string_view kPart = ".part";
-  if (entry.size() <= kPart.size() || entry.substr(entry.size() - kPart.size()) != kPart) return std::nullopt;
-  std::string_view body = entry.substr(0, entry.size() - kPart.size());
-  if (body.size() > destinationName.size() + 1 && body.substr(0, destinationName.size()) == destinationName &&
-      body[destinationName.size()] == '.') {
-    body.remove_prefix(destinationName.size() + 1);
-  } else if (!body.empty() && body[0] == '.') {
-    body.remove_prefix(1);
-  } else {
-    return std::nullopt;
-  }
-  const auto token = ParseToken(body);
-  if (!token || token->check != NameCheck(destinationName, token->pid, token->random)) return std::nullopt;
-  return token;
-}
-
-// STEM.<random>.EXT: the fresh name beside a taken one.
-std::string FreshVariant(const std::string& name, std::uint32_t random) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return name + "." + Hex8(random);
-  return name.substr(0, dot) + "." + Hex8(random) + name.substr(dot);
-}
-
-bool IsFreshVariant(std::string_view entry, const std::string& name) {
-  const std::size_t dot = name.rfind('.');
-  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-  const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-  if (entry.size() != stem.size() + 9 + ext.size()) return false;
-  return entry.substr(0, stem.size()) == stem && entry[stem.size()] == '.' &&
-         ParseHex8(entry.substr(stem.size() + 1, 8)) && entry.substr(stem.size() + 9) == ext;
-}
 
 bool WriterAlive(long pid) {
   if (pid <= 0) return true;  // not a process: leave it alone
@@ -155,26 +51,6 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 bool NamesFile(const std::filesystem::path& path, int fd) {
   struct stat byName {}, byFd {};
   return fd >= 0 && ::lstat(path.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 && SameFile(byName, byFd);
-}
-
-std::filesystem::path FolderOf(const std::filesystem::path& destination) {
-  const std::filesystem::path folder = destination.parent_path();
-  return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
-// The file a chain of symbolic links ends at (a link to a link, a relative
-// target read from the link's own folder). A path that is no link comes back
-// as it is; so does a chain that loops or runs too long, and the write then
-// fails or replaces the name as it would without links.
-std::filesystem::path FollowLinks(std::filesystem::path path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(path, ec)) return path;
-    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
-    if (ec) return path;
-    path = target.is_absolute() ? target : path.parent_path() / target;
-  }
-  return path;
 }
 
 bool UnnamedFilesPossible() {
@@ -193,12 +69,13 @@ std::filesystem::path MakeTemporaryName(const std::filesystem::path& destination
   const std::string name = destination.filename().native();
   const long pid = static_cast<long>(::getpid());
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::uint32_t random = RandomWord();
-    std::filesystem::path candidate = folder / TemporaryName(name, pid, random, false);
+    const std::string token = temporary_name::Token(name, pid, RandomWord());
+    std::filesystem::path candidate =
+        folder / TemporaryName(name, token, !temporary_name::FitsBeside(name.size(), token));
     int made = make(candidate.c_str());
     if (made < 0 && errno == ENAMETOOLONG) {
       // A name near the file system's limit has no room for the suffix.
-      candidate = folder / TemporaryName(name, pid, random, true);
+      candidate = folder / TemporaryName(name, token, true);
       made = make(candidate.c_str());
     }
     if (made >= 0) return candidate;
@@ -267,8 +144,8 @@ void AtomicFile::ClearLeftovers() const {
 
   std::vector<struct stat> cleared;
   for (const std::string& entry : entries) {
-    const auto token = TemporaryOf(entry, name);
-    if (!token || WriterAlive(token->pid)) continue;
+    const std::optional<long> writer = WriterOf(entry, name);
+    if (!writer || WriterAlive(*writer)) continue;
     const std::filesystem::path path = folder / entry;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;

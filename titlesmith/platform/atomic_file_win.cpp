@@ -31,110 +31,23 @@
 
 #include "platform/atomic_file.h"
 #include "platform/path_text.h"
+#include "platform/temporary_name.h"
 #include "platform/win_error.h"
 
 namespace ts {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 20;
-// The longest file name (in UTF-16 units) the usual file systems take.
-constexpr std::size_t kNameMax = 255;
-constexpr int kAttempts = 16;
+using temporary_name::FolderOf;
+using temporary_name::FollowLinks;
+using temporary_name::FreshVariant;
+using temporary_name::kAttempts;
+using temporary_name::kBufferSize;
+using temporary_name::RandomWord;
+using temporary_name::TemporaryName;
+using temporary_name::WriterOf;
 
 std::atomic<bool> g_allowUnnamed{true};  // kept for the tests; Windows has no unnamed files
-
-std::uint32_t RandomWord() {
-  static thread_local std::mt19937 random(std::random_device{}());
-  return static_cast<std::uint32_t>(random());
-}
-
-std::string Hex8(std::uint32_t v) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", v);
-  return text;
-}
-
-// Ties a temporary's name to its destination's name (as UTF-8): a file of
-// the user's that merely looks like ours does not carry it.
-std::uint32_t NameCheck(std::string_view destinationName, long pid, std::uint32_t random) {
-  std::uint32_t h = 2166136261u;  // FNV-1a
-  auto mix = [&h](std::string_view bytes) {
-    for (const unsigned char c : bytes) {
-      h ^= c;
-      h *= 16777619u;
-    }
-  };
-  mix(std::string_view("titlesmith temporary", 21));  // with its zero byte
-  mix(destinationName);
-  mix(std::string_view("", 1));
-  mix(std::to_string(pid) + "-" + Hex8(random));
-  return h;
-}
-
-std::string Token(std::string_view destinationName, long pid, std::uint32_t random) {
-  return std::to_string(pid) + "-" + Hex8(random) + "-" + Hex8(NameCheck(destinationName, pid, random));
-}
-
-struct ParsedToken {
-  long pid = 0;
-  std::uint32_t random = 0;
-  std::uint32_t check = 0;
-};
-
-std::optional<std::uint32_t> ParseHex8(std::string_view s) {
-  if (s.size() != 8) return std::nullopt;
-  std::uint32_t v = 0;
-  for (const char c : s) {
-    v <<= 4;
-    if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
-    else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
-    else return std::nullopt;
-  }
-  return v;
-}
-
-std::optional<ParsedToken> ParseToken(std::string_view token) {
-  const std::size_t dash1 = token.find('-');
-  if (dash1 == std::string_view::npos || dash1 == 0 || dash1 > 10) return std::nullopt;
-  if (token.size() != dash1 + 1 + 8 + 1 + 8 || token[dash1 + 9] != '-') return std::nullopt;
-  ParsedToken p;
-  for (std::size_t i = 0; i < dash1; ++i) {
-    if (token[i] < '0' || token[i] > '9') return std::nullopt;
-    p.pid = p.pid * 10 + (token[i] - '0');
-  }
-  const auto random = ParseHex8(token.substr(dash1 + 1, 8));
-  const auto check = ParseHex8(token.substr(dash1 + 10, 8));
-  if (!random || !check) return std::nullopt;
-  p.random = *random;
-  p.check = *check;
-  return p;
-}
-
-// The token of a temporary of ours for destinationName, if entry is one.
-std::optional<ParsedToken> TemporaryOf(std::string_view entry, const std::string& destinationName) {
-  constexpr std::string_view kPart = ".part";
-  if (entry.size() <= kPart.size() || entry.substr(entry.size() - kPart.size()) != kPart) return std::nullopt;
-  std::string_view body = entry.substr(0, entry.size() - kPart.size());
-  if (body.size() > destinationName.size() + 1 && body.substr(0, destinationName.size()) == destinationName &&
-      body[destinationName.size()] == '.') {
-    body.remove_prefix(destinationName.size() + 1);
-  } else if (!body.empty() && body[0] == '.') {
-    body.remove_prefix(1);
-  } else {
-    return std::nullopt;
-  }
-  const auto token = ParseToken(body);
-  if (!token || token->check != NameCheck(destinationName, token->pid, token->random)) return std::nullopt;
-  return token;
-}
-
-// STEM.<random>.EXT: the fresh name beside a taken one.
-std::string FreshVariant(const std::string& name, std::uint32_t random) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return name + "." + Hex8(random);
-  return name.substr(0, dot) + "." + Hex8(random) + name.substr(dot);
-}
 
 bool WriterAlive(long pid) {
   if (pid <= 0) return true;  // not a process: leave it alone
@@ -148,7 +61,10 @@ bool WriterAlive(long pid) {
 
 HANDLE HandleOf(int fd) { return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
-// Whether path still names the file open on fd.
+// Whether path still names the file open on fd. The names asked about lie
+// in the folder the file was made in, so only the file's index is compared:
+// Wine tells no volume for a handle opened as ours is (its serial comes back
+// 0), and a moved file was never moved to another volume.
 bool NamesFile(const std::filesystem::path& path, int fd) {
   const HANDLE ours = HandleOf(fd);
   if (ours == INVALID_HANDLE_VALUE) return false;
@@ -158,28 +74,9 @@ bool NamesFile(const std::filesystem::path& path, int fd) {
   if (byName == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION a{}, b{};
   const bool same = ::GetFileInformationByHandle(byName, &a) && ::GetFileInformationByHandle(ours, &b) &&
-                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-                    a.nFileIndexLow == b.nFileIndexLow;
+                    a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
   ::CloseHandle(byName);
   return same;
-}
-
-std::filesystem::path FolderOf(const std::filesystem::path& destination) {
-  const std::filesystem::path folder = destination.parent_path();
-  return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
-// The file a chain of symbolic links ends at; a path that is no link comes
-// back as it is, and so does a chain that loops or runs too long.
-std::filesystem::path FollowLinks(std::filesystem::path path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(path, ec)) return path;
-    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
-    if (ec) return path;
-    path = target.is_absolute() ? target : path.parent_path() / target;
-  }
-  return path;
 }
 
 bool NameTooLong(DWORD error) { return error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_INVALID_NAME; }
@@ -232,8 +129,8 @@ void AtomicFile::ClearLeftovers() const {
   std::error_code ec;
   std::vector<std::filesystem::path> leftovers;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const auto token = TemporaryOf(PathToUtf8(it->path().filename()), name);
-    if (token && !WriterAlive(token->pid)) leftovers.push_back(it->path());
+    const std::optional<long> writer = WriterOf(PathToUtf8(it->path().filename()), name);
+    if (writer && !WriterAlive(*writer)) leftovers.push_back(it->path());
   }
   // A file still open without sharing (a writer alive after all) refuses.
   for (const std::filesystem::path& path : leftovers) ::DeleteFileW(path.c_str());
@@ -256,18 +153,17 @@ bool AtomicFile::CreateNamed() {
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::filesystem::path candidate;
   for (int attempt = 0; attempt < kAttempts && handle == INVALID_HANDLE_VALUE; ++attempt) {
-    const std::uint32_t random = RandomWord();
-    const std::string token = Token(name, pid, random);
-    std::string full = name + "." + token + ".part";
-    if (destination_.filename().native().size() + 1 + token.size() + 5 > kNameMax) full = "." + token + ".part";
-    for (int form = 0; form < 2; ++form) {
-      candidate = folder / Utf8ToPath(full);
+    const std::string token = temporary_name::Token(name, pid, RandomWord());
+    // The limit counts UTF-16 units here.
+    bool shortForm = !temporary_name::FitsBeside(destination_.filename().native().size(), token);
+    for (;;) {
+      candidate = folder / Utf8ToPath(TemporaryName(name, token, shortForm));
       // Readable and removable by others (the clean-up of a later writer
       // checks whether we are alive first), never written by them.
       handle = ::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle != INVALID_HANDLE_VALUE || !NameTooLong(::GetLastError()) || full[0] == '.') break;
-      full = "." + token + ".part";
+      if (handle != INVALID_HANDLE_VALUE || !NameTooLong(::GetLastError()) || shortForm) break;
+      shortForm = true;  // a name near the file system's limit has no room for the suffix
     }
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();

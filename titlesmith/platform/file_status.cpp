@@ -10,4 +10,10 @@ std::optional<std::time_t> RegularFileLastWrite(const std::filesystem::path& fil
   return st.st_mtime;
 }
 
+// The file systems of POSIX systems here tell names apart by case.
+bool ExistsAsNamed(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 }  // namespace ts

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
 #include <system_error>
 
 namespace ts::lame {
@@ -55,24 +54,9 @@ std::shared_ptr<const Library> Library::Load(const std::string& fileName, std::f
   return lib;
 }
 
-std::shared_ptr<const Library> Library::Shared() {
-  static std::mutex m;
-  static std::shared_ptr<const Library> loaded;
-  std::lock_guard lock(m);
-  if (loaded && loaded->Loaded()) return loaded;
-  loaded = Load();
-  return loaded;
-}
-
 Library::~Library() {
   fns_.reset();
   if (handle_) ::dlclose(handle_);
-}
-
-std::string Library::Version() const {
-  if (!fns_) return std::string();
-  const char* v = fns_->get_lame_version();
-  return v ? v : "";
 }
 
 }  // namespace ts::lame

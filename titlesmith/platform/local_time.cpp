@@ -10,12 +10,4 @@ std::optional<std::tm> LocalCalendar(std::time_t when) {
   return local;
 }
 
-std::string LocalTimeText(std::time_t when) {
-  const std::optional<std::tm> local = LocalCalendar(when);
-  if (!local) return {};
-  char text[64];
-  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &*local);
-  return std::string(text, n);
-}
-
 }  // namespace ts

@@ -14,4 +14,6 @@ std::filesystem::path UserStateFolder() {
 
 std::string NoUserStateFolderText() { return "neither XDG_STATE_HOME nor HOME is set"; }
 
+UserStateFolderNames UserStateFolderHelpNames() { return {"$XDG_STATE_HOME", "~/.local/state"}; }
+
 }  // namespace ts

@@ -14,4 +14,14 @@ std::filesystem::path UserStateFolder();
 // HOME is set" (POSIX), "LOCALAPPDATA is not set" (Windows).
 std::string NoUserStateFolderText();
 
+// How help texts name UserStateFolder(): the variable it comes from, as the
+// system's own shell writes it, and the folder taken while that variable is
+// not set ("$XDG_STATE_HOME" and "~/.local/state" on POSIX;
+// "%LOCALAPPDATA%" and none on Windows, which always sets it).
+struct UserStateFolderNames {
+  std::string variable;
+  std::string fallback;  // empty: none
+};
+UserStateFolderNames UserStateFolderHelpNames();
+
 }  // namespace ts

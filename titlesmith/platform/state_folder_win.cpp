@@ -14,4 +14,6 @@ std::filesystem::path UserStateFolder() {
 
 std::string NoUserStateFolderText() { return "LOCALAPPDATA is not set"; }
 
+UserStateFolderNames UserStateFolderHelpNames() { return {"%LOCALAPPDATA%", ""}; }
+
 }  // namespace ts

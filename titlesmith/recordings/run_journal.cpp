@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -217,8 +217,10 @@ std::optional<FileStamp> StampOf(const fs::path& file) {
 fs::path RunsFolder() {
   const fs::path base = UserStateFolder();
   if (base.empty()) return {};
-  return base / "Kirivox Renamer" / "runs" / "";
+  return RunsFolderIn(base);
 }
+
+fs::path RunsFolderIn(const fs::path& stateFolder) { return stateFolder / "Kirivox Renamer" / "runs" / ""; }
 
 // ---- writing -------------------------------------------------------------------
 
@@ -345,10 +347,27 @@ int JournalRun::ItemCount() const {
   return static_cast<int>(items.size());
 }
 
+namespace {
+
+// The whole file, or nullopt when it cannot be opened or read to its end.
+std::optional<std::string> FileBytes(const fs::path& file) {
+  std::FILE* in = OpenFile(file, "rb");
+  if (!in) return std::nullopt;
+  std::string text;
+  char block[1 << 14];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) text.append(block, n);
+  const bool whole = std::ferror(in) == 0;
+  std::fclose(in);
+  if (!whole) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
 std::optional<JournalRun> ReadJournal(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.eof() && in.fail()) return std::nullopt;
+  const std::optional<std::string> bytes = FileBytes(file);
+  if (!bytes) return std::nullopt;
+  const std::string& text = *bytes;
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {

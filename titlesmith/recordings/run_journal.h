@@ -86,6 +86,9 @@ inline constexpr std::size_t kJournalsKept = 50;
 // Renamer/runs/ when XDG_STATE_HOME is not set (or not an absolute path);
 // empty when neither it nor HOME is there to say.
 std::filesystem::path RunsFolder();
+// The runs folder below a state folder ("Kirivox Renamer/runs/" with the
+// system's separators): RunsFolder() is it below UserStateFolder().
+std::filesystem::path RunsFolderIn(const std::filesystem::path& stateFolder);
 
 // The journal file of one run. The file is made at the first action (a run
 // that touches nothing leaves none) and holds the lock of file_lock.h until

@@ -11,6 +11,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_lock.h"
 #include "platform/file_open.h"
+#include "platform/file_status.h"
 #include "platform/no_replace_rename.h"
 #include "platform/path_text.h"
 
@@ -26,6 +27,7 @@ class RealFileSystem final : public UndoFileSystem {
     std::error_code ec;
     return fs::exists(fs::symlink_status(p, ec));
   }
+  bool ExistsAsNamed(const fs::path& p) override { return ts::ExistsAsNamed(p); }
   std::optional<FileStamp> Stamp(const fs::path& p) override { return StampOf(p); }
   bool RenameNoReplace(const fs::path& from, const fs::path& to, std::string& error) override {
     return ts::RenameNoReplace(from, to, &error);
@@ -70,9 +72,11 @@ void UndoRename(const JournalAction& a, UndoFileSystem& files, ItemUndo& item, c
   }
   if (a.state == ActionState::Begun) {
     // Cut off around the rename: it happened only if the new name is there
-    // and the old one is free.
+    // and the old one is free. (A rename that changed only the case leaves
+    // one file that both names find where case is ignored: its own name
+    // tells.)
     const bool atNew = files.Exists(a.to);
-    const bool atOld = files.Exists(a.file);
+    const bool atOld = files.ExistsAsNamed(a.file);
     if (atOld) return;  // the recording never moved
     if (!atNew) {
       item.problems.push_back(P(a.to) + " が見つからないため " + P(a.file) + " に戻せません");

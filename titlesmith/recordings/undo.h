@@ -23,6 +23,10 @@ class UndoFileSystem {
  public:
   virtual ~UndoFileSystem() = default;
   virtual bool Exists(const std::filesystem::path& p) = 0;
+  // Whether p is there under exactly its name. Where the file system ignores
+  // case, Exists("a.wav") holds for a file named "A.wav" as well; this does
+  // not.
+  virtual bool ExistsAsNamed(const std::filesystem::path& p) { return Exists(p); }
   virtual std::optional<FileStamp> Stamp(const std::filesystem::path& p) = 0;
   // Moves from to to, refusing an existing to; error holds the reason.
   virtual bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,

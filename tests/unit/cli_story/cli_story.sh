@@ -77,6 +77,16 @@ check "a recording keeps its bytes after the undo" "take 3" "$(cat 録音/rec003
 run "$cli" undo >/dev/null 2>&1
 check "nothing left to undo" 5 "$?"
 
+# The help says where the journals are, as the system's own user writes it.
+help="$(run "$cli" undo --help | plain)"
+if [ -n "$emulator" ]; then
+  where='%LOCALAPPDATA%\Kirivox Renamer\runs\'
+  check "undo --help names no Linux folder" 0 "$(printf '%s\n' "$help" | grep -c 'XDG\|~/')"
+else
+  where='$XDG_STATE_HOME/Kirivox Renamer/runs/'
+fi
+check "undo --help names the journals' folder" 1 "$(printf '%s\n' "$help" | grep -cF "The journals are in $where")"
+
 if [ "$failures" -ne 0 ]; then
   echo "cli story: $failures checks failed"
   exit 1

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "platform/no_replace_rename.h"
 #include "test_files.h"
@@ -71,6 +72,20 @@ TEST_P(RenameWays, ANameOntoItselfIsRefused) {
   Put(dir.path / "same.wav", "recording");
   EXPECT_FALSE(GetParam().fn(dir.path / "same.wav", dir.path / "same.wav", nullptr));
   EXPECT_EQ(ReadBytes(dir.path / "same.wav"), "recording");
+}
+
+// Where the file system ignores case (Windows'), the new name "finds" the
+// recording itself: the rename must change the case, not refuse a target
+// that is the recording, nor leave it under a name of its own on the way.
+TEST(Rename, ANameThatDiffersOnlyInCaseIsTheNewName) {
+  TempDir dir;
+  Put(dir.path / "take.wav", "recording");
+  std::string error;
+  ASSERT_TRUE(ts::RenameNoReplace(dir.path / "take.wav", dir.path / "Take.WAV", &error)) << error;
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::directory_iterator(dir.path)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<fs::path>{"Take.WAV"});
+  EXPECT_EQ(Get(dir.path / "Take.WAV"), "recording");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rename, RenameWays,

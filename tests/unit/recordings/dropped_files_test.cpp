@@ -37,7 +37,9 @@ TEST_P(PlanDropTest, Decides) {
   EXPECT_EQ(plan.recordings, c.recordings) << c.what;
   if (c.action == DropAction::LoadGuide) {
     EXPECT_EQ(plan.guidePdf, c.guidePdf) << c.what;
-    EXPECT_EQ(plan.guideFolder, std::filesystem::path("/g/")) << c.what;
+    // The drop's folder, absolute, with its separator: "/g/" here, the
+    // current drive's \g\ on Windows.
+    EXPECT_EQ(plan.guideFolder, std::filesystem::absolute("/g/")) << c.what;
     EXPECT_EQ(plan.channelIndex, c.channelIndex) << c.what;
   }
   if (c.action == DropAction::AutoImport) {
@@ -93,8 +95,8 @@ TEST(PlanDrop, ChannelNamesFoldOnlyOneByteLetters) {
   // ア is 0x83 0x41 and ヂ 0x83 0x61: second bytes that look like "A" and "a"
   // but are parts of different characters.
   const std::vector<std::string> channels = {"\x83\x41", "CH\x83\x61"};
-  EXPECT_EQ(PlanDrop({"/g/ヂ.pdf"}, false, true, false, channels).channelIndex, -1);
-  EXPECT_EQ(PlanDrop({"/g/chヂ.PDF"}, false, true, false, channels).channelIndex, 1);
+  EXPECT_EQ(PlanDrop({u8"/g/ヂ.pdf"}, false, true, false, channels).channelIndex, -1);
+  EXPECT_EQ(PlanDrop({u8"/g/chヂ.PDF"}, false, true, false, channels).channelIndex, 1);
 }
 
 TEST(CarryOutDrop, PlacesAndReportsTheCountToShow) {

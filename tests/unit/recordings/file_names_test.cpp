@@ -118,11 +118,11 @@ TEST(ExtensionRule, ReplacementWithEmptyExtensionCutsIt) {
 }
 
 TEST(ExtensionRule, NativePathExtensionIsConvertedToShiftJis) {
-  EXPECT_EQ(ExtensionOfPath(std::filesystem::path("/録音/テイク.WAV")), ".WAV");
-  EXPECT_EQ(ExtensionOfPath(std::filesystem::path("/録音.d/テイク")), "");
+  EXPECT_EQ(ExtensionOfPath(std::filesystem::path(u8"/録音/テイク.WAV")), ".WAV");
+  EXPECT_EQ(ExtensionOfPath(std::filesystem::path(u8"/録音.d/テイク")), "");
   // An extension of non-ASCII characters arrives as Shift-JIS bytes.
-  EXPECT_EQ(ExtensionOfPath(std::filesystem::path("/r/x.表")), sjis::FromUtf8(".表"));
-  EXPECT_EQ(NativeExtensionOf(std::filesystem::path("/r/x.表")), ".表");
+  EXPECT_EQ(ExtensionOfPath(std::filesystem::path(u8"/r/x.表")), sjis::FromUtf8(".表"));
+  EXPECT_EQ(NativeExtensionOf(std::filesystem::path(u8"/r/x.表")), ".表");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // Last, the rows that keep their recordings after an undo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,6 +26,8 @@
 #include "encoding/output_format.h"
 #include "platform/atomic_file.h"
 #include "platform/codec_manager.h"
+#include "platform/no_replace_rename.h"
+#include "platform/path_text.h"
 #include "recordings/conversion_run.h"
 #include "recordings/plain_run_encoder.h"
 #include "recordings/run_journal.h"
@@ -306,16 +309,25 @@ using ts::test::ReadBytes;
 class UndoRealFiles : public testing::Test {
  protected:
   TempDir dir_;
-  fs::path runs_ = dir_.path / "runs";
-  fs::path rec_ = dir_.path / "録音";
+  fs::path runs_ = dir_.path / ts::Utf8ToPath("実行の記録");  // the journals, under a wide name on Windows
+  fs::path rec_ = dir_.path / ts::Utf8ToPath("録音");
   void SetUp() override { fs::create_directories(rec_); }
-  fs::path R(const std::string& name) const { return rec_ / name; }
+  // Names and texts are UTF-8 (a narrow string given to a path is read in
+  // the ANSI code page on Windows).
+  fs::path R(const std::string& name) const { return rec_ / ts::Utf8ToPath(name); }
+  std::string T(const std::string& name) const { return ts::PathToUtf8(R(name)); }
   void Put(const std::string& name, const std::string& text) { std::ofstream(R(name), std::ios::binary) << text; }
   std::vector<std::string> Files() const {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(rec_)) out.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(rec_)) out.push_back(ts::PathToUtf8(e.path().filename()));
     std::sort(out.begin(), out.end());
     return out;
+  }
+  // A rename as the run core makes it (which, unlike fs::rename under Wine,
+  // changes a name's case on Windows).
+  void Rename(const std::string& from, const std::string& to) {
+    std::string error;
+    ASSERT_TRUE(ts::RenameNoReplace(R(from), R(to), &error)) << from << " -> " << to << ": " << error;
   }
   // A rename run as the run core takes it: noted, done, noted done.
   void RenameRun(const std::vector<std::pair<std::string, std::string>>& renames) {
@@ -323,9 +335,8 @@ class UndoRealFiles : public testing::Test {
     int item = 0;
     for (const auto& [from, to] : renames) {
       const int n = journal.Before(item++, JournalActionKind::Rename, R(from), R(to));
-      std::error_code ec;
-      fs::rename(R(from), R(to), ec);
-      journal.After(n, !ec);
+      Rename(from, to);
+      journal.After(n, true);
     }
   }
 };
@@ -339,7 +350,7 @@ TEST_F(UndoRealFiles, TheNewestRunIsUndoneFirstAndNoRunTwice) {
 
   const ts::UndoReport second = ts::UndoNewestRun(runs_);
   EXPECT_EQ(second.outcome, Outcome::AllUndone);
-  EXPECT_EQ(second.undone, std::vector<std::string>{R("second.wav").string() + " -> " + R("歌手D - 朝.wav").string()});
+  EXPECT_EQ(second.undone, std::vector<std::string>{T("second.wav") + " -> " + T("歌手D - 朝.wav")});
   EXPECT_EQ(Files(), (std::vector<std::string>{"歌手D - 朝.wav", "歌手E - 昼.wav"}));
 
   const ts::UndoReport first = ts::UndoNewestRun(runs_);
@@ -387,8 +398,8 @@ TEST_F(UndoRealFiles, AFileThatTookAnOldNameStaysAndTheRestIsUndone) {
   const ts::UndoReport report = ts::UndoNewestRun(runs_);
 
   EXPECT_EQ(report.outcome, Outcome::SomeNotUndone);
-  EXPECT_EQ(report.notUndone, std::vector<std::string>{R("rec001.wav").string() + " は別のファイルが使っているため " +
-                                                       R("A.wav").string() + " を戻せません"});
+  EXPECT_EQ(report.notUndone, std::vector<std::string>{T("rec001.wav") + " は別のファイルが使っているため " +
+                                                       T("A.wav") + " を戻せません"});
   EXPECT_EQ(Files(), (std::vector<std::string>{"A.wav", "rec001.wav", "rec002.wav"}));
   EXPECT_EQ(ReadBytes(R("rec001.wav")), "someone else's");
   EXPECT_EQ(ReadBytes(R("A.wav")), "one");
@@ -411,8 +422,8 @@ TEST_F(UndoRealFiles, AnEncodeRunsMp3IsRemovedOnlyWhileItIsAsWritten) {
 
   const ts::UndoReport report = ts::UndoNewestRun(runs_);
 
-  EXPECT_EQ(report.undone, std::vector<std::string>{R("A.mp3").string() + " を削除しました"});
-  EXPECT_EQ(report.notUndone, std::vector<std::string>{R("B.mp3").string() + " は実行の後で変更されたため残しました"});
+  EXPECT_EQ(report.undone, std::vector<std::string>{T("A.mp3") + " を削除しました"});
+  EXPECT_EQ(report.notUndone, std::vector<std::string>{T("B.mp3") + " は実行の後で変更されたため残しました"});
   EXPECT_EQ(Files(), (std::vector<std::string>{"B.mp3", "a.wav", "b.wav"}));
 }
 
@@ -420,7 +431,7 @@ TEST_F(UndoRealFiles, ARunStillGoingIsNotUndone) {
   Put("a.wav", "a");
   ts::RunJournalFile journal(runs_, "titlesmith-cli");
   journal.After(journal.Before(0, JournalActionKind::Rename, R("a.wav"), R("A.wav")), true);
-  fs::rename(R("a.wav"), R("A.wav"));
+  Rename("a.wav", "A.wav");
 
   EXPECT_FALSE(ts::HasRunToUndo(runs_));
   EXPECT_EQ(ts::UndoNewestRun(runs_).outcome, Outcome::RunGoing);
@@ -435,20 +446,19 @@ TEST_F(UndoRealFiles, ARunStillGoingIsNotUndone) {
 TEST_F(UndoRealFiles, ARunKilledHalfWayIsUndone) {
   Put("a.wav", "a");
   Put("b.wav", "b");
-  fs::path cut;
   {
     ts::RunJournalFile journal(runs_, "titlesmith-cli");
     journal.After(journal.Before(0, JournalActionKind::Rename, R("a.wav"), R("A.wav")), true);
-    fs::rename(R("a.wav"), R("A.wav"));
+    Rename("a.wav", "A.wav");
     journal.Before(1, JournalActionKind::Rename, R("b.wav"), R("B.wav"));
-    fs::rename(R("b.wav"), R("B.wav"));
-    // Killed here, before the "done" line: the journal as a kill leaves it.
-    cut = dir_.path / "cut";
-    fs::copy_file(journal.Path(), cut);
+    Rename("b.wav", "B.wav");
+    // Killed here, before the "done" line: the journal as a kill leaves it
+    // (copied by hand: libstdc++'s copy_file over an existing file fails on
+    // Windows, where its files have no inode numbers).
+    const std::string cutText = Get(journal.Path());
     const fs::path path = journal.Path();
     journal.Finish();
-    fs::copy_file(cut, path, fs::copy_options::overwrite_existing);
-    std::ofstream(path, std::ios::app) << "don";  // and half a line, cut by the kill
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << cutText << "don";  // and half a line, cut by the kill
   }
   ASSERT_FALSE(ts::ListRuns(runs_).at(0).ended);
 
@@ -474,8 +484,8 @@ TEST_F(UndoRealFiles, AFileThatTookTheRenamedRecordingsNameIsNotRenamedBack) {
   const ts::UndoReport report = ts::UndoNewestRun(runs_);
 
   EXPECT_EQ(report.outcome, Outcome::SomeNotUndone);
-  EXPECT_EQ(report.notUndone, std::vector<std::string>{R("A.wav").string() + " は実行で名前を変えたファイルと違うため " +
-                                                       R("rec001.wav").string() + " に戻せません"});
+  EXPECT_EQ(report.notUndone, std::vector<std::string>{T("A.wav") + " は実行で名前を変えたファイルと違うため " +
+                                                       T("rec001.wav") + " に戻せません"});
   EXPECT_EQ(Files(), (std::vector<std::string>{"A.wav", "rec002.wav"}));
   EXPECT_EQ(ReadBytes(R("A.wav")), "another take");
 }
@@ -509,10 +519,10 @@ TEST_F(UndoRealFiles, AnUndoCutOffHalfWayIsFinishedByTheNextWhichReportsTheTruth
 
   EXPECT_EQ(report.outcome, Outcome::AllUndone);
   EXPECT_EQ(report.closing, "元に戻しました (3 件)");
-  EXPECT_EQ(report.undone, (std::vector<std::string>{R("A.wav").string() + " -> " + R("a.wav").string(),
-                                                     R("B.wav").string() + " -> " + R("b.wav").string() +
+  EXPECT_EQ(report.undone, (std::vector<std::string>{T("A.wav") + " -> " + T("a.wav"),
+                                                     T("B.wav") + " -> " + T("b.wav") +
                                                          " (前回の元に戻すで済み)",
-                                                     R("C.wav").string() + " -> " + R("c.wav").string() +
+                                                     T("C.wav") + " -> " + T("c.wav") +
                                                          " (前回の元に戻すで済み)"}));
   EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
   EXPECT_TRUE(ts::ListRuns(runs_).at(0).undone);
@@ -631,7 +641,7 @@ struct RunCase {
   bool deleteSource;
   std::vector<std::string> afterRun;
   std::vector<std::string> afterUndo;
-  std::vector<std::string> notUndone;  // "%" stands for the recordings' folder
+  std::vector<std::string> notUndone;  // "%/" stands for the recordings' folder and its separator
 };
 
 class UndoAfterTheRunCore : public UndoRealFiles, public testing::WithParamInterface<RunCase> {};
@@ -666,10 +676,15 @@ TEST_P(UndoAfterTheRunCore, TakesBackWhatTheRunNoted) {
   EXPECT_EQ(report.items, 2);
   std::vector<std::string> notUndone;
   for (std::string line : c.notUndone) {
-    for (std::size_t at; (at = line.find('%')) != std::string::npos;) line.replace(at, 1, rec_.string());
+    for (std::size_t at; (at = line.find('%')) != std::string::npos;) line.replace(at, 2, T(""));
     notUndone.push_back(line);
   }
-  EXPECT_EQ(report.notUndone, notUndone);
+  // The report follows the order the run took its items, which two
+  // workers decide between them: compared in either order.
+  std::vector<std::string> reported = report.notUndone;
+  std::sort(reported.begin(), reported.end());
+  std::sort(notUndone.begin(), notUndone.end());
+  EXPECT_EQ(reported, notUndone);
   EXPECT_EQ(Files(), c.afterUndo);
   EXPECT_EQ(ReadBytes(R(c.afterUndo.back())), c.afterUndo.back() == "b.wav" ? "take b" : "mp3 of b.wav");
 }
