@@ -18,12 +18,9 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -43,33 +40,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kTakes = 12;
-
-// A stereo 44100 Hz recording of the given length, music-like so that the
-// encoders work as hard as on a real one.
-void Music(const fs::path& p, int seconds, unsigned seed) {
-  const std::uint32_t rate = 44100;
-  const std::uint32_t frames = rate * static_cast<std::uint32_t>(seconds);
-  auto u16 = [](std::uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
-  const std::string header = "RIFF" + ts::test::U32Le(36 + frames * 4) + "WAVEfmt " + ts::test::U32Le(16) + u16(1) +
-                             u16(2) + ts::test::U32Le(rate) + ts::test::U32Le(rate * 4) + u16(4) + u16(16) + "data" +
-                             ts::test::U32Le(frames * 4);
-  std::ofstream out(p, std::ios::binary);
-  out.write(header.data(), static_cast<std::streamsize>(header.size()));
-  std::mt19937 noise(seed);
-  std::uniform_int_distribution<int> n(-2000, 2000);
-  std::vector<std::int16_t> block;
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(i) / rate;
-    const double f = 220.0 * std::pow(2.0, (static_cast<int>(t * 2) + seed) % 12 / 12.0);
-    const double x = 9000 * std::sin(2 * M_PI * f * t) + 5000 * std::sin(2 * M_PI * 3.01 * f * t);
-    block.push_back(static_cast<std::int16_t>(x + n(noise)));
-    block.push_back(static_cast<std::int16_t>(0.8 * x + n(noise)));
-    if (block.size() >= 8192 || i + 1 == frames) {
-      out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 2));
-      block.clear();
-    }
-  }
-}
 
 double Seconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -164,7 +134,7 @@ int main(int argc, char** argv) {
     char name[32];
     std::snprintf(name, sizeof name, "take%02d.wav", i);
     b.originals.push_back(b.dir / "takes" / name);
-    Music(b.originals.back(), seconds, static_cast<unsigned>(i));
+    ts::test::WriteMusicWav(b.originals.back(), seconds, static_cast<unsigned>(i));
   }
 
   if (!ts::test::StartProgramIn(tmp.path())) return 2;

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <numbers>
+#include <random>
+#include <vector>
 
 namespace ts::test {
 
@@ -114,6 +117,30 @@ std::vector<std::string> FileNames(const std::filesystem::path& folder) {
   for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool WriteMusicWav(const std::filesystem::path& p, int seconds, unsigned seed, std::uint32_t rate) {
+  const std::uint32_t frames = rate * static_cast<std::uint32_t>(seconds);
+  const std::string header = "RIFF" + U32Le(36 + frames * 4) + "WAVEfmt " + U32Le(16) + U16Le(1) + U16Le(2) +
+                             U32Le(rate) + U32Le(rate * 4) + U16Le(4) + U16Le(16) + "data" + U32Le(frames * 4);
+  std::ofstream out(p, std::ios::binary);
+  out.write(header.data(), static_cast<std::streamsize>(header.size()));
+  std::mt19937 noise(seed);
+  std::uniform_int_distribution<int> n(-2000, 2000);
+  std::vector<std::int16_t> block;
+  block.reserve(2 * 4096);
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double f = 220.0 * std::pow(2.0, (static_cast<int>(t * 2) + seed) % 12 / 12.0);
+    const double x = 9000 * std::sin(2 * std::numbers::pi * f * t) + 5000 * std::sin(2 * std::numbers::pi * 3.01 * f * t);
+    block.push_back(static_cast<std::int16_t>(x + n(noise)));
+    block.push_back(static_cast<std::int16_t>(0.8 * x + n(noise)));
+    if (block.size() == block.capacity() || i + 1 == frames) {
+      out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 2));
+      block.clear();
+    }
+  }
+  return static_cast<bool>(out);
 }
 
 }  // namespace ts::test

@@ -42,6 +42,10 @@ std::string WavBytes(const WavSpec& spec);
 bool WriteWav(const std::filesystem::path& path, const WavSpec& spec);
 // Writes bytes as they are.
 bool WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+// A stereo 16-bit recording of the given length at rate, music-like (tones
+// and noise, varied by seed) so that an encoder works as hard as on a real
+// recording; written block by block, so a long one costs little memory.
+bool WriteMusicWav(const std::filesystem::path& path, int seconds, unsigned seed, std::uint32_t rate = 44100);
 // The names of the entries of a folder, sorted.
 std::vector<std::string> FileNames(const std::filesystem::path& folder);
 
