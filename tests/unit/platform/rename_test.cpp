@@ -85,7 +85,7 @@ TEST(Rename, ANameThatDiffersOnlyInCaseIsTheNewName) {
   std::vector<fs::path> names;
   for (const auto& entry : fs::directory_iterator(dir.path)) names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<fs::path>{"Take.WAV"});
-  EXPECT_EQ(Get(dir.path / "Take.WAV"), "recording");
+  EXPECT_EQ(ReadBytes(dir.path / "Take.WAV"), "recording");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rename, RenameWays,

@@ -455,7 +455,7 @@ TEST_F(UndoRealFiles, ARunKilledHalfWayIsUndone) {
     // Killed here, before the "done" line: the journal as a kill leaves it
     // (copied by hand: libstdc++'s copy_file over an existing file fails on
     // Windows, where its files have no inode numbers).
-    const std::string cutText = Get(journal.Path());
+    const std::string cutText = ReadBytes(journal.Path());
     const fs::path path = journal.Path();
     journal.Finish();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << cutText << "don";  // and half a line, cut by the kill
