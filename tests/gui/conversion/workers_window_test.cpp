@@ -379,7 +379,6 @@ class WorkersWindowTest : public QObject {
     DropTakes(NewFolder("close"), long_);
     // Deleting the recordings after encoding is on: none may go.
     UseEncoder(path, false, true, 4);
-    const std::size_t runsBefore = ts::ListRuns(ts::RunsFolder()).size();
     ts::ScopedPrompts prompts;
     QStringList seen;
     bool closing = false;
@@ -395,16 +394,36 @@ class WorkersWindowTest : public QObject {
 
     QVERIFY(!Form1->isVisible());
     QVERIFY(!seen.contains(QStringLiteral("エンコード中(8/8 件, 100%)")));  // it did not run to the end
-    QCOMPARE(Files(), takes);                            // no MP3, no temporary file, nothing deleted
     QCOMPARE(Modals(prompts.prompts), QStringList());    // the program ends: no log window
     QVERIFY(prompts->Messages().isEmpty());
-    // Nothing was done, so nothing is left to undo: the journal, if one was
-    // begun, says every write failed and the run ended.
+    // On a loaded machine the first progress can come late, after an item
+    // has ended whole: that item's MP3 stays and its recording went, as
+    // asked. Every other take is there, and nothing else (no partial MP3,
+    // no temporary file): what the journal notes as done is what is left.
+    QStringList expected = takes;
+    // This run's journal, if it kept one (a run that did nothing leaves
+    // none): the newest that names a file of this folder.
     const std::vector<ts::JournalRun> runs = ts::ListRuns(ts::RunsFolder());
-    if (runs.size() > runsBefore) {
-      QVERIFY(runs.front().ended);
-      for (const ts::JournalAction& a : runs.front().actions) QCOMPARE(a.state, ts::ActionState::Failed);
+    const auto here = [this](const ts::JournalAction& a) { return ts::PathToQString(a.file.parent_path()) == rec_; };
+    const auto run = std::find_if(runs.begin(), runs.end(), [&](const ts::JournalRun& r) {
+      return std::any_of(r.actions.begin(), r.actions.end(), here);
+    });
+    for (const ts::JournalAction& a : run == runs.end() ? std::vector<ts::JournalAction>{} : run->actions) {
+      QVERIFY(run->ended);
+      if (a.state != ts::ActionState::Done) continue;
+      const QString name = ts::PathToQString(a.file.filename());
+      if (a.kind == ts::JournalActionKind::Mp3) {
+        expected << name;
+        QVERIFY(a.stamp && a.stamp->size == std::filesystem::file_size(a.file));  // whole, as the run left it
+      } else if (a.kind == ts::JournalActionKind::Delete) {
+        expected.removeAll(name);
+      }
     }
+    expected.sort();
+    QStringList files = Files();
+    files.sort();
+    QCOMPARE(files, expected);
+    QVERIFY(Files().filter(".wav").size() > takes.size() / 2);  // the close came while most were under way
   }
 
   void aCloseAfterSomeItemsKeepsWhatFinishedAndTheUndoTakesItBack() {
