@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
-#include <thread>
 
 #include "cli/commands.h"
 #include "encoding/mp3_library.h"
@@ -265,7 +264,7 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
   std::shared_ptr<const mp3lib::LameLibrary> lame;
   if (o.encode && o.path == EncodePath::Library) lame = mp3lib::LameLibrary::Load();
   PlainRunEncoder encoder(lame);
-  const unsigned jobs = o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = RunExecutor::WorkersFor(o.jobs);
 
   // The journal lets titlesmith-cli undo (or the window) take the run back.
   RunJournalFile journal(RunsFolder(), "titlesmith-cli");

@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
-#include <thread>
 
 #include "encoding/format_chooser.h"
 #include "platform/codec_manager.h"
 #include "platform_qt/drop_down_list.h"
 #include "platform_qt/prompts.h"
+#include "recordings/conversion_run.h"
 
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
     : QGroupBox(caption, parent), group_(new QButtonGroup(this)) {
@@ -123,12 +123,8 @@ Mp3Form ChosenMp3Form(const TForm5* dialog) {
   return dialog && dialog->CheckBox3->isChecked() ? Mp3Form::Id3Mp3 : Mp3Form::RiffRmp3;
 }
 
-unsigned MachineCores() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned MachineCores() { return RunExecutor::MachineCores(); }
 
-unsigned ChosenWorkers(const TForm5* dialog) {
-  if (dialog == nullptr) return 1;
-  const int jobs = dialog->Jobs();
-  return jobs > 0 ? static_cast<unsigned>(jobs) : MachineCores();
-}
+unsigned ChosenWorkers(const TForm5* dialog) { return dialog == nullptr ? 1 : RunExecutor::WorkersFor(dialog->Jobs()); }
 
 }  // namespace ts

@@ -1,5 +1,6 @@
 #include "recordings/conversion_run.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +22,10 @@ const std::string& RunSucceededLine() {
   static const std::string line = "変換は全て正常に終了しました";
   return line;
 }
+
+unsigned RunExecutor::MachineCores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+unsigned RunExecutor::WorkersFor(int jobs) { return jobs > 0 ? static_cast<unsigned>(jobs) : MachineCores(); }
 
 const std::string& RunFailedText() {
   static const std::string text = "エラーがありました";

@@ -158,6 +158,10 @@ class RunExecutor {
   static RunExecutor OneWorker() { return RunExecutor(1); }
   // On up to n worker threads (at least one).
   static RunExecutor Workers(unsigned n) { return RunExecutor(n < 1 ? 1 : n); }
+  // The processors of this machine (at least one).
+  static unsigned MachineCores();
+  // The workers for a count the user chose: 0 (自動, no --jobs) is every core.
+  static unsigned WorkersFor(int jobs);
   unsigned workers() const { return workers_; }
 
  private:
