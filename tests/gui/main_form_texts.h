@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/main_form.h"
+#include "app/program_location.h"
 #include "app/startup.h"
 #include "platform_qt/qt_text.h"
 

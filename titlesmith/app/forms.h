@@ -1,8 +1,9 @@
 #pragma once
-// The program-wide windows, created once at start in this order (CreateForms
-// in app/main_form.h). The dialogs' own code and the subsystems' window code
-// reach a dialog through these; the main window is reached only from app/:
-// everything else is handed the night and the main window's view.
+// The program-wide windows, created once at start in this order. Only app/
+// and each dialog's own file name them: the subsystems' window code reads a
+// dialog through functions of the dialog's file that give values (the encode
+// settings, the guide settings, a row's edit), and is handed the night and the
+// main window's view, never the main window.
 class TForm1;
 class TForm2;
 class TForm3;
@@ -17,3 +18,8 @@ extern TForm4* Form4;
 extern TForm5* Form5;
 extern TForm6* Form6;
 extern TForm7* Form7;
+
+// Creates the seven windows in order into Form1 … Form7 (program start, and
+// tests that need the whole program). DestroyForms() deletes them again.
+void CreateForms();
+void DestroyForms();

@@ -27,15 +27,15 @@
 #include "app/startup.h"
 #include "app/version.h"
 #include "app/forms.h"
-#include "encoding/acm_window.h"
-#include "encoding/library_window.h"
-#include "encoding/option.h"
+#include "gui/encoding/acm_window.h"
+#include "gui/encoding/library_window.h"
+#include "gui/encoding/option.h"
 #include "guide_reader/guide_load.h"
-#include "guide_reader/guide_window.h"
+#include "gui/guide_reader/guide_window.h"
 #include "guide_source/guide_location.h"
-#include "guide_source/guide_source_window.h"
-#include "guide_source/past.h"
-#include "guide_source/pdf_conf.h"
+#include "gui/guide_source/guide_source_window.h"
+#include "gui/guide_source/past.h"
+#include "gui/guide_source/pdf_conf.h"
 #include "platform_qt/drop_down_list.h"
 #include "platform_qt/gogo_tea.h"
 #include "platform_qt/guard.h"
@@ -43,20 +43,12 @@
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
 #include "recordings/conversion_run.h"
-#include "recordings/conversion_window.h"
-#include "recordings/editform.h"
-#include "recordings/list_rows.h"
+#include "gui/recordings/conversion_window.h"
+#include "gui/recordings/editform.h"
+#include "gui/recordings/list_rows.h"
 #include "recordings/night.h"
-#include "recordings/recordings_window.h"
-#include "recordings/undo_window.h"
-
-TForm1* Form1 = nullptr;
-TForm2* Form2 = nullptr;
-TForm3* Form3 = nullptr;
-TForm4* Form4 = nullptr;
-TForm5* Form5 = nullptr;
-TForm6* Form6 = nullptr;
-TForm7* Form7 = nullptr;
+#include "gui/recordings/recordings_window.h"
+#include "gui/recordings/undo_window.h"
 
 namespace {
 
@@ -357,10 +349,6 @@ void TForm1::SetStatus(const QString& text) { view_.SetStatus(text); }
 
 QString TForm1::StatusText() const { return view_.StatusText(); }
 
-void ts::MainView::SetStatus(const QString& text) const { StatusBar1->showMessage(text); }
-
-QString ts::MainView::StatusText() const { return StatusBar1->currentMessage(); }
-
 // ---- handlers ---------------------------------------------------------------
 
 void TForm1::FormCreate() {}
@@ -445,41 +433,3 @@ void TForm1::GogoTea1Progress(QObject*, int nowFrames, int AllFrames) {
 }
 void TForm1::GogoTea1Error(QObject*, int ErrorCode) { ts::ReportLibraryError(view_, ErrorCode); }
 void TForm1::GogoTea1Finish(QObject*, bool IsAborted) { ts::ReportLibraryFinish(view_, IsAborted); }
-
-// ---- the program's windows --------------------------------------------------
-
-namespace {
-template <typename T>
-T* Created(T* form) {
-  ts::StartLog() << QString::fromLatin1(form->metaObject()->className());
-  return form;
-}
-}  // namespace
-
-QStringList& ts::StartLog() {
-  static QStringList log;
-  return log;
-}
-
-void CreateForms() {
-  // The dialogs are owned by the main window but are windows of their own.
-  Form1 = Created(new TForm1);
-  ts::SetPromptOwner(Form1);
-  Form2 = Created(new TForm2(Form1));
-  Form3 = Created(new TForm3(Form1));
-  Form4 = Created(new TForm4(Form1));
-  Form5 = Created(new TForm5(Form1));
-  Form6 = Created(new TForm6(Form1));
-  Form7 = Created(new TForm7(Form1));
-}
-
-void DestroyForms() {
-  delete Form1;  // the dialogs are its children
-  Form1 = nullptr;
-  Form2 = nullptr;
-  Form3 = nullptr;
-  Form4 = nullptr;
-  Form5 = nullptr;
-  Form6 = nullptr;
-  Form7 = nullptr;
-}

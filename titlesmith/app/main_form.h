@@ -99,8 +99,3 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<ts::Night> night_;  // made once the list its rows are exists
   bool shownOnce_ = false;
 };
-
-// Creates the seven windows in order into Form1 … Form7 (program start, and
-// tests that need the whole program). DestroyForms() deletes them again.
-void CreateForms();
-void DestroyForms();

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/window_busy.h"
-#include "encoding/library_window.h"
+#include "gui/encoding/library_window.h"
 #include "guide_source/bulk_download.h"
 
 class QAction;

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
-#include <system_error>
 
 #include "app/form_base.h"
 #include "app/main_form.h"
@@ -12,31 +11,9 @@
 
 namespace ts {
 
-namespace {
-std::filesystem::path& ProgramFileForTesting() {
-  static std::filesystem::path file;
-  return file;
-}
-}  // namespace
-
-std::filesystem::path ProgramFile() {
-  if (!ProgramFileForTesting().empty()) return ProgramFileForTesting();
-  return std::filesystem::path(QCoreApplication::applicationFilePath().toStdString());
-}
-
-std::filesystem::path ProgramFolder() {
-  std::filesystem::path folder = ProgramFile().parent_path();
-  folder += std::filesystem::path::preferred_separator;
-  return folder;
-}
-
-void SetProgramFileForTesting(const std::filesystem::path& file) { ProgramFileForTesting() = file; }
-
-std::filesystem::path InstalledEntryFromProgramFolder() { return TITLESMITH_DESKTOP_ENTRY_FROM_BINDIR; }
-
-bool IsInstalledCopy() {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(ProgramFile().parent_path() / InstalledEntryFromProgramFolder(), ec);
+QStringList& StartLog() {
+  static QStringList log;
+  return log;
 }
 
 void SetUpApplication(QApplication& app) {

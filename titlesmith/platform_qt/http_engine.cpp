@@ -5,12 +5,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QFile>
 #include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "platform/atomic_file.h"
+#include "platform_qt/qt_text.h"
 
 namespace ts {
 
@@ -31,7 +31,9 @@ bool SameOrigin(const QUrl& a, const QUrl& b) {
 // slower.
 class PartFile {
  public:
-  explicit PartFile(const QString& target) : file_(QFile::encodeName(target).toStdString()) {}
+  // Through the one QString-to-path helper: a narrow string would be read in
+  // the ANSI code page on Windows.
+  explicit PartFile(const QString& target) : file_(QStringToPath(target)) {}
   bool Open() { return file_.Open(); }
   bool Write(const QByteArray& data) { return file_.Write(data.constData(), static_cast<std::size_t>(data.size())); }
   bool Commit() { return file_.Commit(/*syncToDisk=*/false); }

@@ -18,9 +18,10 @@
 #include <vector>
 
 #include "app/main_form.h"
+#include "app/program_location.h"
 #include "app/startup.h"
 #include "app/version.h"
-#include "guide_source/pdf_conf.h"
+#include "gui/guide_source/pdf_conf.h"
 #include "platform_qt/http.h"
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"

@@ -16,8 +16,8 @@
 
 #include "app/main_form.h"
 #include "app/startup.h"
-#include "encoding/format_chooser.h"
-#include "encoding/option.h"
+#include "gui/encoding/format_chooser.h"
+#include "gui/encoding/option.h"
 #include "platform/codec_manager.h"
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"

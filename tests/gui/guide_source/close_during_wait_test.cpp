@@ -9,7 +9,7 @@
 
 #include "app/main_form.h"
 #include "app/startup.h"
-#include "guide_source/pdf_conf.h"
+#include "gui/guide_source/pdf_conf.h"
 #include "platform_qt/prompts.h"
 #include "qt/http_server.h"
 

@@ -15,8 +15,9 @@
 #include <string>
 
 #include "app/main_form.h"
+#include "app/program_location.h"
 #include "app/startup.h"
-#include "guide_source/pdf_conf.h"
+#include "gui/guide_source/pdf_conf.h"
 #include "main_form_texts.h"
 #include "one_hour_guide.h"
 #include "platform_qt/prompts.h"

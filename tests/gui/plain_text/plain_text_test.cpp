@@ -19,7 +19,7 @@
 #include "app/errlog.h"
 #include "app/main_form.h"
 #include "app/startup.h"
-#include "encoding/option.h"
+#include "gui/encoding/option.h"
 #include "guide_pdf_writer.h"
 #include "main_form_texts.h"
 #include "platform_qt/prompts.h"

@@ -34,8 +34,8 @@
 #include "platform_qt/qt_text.h"
 #include "platform_qt/shell.h"
 #include "platform/sjis.h"
-#include "recordings/editform.h"
-#include "recordings/list_rows.h"
+#include "gui/recordings/editform.h"
+#include "gui/recordings/list_rows.h"
 #include "recordings/recording_list.h"
 
 using namespace ts::guidepdf;

@@ -205,6 +205,18 @@ std::vector<std::string> Check(const Build& build) {
     }
   }
 
+  // A folder holds the files of one floor, so that a file's place tells its
+  // floor: the first file of each floor a folder mixes is named.
+  std::map<fs::path, std::map<Floor, fs::path>> floorsOfFolder;
+  for (const auto& [file, floor] : build.files)
+    if (inSourceFolders(file)) floorsOfFolder[file.parent_path()].emplace(floor, file);
+  for (const auto& [folder, byFloor] : floorsOfFolder) {
+    if (byFloor.size() < 2) continue;
+    std::string text = Shown(build, folder) + " holds files of " + std::to_string(byFloor.size()) + " floors:";
+    for (const auto& [floor, file] : byFloor) text += " " + FloorName(floor) + " (" + Shown(build, file) + ")";
+    problems.push_back(text + "; a folder holds the files of one floor");
+  }
+
   for (const fs::path& folder : build.sourceFolders) {
     std::error_code ec;
     std::vector<fs::path> unlisted;

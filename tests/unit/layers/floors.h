@@ -11,7 +11,8 @@
 //   pastematch    a program of its own, nothing of Titlesmith's
 //
 // A file may include its own floor and the floors below it, never one above;
-// Qt's headers only on the Qt stand-ins, the windows and Pastematch.
+// Qt's headers only on the Qt stand-ins, the windows and Pastematch. A
+// folder holds the files of one floor.
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -52,8 +53,9 @@ struct Build {
 // nullopt with `error` set when the listing cannot be read.
 std::optional<Build> ReadListing(const std::filesystem::path& listing, std::string* error);
 
-// Every include and link against the direction, and every source file that
-// no library lists, one message each; empty when the floors hold.
+// Every include and link against the direction, every source file that no
+// library lists and every folder whose files stand on two floors or more,
+// one message each; empty when the floors hold.
 std::vector<std::string> Check(const Build& build);
 
 }  // namespace floors

@@ -106,19 +106,20 @@ TEST(Floors, AnIncludeBesideTheFileIsFoundThere) {
 
 TEST(Floors, QtBelongsToTheQtStandInsTheWindowsAndPastematchOnly) {
   Tree tree;
-  tree.Add("a.cpp", Floor::Ground, "#include <QString>\n");
-  tree.Add("b.cpp", Floor::Core, "#include <QtCore/qglobal.h>\n");
-  tree.Add("c.cpp", Floor::Cli, "#include <QByteArray>\n");
-  tree.Add("d.cpp", Floor::QtStandIns, "#include <QString>\n");
-  tree.Add("e.cpp", Floor::Windows, "#include <QWidget>\n");
-  tree.Add("f.cpp", Floor::Pastematch, "#include <QWidget>\n");
-  tree.Add("g.cpp", Floor::Core, "#include <queue>\n");
+  tree.Add("ground/a.cpp", Floor::Ground, "#include <QString>\n");
+  tree.Add("core/b.cpp", Floor::Core, "#include <QtCore/qglobal.h>\n");
+  tree.Add("cli/c.cpp", Floor::Cli, "#include <QByteArray>\n");
+  tree.Add("qt/d.cpp", Floor::QtStandIns, "#include <QString>\n");
+  tree.Add("windows/e.cpp", Floor::Windows, "#include <QWidget>\n");
+  tree.Add("pastematch/f.cpp", Floor::Pastematch, "#include <QWidget>\n");
+  tree.Add("core/g.cpp", Floor::Core, "#include <queue>\n");
   const std::vector<std::string> problems = floors::Check(tree.build());
   ASSERT_EQ(problems.size(), 3u) << Joined(problems);
-  EXPECT_NE(problems[0].find("src/a.cpp:1 (ground) includes Qt's <QString>"), std::string::npos) << problems[0];
-  EXPECT_NE(problems[1].find("src/b.cpp:1 (core) includes Qt's <QtCore/qglobal.h>"), std::string::npos)
+  // Named in the order of the files' paths.
+  EXPECT_NE(problems[0].find("src/cli/c.cpp:1 (cli) includes Qt's <QByteArray>"), std::string::npos) << problems[0];
+  EXPECT_NE(problems[1].find("src/core/b.cpp:1 (core) includes Qt's <QtCore/qglobal.h>"), std::string::npos)
       << problems[1];
-  EXPECT_NE(problems[2].find("src/c.cpp:1 (cli) includes Qt's <QByteArray>"), std::string::npos) << problems[2];
+  EXPECT_NE(problems[2].find("src/ground/a.cpp:1 (ground) includes Qt's <QString>"), std::string::npos) << problems[2];
 }
 
 TEST(Floors, AFileOfTwoLibrariesKeepsTheLowerFloorsRules) {
@@ -142,6 +143,19 @@ TEST(Floors, ASourceFileNoLibraryListsIsNamed) {
             std::string::npos)
       << problems[0];
   EXPECT_NE(problems[1].find("src/core/orphan.h is listed by no library"), std::string::npos) << problems[1];
+}
+
+TEST(Floors, AFolderOfTwoFloorsIsNamed) {
+  Tree tree;
+  tree.Add("recordings/rule.cpp", Floor::Core);
+  tree.Add("recordings/rule.h", Floor::Core);
+  tree.Add("recordings/window.cpp", Floor::Windows, "#include \"recordings/rule.h\"\n");
+  tree.Add("gui/recordings/list.cpp", Floor::Windows, "#include \"recordings/rule.h\"\n");
+  const std::vector<std::string> problems = floors::Check(tree.build());
+  ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+  EXPECT_NE(problems[0].find("src/recordings holds files of 2 floors: core (src/recordings/rule."), std::string::npos)
+      << problems[0];
+  EXPECT_NE(problems[0].find("windows (src/recordings/window.cpp)"), std::string::npos) << problems[0];
 }
 
 TEST(Floors, ALinkAgainstTheDirectionIsNamed) {

@@ -42,3 +42,8 @@ class TForm6 : public TDialogForm {
   // the automatic download of past guides.
   bool ChecksForNewerVersion() const;
 };
+
+// The guide settings as the dialog's controls hold them now (Form6), or as a
+// new dialog would show them while it does not exist (a test without the
+// program's windows): what the main window's handlers read.
+ts::GuideSettings GuideSettingsOfDialog();

@@ -1,9 +1,9 @@
-#include "guide_source/guide_home.h"
+#include "gui/guide_source/guide_home.h"
 
 #include <QStandardPaths>
 #include <system_error>
 
-#include "app/startup.h"
+#include "app/program_location.h"
 #include "guide_source/guide_location.h"
 #include "platform/atomic_file.h"
 #include "platform_qt/qt_text.h"

@@ -1,4 +1,4 @@
-#include "recordings/editform.h"
+#include "gui/recordings/editform.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "app/forms.h"
+#include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
 
 namespace {
@@ -64,4 +66,12 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return TDialogForm::eventFilter(watched, event);
+}
+
+std::optional<ts::RowEdit> ts::AskRowEdit(const QString& source, const QString& name) {
+  if (Form2 == nullptr) return std::nullopt;
+  Form2->Edit1->setText(source);
+  Form2->Edit2->setText(name);
+  if (CurrentPrompts().ShowModal(Form2) != QDialog::Accepted) return std::nullopt;
+  return RowEdit{Form2->Edit1->text(), Form2->Edit2->text()};
 }

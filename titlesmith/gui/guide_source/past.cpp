@@ -1,4 +1,4 @@
-#include "guide_source/past.h"
+#include "gui/guide_source/past.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>

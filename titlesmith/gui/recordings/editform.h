@@ -1,4 +1,7 @@
 #pragma once
+#include <QString>
+#include <optional>
+
 #include "app/form_base.h"
 
 class QLabel;
@@ -23,3 +26,18 @@ class TForm2 : public TDialogForm {
   // place of the field's text, not the file:/// address a file manager sends.
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+namespace ts {
+
+// The row's recording and new name as the user left them in the dialog.
+struct RowEdit {
+  QString source;
+  QString name;
+};
+
+// The dialog (Form2) shown with a row's recording and name; its two fields
+// when the user pressed OK, nullopt when cancelled or when the dialog does
+// not exist.
+std::optional<RowEdit> AskRowEdit(const QString& source, const QString& name);
+
+}  // namespace ts

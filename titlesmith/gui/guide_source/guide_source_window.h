@@ -18,9 +18,6 @@ namespace ts {
 class Night;
 struct MainView;
 
-// The title of the folder chooser of both browse buttons; the quotation
-// marks are part of it.
-inline const QString kGuideFolderChooserTitle = QStringLiteral("\"番組表のパスを選択してください\"");
 
 // The week chosen in the main window's ComboBox5.
 GuideWeek GuideWeekFromForm(const MainView& form);
@@ -30,14 +27,6 @@ GuideSettings GuideSettingsNow(const MainView& form);
 // The night's guide source taken from the chosen week and the settings as
 // they are now (GuideSettingsNow): its GuideFolder follows them.
 void WorkOutGuideFolderOnForm(Night& night, const MainView& form);
-
-// The form text of the folder of past guides: "past" below the program's
-// folder, with the separator.
-QString DefaultPastPath();
-
-// The folder chooser of both browse buttons: the chosen folder in native
-// form, ending with the separator; nullopt when the user cancelled.
-std::optional<QString> BrowseForGuideFolder(const QString& start);
 
 // ComboBox1Change, the load of the chosen channel. While the window is busy
 // (a load waits for its guide, a run converts) the load is kept and runs

@@ -1,4 +1,4 @@
-#include "encoding/acm_window.h"
+#include "gui/encoding/acm_window.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,11 +1,11 @@
-#include "encoding/library_window.h"
+#include "gui/encoding/library_window.h"
 
 #include <QEventLoop>
 
 #include "app/main_view.h"
-#include "encoding/acm_window.h"
+#include "gui/encoding/acm_window.h"
 #include "encoding/mp3_library.h"
-#include "encoding/option.h"
+#include "gui/encoding/option.h"
 #include "platform_qt/gogo_tea.h"
 #include "platform_qt/guard.h"
 #include "platform_qt/prompts.h"

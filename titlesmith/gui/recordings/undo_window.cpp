@@ -1,4 +1,4 @@
-#include "recordings/undo_window.h"
+#include "gui/recordings/undo_window.h"
 
 #include <QAction>
 #include <QEvent>
@@ -7,7 +7,7 @@
 #include "app/errlog.h"
 #include "app/main_view.h"
 #include "platform_qt/prompts.h"
-#include "recordings/list_rows.h"
+#include "gui/recordings/list_rows.h"
 #include "recordings/night.h"
 #include "recordings/run_journal.h"
 #include "recordings/undo.h"

@@ -1,4 +1,4 @@
-#include "encoding/format_chooser.h"
+#include "gui/encoding/format_chooser.h"
 
 #include <QComboBox>
 #include <QGridLayout>

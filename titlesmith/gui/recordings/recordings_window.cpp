@@ -1,4 +1,4 @@
-#include "recordings/recordings_window.h"
+#include "gui/recordings/recordings_window.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,14 +15,13 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/forms.h"
 #include "app/main_view.h"
-#include "guide_source/guide_source_window.h"
+#include "gui/guide_source/guide_source_window.h"
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
 #include "platform_qt/shell.h"
-#include "recordings/editform.h"
-#include "recordings/list_rows.h"
+#include "gui/recordings/editform.h"
+#include "gui/recordings/list_rows.h"
 #include "recordings/night.h"
 #include "recordings/recording_list.h"
 #include "recordings/track_export.h"
@@ -166,15 +165,15 @@ void FollowPointerOverList(Night& night, MainView& form) {
 void EditHoverRow(Night& night, MainView& form) {
   const int row = form.HoverRow;
   const int t = NightAsShown(night, form).TrackOfExistingRow(row);
-  if (t < 0 || !Form2) return;
-  Form2->Edit1->setText(PathToQString(night.Table().Entries[t].SourcePath));
-  Form2->Edit2->setText(form.CheckListBox1->item(row)->text());
-  if (CurrentPrompts().ShowModal(Form2) != QDialog::Accepted) return;
+  if (t < 0) return;
+  const std::optional<RowEdit> edit =
+      AskRowEdit(PathToQString(night.Table().Entries[t].SourcePath), form.CheckListBox1->item(row)->text());
+  if (!edit) return;
   // Neither field is checked: the source need not exist, the name is used as
   // typed. The row and track are looked at again in case the list changed
   // while the dialog was open.
   if (NightAsShown(night, form).TrackOfExistingRow(row) != t) return;
-  night.EditRow(row, QStringToPath(Form2->Edit1->text()), TypedNameToSjis(Form2->Edit2->text()));
+  night.EditRow(row, QStringToPath(edit->source), TypedNameToSjis(edit->name));
 }
 
 void OpenSelectedRecording(Night& night, MainView& form) {

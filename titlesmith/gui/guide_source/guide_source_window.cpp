@@ -1,4 +1,4 @@
-#include "guide_source/guide_source_window.h"
+#include "gui/guide_source/guide_source_window.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -13,18 +13,18 @@
 #include <utility>
 #include <vector>
 
-#include "app/forms.h"
 #include "app/main_view.h"
-#include "app/startup.h"
+#include "app/program_location.h"
 #include "guide_reader/guide_load.h"
-#include "guide_reader/guide_window.h"
-#include "guide_source/guide_home.h"
-#include "guide_source/pdf_conf.h"
+#include "gui/guide_reader/guide_window.h"
+#include "gui/guide_source/folder_chooser.h"
+#include "gui/guide_source/guide_home.h"
+#include "gui/guide_source/pdf_conf.h"
 #include "platform_qt/clock.h"
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
 #include "platform_qt/shell.h"
-#include "recordings/list_rows.h"
+#include "gui/recordings/list_rows.h"
 #include "recordings/night.h"
 
 namespace ts {
@@ -201,25 +201,13 @@ GuideWeek GuideWeekFromForm(const MainView& form) {
 }
 
 GuideSettings GuideSettingsNow(const MainView& form) {
-  GuideSettings s;
-  if (Form6 != nullptr) s = Form6->Settings();
-  else s.PastPath = QStringToPath(DefaultPastPath());
+  GuideSettings s = GuideSettingsOfDialog();
   s.PdfPath = QStringToPath(form.Edit1->text());
   return s;
 }
 
 void WorkOutGuideFolderOnForm(Night& night, const MainView& form) {
   night.ChooseGuideSource(GuideSettingsNow(form), GuideWeekFromForm(form), DefaultGuideFolder());
-}
-
-QString DefaultPastPath() { return PathToQString(ProgramFolder()) + QStringLiteral("past") + Separator(); }
-
-std::optional<QString> BrowseForGuideFolder(const QString& start) {
-  std::optional<QString> chosen = CurrentPrompts().ChooseFolder(kGuideFolderChooserTitle, start);
-  if (!chosen) return std::nullopt;
-  QString folder = QDir::toNativeSeparators(*chosen);
-  if (!folder.endsWith(Separator())) folder += Separator();
-  return folder;
 }
 
 // ---- the load and its download ------------------------------------------------

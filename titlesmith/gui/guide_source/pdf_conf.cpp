@@ -1,14 +1,16 @@
-#include "guide_source/pdf_conf.h"
+#include "gui/guide_source/pdf_conf.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/startup.h"
 #include "guide_source/guide_location.h"
-#include "guide_source/guide_source_window.h"
+#include "app/forms.h"
+#include "app/program_location.h"
+#include "gui/guide_source/folder_chooser.h"
 #include "platform_qt/guard.h"
 #include "platform_qt/qt_text.h"
 
@@ -34,6 +36,12 @@ QCheckBox* MakeCheckBox(QWidget* parent, const QString& text, int x, int y, int 
   return c;
 }
 
+// The form text of the folder of past guides: "past" below the program's
+// folder, with the separator.
+QString DefaultPastPath() {
+  return ts::PathToQString(ts::ProgramFolder()) + QStringLiteral("past") + QDir::separator();
+}
+
 }  // namespace
 
 TForm6::TForm6(QWidget* parent) : TDialogForm(QStringLiteral("PDF設定"), 402, 349, parent) {
@@ -54,7 +62,7 @@ TForm6::TForm6(QWidget* parent) : TDialogForm(QStringLiteral("PDF設定"), 402, 
   Label5 = MakeLabel(GroupBox1, QStringLiteral("保存先パス"), 12, 158);
   // Past guides are kept apart from the current week's, in "past" below the
   // folder an empty guide path stands for.
-  Edit5 = MakeEdit(GroupBox1, ts::DefaultPastPath(), 12, 174, 296);
+  Edit5 = MakeEdit(GroupBox1, DefaultPastPath(), 12, 174, 296);
   Button1 = new QPushButton(QStringLiteral("参照"), GroupBox1);
   Button1->setGeometry(316, 173, 58, 22);
 
@@ -86,3 +94,10 @@ ts::GuideSettings TForm6::Settings() const {
 }
 
 bool TForm6::ChecksForNewerVersion() const { return CheckBox1->isChecked(); }
+
+ts::GuideSettings GuideSettingsOfDialog() {
+  if (Form6 != nullptr) return Form6->Settings();
+  ts::GuideSettings s;
+  s.PastPath = ts::QStringToPath(DefaultPastPath());
+  return s;
+}

@@ -22,7 +22,7 @@
 #include "app/errlog.h"
 #include "app/main_form.h"
 #include "app/startup.h"
-#include "encoding/option.h"
+#include "gui/encoding/option.h"
 #include "encoding/riff.h"
 #include "guide_pdf_writer.h"
 #include "main_form_texts.h"
@@ -31,7 +31,7 @@
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
 #include "platform/sjis.h"
-#include "recordings/list_rows.h"
+#include "gui/recordings/list_rows.h"
 #include "recordings/recording_list.h"
 #include "wav_writer.h"
 

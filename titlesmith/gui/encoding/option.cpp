@@ -1,4 +1,4 @@
-#include "encoding/option.h"
+#include "gui/encoding/option.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <algorithm>
 
-#include "encoding/format_chooser.h"
+#include "gui/encoding/format_chooser.h"
 #include "platform/codec_manager.h"
 #include "platform_qt/drop_down_list.h"
 #include "platform_qt/prompts.h"

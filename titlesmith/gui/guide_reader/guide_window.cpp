@@ -1,4 +1,4 @@
-#include "guide_reader/guide_window.h"
+#include "gui/guide_reader/guide_window.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -7,7 +7,7 @@
 #include "guide_reader/guide_load.h"
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
-#include "recordings/list_rows.h"
+#include "gui/recordings/list_rows.h"
 #include "recordings/night.h"
 
 namespace ts {

@@ -1,4 +1,4 @@
-#include "recordings/conversion_window.h"
+#include "gui/recordings/conversion_window.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,19 +17,19 @@
 #include "app/errlog.h"
 #include "app/forms.h"
 #include "app/main_view.h"
-#include "encoding/acm_window.h"
-#include "encoding/library_window.h"
-#include "encoding/option.h"
+#include "gui/encoding/acm_window.h"
+#include "gui/encoding/library_window.h"
+#include "gui/encoding/option.h"
 #include "platform_qt/gogo_tea.h"
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
 #include "recordings/conversion_run.h"
-#include "recordings/list_rows.h"
+#include "gui/recordings/list_rows.h"
 #include "recordings/night.h"
 #include "recordings/plain_run_encoder.h"
 #include "recordings/run_progress.h"
 #include "recordings/run_journal.h"
-#include "recordings/undo_window.h"
+#include "gui/recordings/undo_window.h"
 
 namespace ts {
 

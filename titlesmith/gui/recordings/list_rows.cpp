@@ -1,4 +1,4 @@
-#include "recordings/list_rows.h"
+#include "gui/recordings/list_rows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
