@@ -10,8 +10,14 @@
 # make windows - the core, titlesmith-cli.exe and the core's unit tests
 #              cross-built for 64-bit Windows with mingw-w64 in build-windows
 #              (installs the cross tools, Wine, and soxr and LAME built for
-#              Windows from Debian's source packages: scripts/install-windows-deps)
-# make test-windows - those tests and the CLI story under Wine, headless
+#              Windows from Debian's source packages: scripts/install-windows-deps;
+#              and Qt 6 for Windows from Debian's source, once per machine:
+#              scripts/build-windows-qt, an hour or more the first time;
+#              WINDOWS_QT=off leaves it out while nothing of the build uses it)
+# make windows-dist - Titlesmith-<version>-win64.zip and its installer
+#              (-setup.exe) in build-windows: scripts/windows-dist
+# make test-windows - those tests, the CLI story, the import check of what
+#              ships, the zip and the installer under Wine, headless
 # make fuzz  - every fuzzer of fuzz/ for FUZZ_SECONDS each (default 60), with
 #              inputs up to 1 MB; built with clang in build-fuzz
 #
@@ -25,7 +31,7 @@ LAUNCHER = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache 
 WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 
 .PHONY: all deps configure build run run-pastematch test deb test-asan test-tsan fuzz sample-guide screenshots clean \
-	windows test-windows
+	windows windows-dist test-windows
 
 all: build
 
@@ -141,16 +147,24 @@ fuzz: deps
 	done < $(FUZZ_BUILD)/fuzz/fuzzers.txt; \
 	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed"; exit 1; fi; echo "fuzz: every fuzzer ran clean"
 
-# The Windows build: no Qt, so no windows, GUI tests, fuzzers, benchmarks or
-# package. Its tests run under Wine (WINEDEBUG=-all, a prefix of its own in
+# The Windows build: no windows yet (Qt for Windows is built beside it, in
+# $(WIN_BUILD)/deps/qt), GUI tests, fuzzers, benchmarks or Debian package.
+# Its tests run under Wine (WINEDEBUG=-all, a prefix of its own in
 # $(WIN_BUILD)/wineprefix, made on the first run in about half a minute).
 WIN_BUILD ?= build-windows
+WINDOWS_QT ?= on
 windows:
 	@scripts/install-windows-deps $(WIN_BUILD)/deps
+	@if [ "$(WINDOWS_QT)" != off ]; then scripts/build-windows-qt $(WIN_BUILD)/deps; fi
 	@cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DTITLESMITH_WINDOWS_DEPS=$(CURDIR)/$(WIN_BUILD)/deps -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTITLESMITH_WARNINGS_AS_ERRORS=$(WERROR) $(LAUNCHER) >/dev/null
 	@cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# The zip and the installer of what the Windows build has, packed only when
+# every import of every shipped .exe and .dll is Windows' own or shipped.
+windows-dist: windows
+	@scripts/windows-dist $(WIN_BUILD)
 
 test-windows: windows
 	@$(WIN_BUILD)/wine-run --init
