@@ -29,7 +29,7 @@ bool IsInstalledCopy();
 // Where the install rules put the desktop entry, relative to the program's folder.
 std::filesystem::path InstalledEntryFromProgramFolder();
 
-// Title and fonts of the application object.
+// Title, fonts and Qt's own texts in Japanese of the application object.
 void SetUpApplication(QApplication& app);
 
 // Creates Form1 … Form7 and shows the main window.

@@ -55,7 +55,6 @@ void TGogoTea::SetLibraryFileName(std::string name) {
 }
 
 TGogoTea::TGogoTea(QObject* parent) : QObject(parent) {
-  library_ = mp3lib::LameLibrary::Load(LibraryFileName());
   connect(this, &TGogoTea::WorkerProgressed, this, &TGogoTea::Progressed, Qt::QueuedConnection);
   connect(this, &TGogoTea::WorkerEnded, this, &TGogoTea::Ended, Qt::QueuedConnection);
 }
@@ -72,7 +71,12 @@ void TGogoTea::ReloadLibrary() {
   library_ = mp3lib::LameLibrary::Load(LibraryFileName());
 }
 
-bool TGogoTea::LibraryLoaded() const { return library_ && library_->Loaded(); }
+std::shared_ptr<const mp3lib::LameLibrary> TGogoTea::Library() const {
+  if (!library_) library_ = mp3lib::LameLibrary::Load(LibraryFileName());
+  return library_;
+}
+
+bool TGogoTea::LibraryLoaded() const { return Library()->Loaded(); }
 
 void TGogoTea::CheckIdle(const char* what) const {
   if (encoding_) throw GogoTeaError(std::string("cannot change ") + what + " while encoding");
@@ -147,7 +151,7 @@ void TGogoTea::StartEncode() {
     case _FORMAT_OF_MP3_ID3: job.form = mp3lib::OutputForm::Id3Mp3; break;
     case _FORMAT_OF_RIFF_WAVE: throw GogoTeaError("the RIFF WAVE form is not written");
   }
-  auto encoder = std::make_shared<mp3lib::LibraryEncoder>(library_);
+  auto encoder = std::make_shared<mp3lib::LibraryEncoder>(Library());
   if (!encoder->Prepare(job)) throw GogoTeaError(encoder->Error());
 
   auto stop = std::make_shared<std::atomic<bool>>(false);
