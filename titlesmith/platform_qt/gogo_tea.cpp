@@ -54,7 +54,7 @@ void TGogoTea::SetLibraryFileName(std::string name) {
   LibraryName() = std::move(name);
 }
 
-TGogoTea::TGogoTea(QObject* parent) : QObject(parent) {
+TGogoTea::TGogoTea(QObject* parent) : QObject(parent), libraryName_(LibraryFileName()) {
   connect(this, &TGogoTea::WorkerProgressed, this, &TGogoTea::Progressed, Qt::QueuedConnection);
   connect(this, &TGogoTea::WorkerEnded, this, &TGogoTea::Ended, Qt::QueuedConnection);
 }
@@ -68,11 +68,12 @@ TGogoTea::~TGogoTea() {
 
 void TGogoTea::ReloadLibrary() {
   CheckIdle("the library");
-  library_ = mp3lib::LameLibrary::Load(LibraryFileName());
+  libraryName_ = LibraryFileName();
+  library_ = mp3lib::LameLibrary::Load(libraryName_);
 }
 
 std::shared_ptr<const mp3lib::LameLibrary> TGogoTea::Library() const {
-  if (!library_) library_ = mp3lib::LameLibrary::Load(LibraryFileName());
+  if (!library_) library_ = mp3lib::LameLibrary::Load(libraryName_);
   return library_;
 }
 
@@ -143,7 +144,7 @@ void TGogoTea::StartEncode() {
   info_.clear();
   job.mode = ToMode(type_);
   if (!LibraryLoaded())
-    throw GogoTeaError("the MP3 library " + LibraryFileName() + " is not loaded" +
+    throw GogoTeaError("the MP3 library " + libraryName_ + " is not loaded" +
                        (library_ && !library_->Error().empty() ? ": " + library_->Error() : std::string()));
   switch (format_) {
     case _FORMAT_OF_MP3: job.form = mp3lib::OutputForm::Stream; break;
