@@ -3,8 +3,10 @@
 #include <QFont>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 #include "app/main_form.h"
+#include "platform_qt/screen_place.h"
 
 namespace ts {
 
@@ -34,8 +36,14 @@ TDialogForm::TDialogForm(const QString& caption, int clientWidth, int clientHeig
 
 void TDialogForm::showEvent(QShowEvent* event) {
   if (Form1) {
+    // Centred on the main window, and wholly on its screen. Before its first
+    // showing the dialog's frame is not known yet: it gets the main window's.
+    const QMargins frame = windowHandle() && !windowHandle()->frameMargins().isNull()
+                               ? windowHandle()->frameMargins()
+                               : (Form1->windowHandle() ? Form1->windowHandle()->frameMargins() : QMargins());
+    const QSize outer = size().grownBy(frame);
     const QRect main = Form1->frameGeometry();
-    move(main.center() - QPoint(width() / 2, height() / 2));
+    move(ts::PlaceOnScreen(QRect(main.center() - QPoint(outer.width() / 2, outer.height() / 2), outer)));
   }
   QDialog::showEvent(event);
 }

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QScreen>
 #include <QSessionManager>
 #include <QStandardPaths>
 #include <QTimer>
@@ -31,6 +30,7 @@
 #include "platform/profile.h"
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
+#include "platform_qt/screen_place.h"
 
 namespace fs = std::filesystem;
 
@@ -79,15 +79,11 @@ void SelectStoredIndex(QComboBox* list, int index) { list->setCurrentIndex(index
 // left, the right and the bottom, and the title bar on top), and once the
 // frame is known the place is checked and mended. The usual start, with the
 // file the last close wrote, needs no mending: the window comes up where it
-// was closed. A place no screen shows gives way to the design place, where
-// the window was put when it was made.
-
-// Whether any part of the window lies on a screen the desktop has now.
-bool OnSomeScreen(const QRect& frame) {
-  for (const QScreen* screen : QGuiApplication::screens())
-    if (screen->availableGeometry().intersects(frame)) return true;
-  return QGuiApplication::screens().isEmpty();
-}
+// was closed. The window opens wholly on the screen that holds it: the
+// stored place (or, without one, the design place, where the window was put
+// when it was made) when the whole window fits there, otherwise moved in
+// just enough. At 200 % a 1280 × 1024 screen is 640 × 512 of Qt's pixels, so
+// the design place and most places stored at 100 % need it.
 
 // The stored place and size; a key the file does not have keeps the
 // window's own value.
@@ -107,14 +103,13 @@ QRect OuterRect(const QWidget& window) { return window.geometry().marginsAdded(F
 
 class WindowPlacer final : public QObject {
  public:
-  WindowPlacer(QMainWindow& form, const StoredBounds& stored)
-      : QObject(&form), form_(form), stored_(stored), design_(OuterRect(form).topLeft()) {
+  WindowPlacer(QMainWindow& form, const StoredBounds& stored) : QObject(&form), form_(form), stored_(stored) {
     const QRect outer = OuterRect(form);
-    place_ = QPoint(stored.left.value_or(outer.left()), stored.top.value_or(outer.top()));
-    if (!OnSomeScreen(QRect(place_, outer.size()))) place_ = design_;
     const QMargins frame = FrameOf(form);
-    form.setGeometry(QRect(place_ + (frame.isNull() ? GuessedFrameOffset() : QPoint(frame.left(), frame.top())),
-                           form.size()));
+    const QMargins guessed = frame.isNull() ? GuessedFrame() : frame;
+    wanted_ = QPoint(stored.left.value_or(outer.left()), stored.top.value_or(outer.top()));
+    place_ = PlaceOnScreen(QRect(wanted_, form.size().grownBy(guessed)));
+    form.setGeometry(QRect(place_ + QPoint(guessed.left(), guessed.top()), form.size()));
     if (form.windowHandle() && !form.windowHandle()->isExposed()) {
       form.windowHandle()->installEventFilter(this);
     } else {
@@ -140,13 +135,14 @@ class WindowPlacer final : public QObject {
   }
 
  private:
-  // Where the client area lies in a frame of the stored outer size.
-  QPoint GuessedFrameOffset() const {
-    if (!stored_.width || !stored_.height) return QPoint();
+  // The frame of the stored outer size around the client area.
+  QMargins GuessedFrame() const {
+    if (!stored_.width || !stored_.height) return QMargins();
     const int across = *stored_.width - form_.width();
     const int down = *stored_.height - form_.height();
-    if (across < 0 || down < 0 || across > 200 || down > 200) return QPoint();
-    return QPoint(across / 2, std::max(0, down - across / 2));
+    if (across < 0 || down < 0 || across > 200 || down > 200) return QMargins();
+    const int side = across / 2;
+    return QMargins(side, std::max(0, down - side), across - side, std::min(side, down));
   }
 
   void Finish() {
@@ -154,8 +150,7 @@ class WindowPlacer final : public QObject {
     done_ = true;
     if (form_.windowHandle()) form_.windowHandle()->removeEventFilter(this);
     const QMargins frame = FrameOf(form_);
-    const QSize border(frame.left() + frame.right(), frame.top() + frame.bottom());
-    if (!OnSomeScreen(QRect(place_, form_.size() + border))) place_ = design_;
+    place_ = PlaceOnScreen(QRect(wanted_, form_.size().grownBy(frame)));
     const QPoint client = place_ + QPoint(frame.left(), frame.top());
     if (form_.geometry().topLeft() != client) form_.setGeometry(QRect(client, form_.size()));
     deleteLater();
@@ -163,8 +158,8 @@ class WindowPlacer final : public QObject {
 
   QMainWindow& form_;
   StoredBounds stored_;
-  QPoint design_;  // the window's place as made, before the stored one
-  QPoint place_;
+  QPoint wanted_;  // the stored place, or the design place
+  QPoint place_;   // where the frame's top left corner goes
   bool waiting_ = false;
   bool done_ = false;
 };

@@ -1,7 +1,17 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
+#include <QIconEngine>
+#include <QImage>
+#include <QLibraryInfo>
+#include <QPainter>
+#include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleOption>
+#include <QResource>
+#include <QTranslator>
 #include <cstdio>
 
 #include "app/form_base.h"
@@ -16,6 +26,79 @@ QStringList& StartLog() {
   return log;
 }
 
+namespace {
+
+void InstallQtTranslation(QApplication& app) {
+  // Qt's own texts (the standard buttons "はい"/"いいえ", the file dialog,
+  // an edit field's menu) speak Japanese like the rest of the program,
+  // whatever the desktop's language: Qt's Japanese translation, from
+  // Debian's qt6-translations-l10n. Without it they stay English.
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+  else
+    delete translator;
+}
+
+// The icon in the sizes the build drew from the SVG picture, as their pixels
+// (":/icons/titlesmith-32.argb" …). Made from the pixels as they are: reading
+// a picture file, PNG too, would make Qt load every image plugin, its SVG
+// plugin among them, at the start.
+QIcon ProgramIcon() {
+  QIcon icon;
+  const QDir folder(QStringLiteral(":/icons"));
+  for (const QString& file : folder.entryList({QStringLiteral("titlesmith-*.argb")}, QDir::Files)) {
+    const int size = file.section(QLatin1Char('-'), -1).section(QLatin1Char('.'), 0, 0).toInt();
+    const QByteArray pixels = QResource(folder.filePath(file)).uncompressedData();
+    if (size <= 0 || pixels.size() != qsizetype(size) * size * 4) continue;
+    icon.addPixmap(QPixmap::fromImage(
+        QImage(reinterpret_cast<const uchar*>(pixels.constData()), size, size, size * 4, QImage::Format_ARGB32)));
+  }
+  return icon;
+}
+
+// The picture of the menu bar's overflow button ("»"), drawn as text when it
+// is shown (the menu bar asks for it when it is made; the fixed window's
+// three menus never need it).
+class ExtensionIconEngine final : public QIconEngine {
+ public:
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+    painter->save();
+    painter->setPen(QApplication::palette().color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Normal,
+                                                  QPalette::ButtonText));
+    painter->drawText(rect, Qt::AlignCenter, QStringLiteral("»"));
+    painter->restore();
+  }
+  QIconEngine* clone() const override { return new ExtensionIconEngine; }
+};
+
+// The desktop's style, but for two pictures that it reads from PNG files
+// (the menu bar's overflow button, the group boxes' frame), which are drawn
+// here instead: reading any picture loads every image plugin, the SVG one
+// among them, and that alone made a tenth of the start.
+class ProgramStyle final : public QProxyStyle {
+ public:
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element != PE_FrameGroupBox) return QProxyStyle::drawPrimitive(element, option, painter, widget);
+    // A rounded frame, a little darker than the window, as the style's own.
+    const QColor window = option->palette.color(QPalette::Window);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(window.darker(125));
+    painter->setBrush(window.darker(103));
+    painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
+    painter->restore();
+  }
+  QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
+    if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)
+      return QIcon(new ExtensionIconEngine);
+    return QProxyStyle::standardIcon(icon, option, widget);
+  }
+};
+
+}  // namespace
+
 void SetUpApplication(QApplication& app) {
   // The application name is the title that captions the simple message boxes
   // (the display name would be appended to every window title on X11).
@@ -23,11 +106,13 @@ void SetUpApplication(QApplication& app) {
   // The menu bar stays in the window, as in the window's design (its height
   // is part of the fixed window): no desktop-wide menu bar is looked for.
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+  app.setStyle(new ProgramStyle);
   InstallFontSubstitutes();
   app.setFont(ProgramFont());
+  InstallQtTranslation(app);
   // Every window shows the program's icon (the task bar, the window
   // manager's frame), the picture its desktop entry shows.
-  app.setWindowIcon(QIcon(QStringLiteral(":/icons/titlesmith.svg")));
+  app.setWindowIcon(ProgramIcon());
 }
 
 void StartProgram() {

@@ -12,7 +12,7 @@ namespace ts {
 
 inline const QString kApplicationTitle = QStringLiteral("Kirivox Renamer");
 
-// Title and fonts of the application object.
+// Title, fonts and Qt's own texts in Japanese of the application object.
 void SetUpApplication(QApplication& app);
 
 // Creates Form1 … Form7 and shows the main window.

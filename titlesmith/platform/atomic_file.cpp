@@ -194,7 +194,7 @@ std::FILE* Adopt(int fd, int& lockFd, std::unique_ptr<char[]>& buffer) {
   }
   // The buffer is handed over: given none, glibc keeps its own of a block's
   // size whatever size is asked for.
-  if (!buffer) buffer = std::make_unique<char[]>(kBufferSize);
+  if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   std::setvbuf(file, buffer.get(), _IOFBF, kBufferSize);
   return file;
 }
@@ -391,6 +391,19 @@ void AtomicFile::Abandon() {
 }
 
 bool FolderTakesNewFiles(const std::filesystem::path& folder) {
+  // An unnamed file, where the file system makes them, is the whole test and
+  // leaves nothing behind: the program's start asks this twice, and a
+  // writer's probe would list the folder and set up its buffer each time.
+#ifdef O_TMPFILE
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  // Refused for what the folder is (no such folder, no right to write, a
+  // read-only mount): no other way would make a file there either.
+  if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EPERM || errno == EROFS) return false;
+#endif
   AtomicFile probe(folder / ".titlesmith-write-probe", /*asNew=*/true);
   return probe.Open();  // the probe's file goes with it
 }

@@ -189,7 +189,7 @@ bool AtomicFile::CreateNamed() {
     return Fail("cannot open " + PathToUtf8(candidate));
   }
   // The buffer is handed over, kept until the stream is closed.
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
   temporary_ = std::move(candidate);
   size_ = 0;

@@ -54,8 +54,7 @@ void TGogoTea::SetLibraryFileName(std::string name) {
   LibraryName() = std::move(name);
 }
 
-TGogoTea::TGogoTea(QObject* parent) : QObject(parent) {
-  library_ = mp3lib::LameLibrary::Load(LibraryFileName());
+TGogoTea::TGogoTea(QObject* parent) : QObject(parent), libraryName_(LibraryFileName()) {
   connect(this, &TGogoTea::WorkerProgressed, this, &TGogoTea::Progressed, Qt::QueuedConnection);
   connect(this, &TGogoTea::WorkerEnded, this, &TGogoTea::Ended, Qt::QueuedConnection);
 }
@@ -69,10 +68,16 @@ TGogoTea::~TGogoTea() {
 
 void TGogoTea::ReloadLibrary() {
   CheckIdle("the library");
-  library_ = mp3lib::LameLibrary::Load(LibraryFileName());
+  libraryName_ = LibraryFileName();
+  library_ = mp3lib::LameLibrary::Load(libraryName_);
 }
 
-bool TGogoTea::LibraryLoaded() const { return library_ && library_->Loaded(); }
+std::shared_ptr<const mp3lib::LameLibrary> TGogoTea::Library() const {
+  if (!library_) library_ = mp3lib::LameLibrary::Load(libraryName_);
+  return library_;
+}
+
+bool TGogoTea::LibraryLoaded() const { return Library()->Loaded(); }
 
 void TGogoTea::CheckIdle(const char* what) const {
   if (encoding_) throw GogoTeaError(std::string("cannot change ") + what + " while encoding");
@@ -139,7 +144,7 @@ void TGogoTea::StartEncode() {
   info_.clear();
   job.mode = ToMode(type_);
   if (!LibraryLoaded())
-    throw GogoTeaError("the MP3 library " + LibraryFileName() + " is not loaded" +
+    throw GogoTeaError("the MP3 library " + libraryName_ + " is not loaded" +
                        (library_ && !library_->Error().empty() ? ": " + library_->Error() : std::string()));
   switch (format_) {
     case _FORMAT_OF_MP3: job.form = mp3lib::OutputForm::Stream; break;
@@ -147,7 +152,7 @@ void TGogoTea::StartEncode() {
     case _FORMAT_OF_MP3_ID3: job.form = mp3lib::OutputForm::Id3Mp3; break;
     case _FORMAT_OF_RIFF_WAVE: throw GogoTeaError("the RIFF WAVE form is not written");
   }
-  auto encoder = std::make_shared<mp3lib::LibraryEncoder>(library_);
+  auto encoder = std::make_shared<mp3lib::LibraryEncoder>(Library());
   if (!encoder->Prepare(job)) throw GogoTeaError(encoder->Error());
 
   auto stop = std::make_shared<std::atomic<bool>>(false);

@@ -62,10 +62,13 @@ class TGogoTea : public QObject {
   static void SetLibraryFileName(std::string name);
   // Loads the library again by the current file name (no encode may run).
   void ReloadLibrary();
+  // The library, by the file name the component was made with, is loaded
+  // when it is first asked for (these two, an encode), not when the
+  // component is made: the program's start needs no LAME.
   bool LibraryLoaded() const;
   // The library this component encodes with (loaded or not), for encodes
   // the window runs on workers of its own.
-  std::shared_ptr<const mp3lib::LameLibrary> Library() const { return library_; }
+  std::shared_ptr<const mp3lib::LameLibrary> Library() const;
 
   // ---- properties ----
   std::filesystem::path SourceFile() const { return job_.source; }
@@ -116,7 +119,8 @@ class TGogoTea : public QObject {
   void Ended(int error, bool stopped, bool readAll = false);
   void Progressed(int now, int all);
 
-  std::shared_ptr<const mp3lib::LameLibrary> library_;
+  std::string libraryName_;  // the file name when the component was made (or reloaded)
+  mutable std::shared_ptr<const mp3lib::LameLibrary> library_;  // loaded on first use
   mp3lib::LibraryJob job_;
   TEncodeFormat format_ = _FORMAT_OF_MP3;
   TEncodeType type_ = _JOINT;

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/atomic_file.h"
 #include "platform_qt/qt_text.h"
@@ -15,6 +16,25 @@
 namespace ts {
 
 namespace {
+
+// Why no server answered, in the program's own words for the reasons a user
+// can act on; Qt's own text for the others would be English (or half
+// translated) in a Japanese message, so those say only that none answered.
+QString ConnectionErrorText(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("サーバーが見つかりません。アドレスを確かめてください。");
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("サーバーが接続を拒否しました。");
+    case QNetworkReply::TimeoutError: return QStringLiteral("サーバーから応答がありません。");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("サーバーが接続を切りました。");
+    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("サーバーと安全な接続（TLS）を確立できませんでした。");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("ネットワークにつながっていません。");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError: return QStringLiteral("プロキシサーバーに接続できません。");
+    default: return QString();
+  }
+}
 
 bool SameOrigin(const QUrl& a, const QUrl& b) {
   return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
@@ -79,7 +99,7 @@ struct NetworkEngine::Transfer {
   QByteArray memory;                // otherwise
   bool success = false;
   QString failure;                  // why the transfer failed
-  QString connectionError;          // set when no answer came at all
+  std::optional<QNetworkReply::NetworkError> connectionError;  // set when no answer came at all
 };
 
 void NetworkEngine::Disconnect() {
@@ -172,7 +192,7 @@ HttpOutcome NetworkEngine::Get(const QUrl& url, const HttpTransferSettings& sett
       if (!t.failure.isEmpty()) return finish();  // a stall, or the body could not be kept
 
       if (t.status == 0) {
-        t.connectionError = reply->errorString();
+        t.connectionError = reply->error();
         return finish();
       }
       if (t.status >= 300 && t.status <= 399 && reply->hasRawHeader("Location")) {
@@ -238,8 +258,10 @@ HttpOutcome NetworkEngine::Get(const QUrl& url, const HttpTransferSettings& sett
   results_.received.clear();
   results_.errorText.clear();
 
-  if (!t.connectionError.isEmpty()) {
-    results_.errorText = QStringLiteral("サーバーに接続できませんでした: %1\n%2").arg(t.url.host(), t.connectionError);
+  if (t.connectionError) {
+    results_.errorText = QStringLiteral("サーバーに接続できませんでした: %1").arg(t.url.host());
+    const QString why = ConnectionErrorText(*t.connectionError);
+    if (!why.isEmpty()) results_.errorText += QLatin1Char('\n') + why;
     return HttpOutcome::NoConnection;  // a file not moved into place is removed with t
   }
 

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "platform_qt/screen_place.h"
+
 namespace ts {
 namespace {
 
@@ -94,8 +96,8 @@ bool QtPrompts::ConfirmAt(const QString& text, const QString& caption, QPoint to
   box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
   box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
   // A box moved before it is shown stays where it was put instead of being
-  // centred on its owner.
-  box.move(topLeft);
+  // centred on its owner; it is kept wholly on the screen.
+  box.move(PlaceOnScreen(QRect(topLeft, box.sizeHint())));
   return box.exec() == QMessageBox::Ok;
 }
 

@@ -23,7 +23,7 @@
 //   undoing	1765840000	2026-12-15 23:06:40
 //   reverted	2
 //   reverted	1
-//   kept	/rec/rec002.wav は実行で削除されたため戻せません (/rec/歌手B - 海へ.mp3 は残しました)
+//   kept	/rec/rec002.wav は変換時に削除されたため、元に戻せません (/rec/歌手B - 海へ.mp3 は残しました)
 //   undone	1765840000	2026-12-15 23:06:40
 //
 // A rename line ends with the recording's size and modification time (a

@@ -86,8 +86,8 @@ RunProgress::Snapshot RunProgress::Now() const {
 }
 
 std::string RunProgressText(const RunProgress::Snapshot& s) {
-  return "エンコード中(" + std::to_string(s.itemsDone) + "/" + std::to_string(s.items) + " 件, " +
-         std::to_string(s.percent) + "%)";
+  return "エンコード中（" + std::to_string(s.itemsDone) + "/" + std::to_string(s.items) + " 件、" +
+         std::to_string(s.percent) + "%）";
 }
 
 }  // namespace ts

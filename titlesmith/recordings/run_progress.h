@@ -3,7 +3,7 @@
 // done and how much of the run's audio has been encoded, each item weighed
 // by its recording's sample frames. The workers report how far their item
 // has got (any thread, any time); the calling thread reads a snapshot. Plain
-// C++, no Qt: the window shows it as "エンコード中(3/12 件, 41%)".
+// C++, no Qt: the window shows it as "エンコード中（3/12 件、41%）".
 //
 // Nothing here goes backwards: an item's share only grows, an item counted
 // done stays done with its whole share, so snapshots read one after the
@@ -60,7 +60,7 @@ class RunProgress {
   std::unique_ptr<std::atomic<bool>[]> finished_;
 };
 
-// "エンコード中(3/12 件, 41%)", UTF-8.
+// "エンコード中（3/12 件、41%）", UTF-8.
 std::string RunProgressText(const RunProgress::Snapshot& s);
 
 }  // namespace ts

@@ -149,7 +149,7 @@ void UndoMp3(const JournalAction& a, UndoFileSystem& files, ItemUndo& item, cons
 std::string ItemLine(const ItemUndo& item, const std::vector<const JournalAction*>& mp3s, UndoFileSystem& files) {
   std::string line;
   if (item.recordingLost) {
-    line = P(item.lostRecording) + " は実行で削除されたため戻せません";
+    line = P(item.lostRecording) + " は変換時に削除されたため、元に戻せません";
     for (const JournalAction* a : mp3s)
       if (files.Exists(a->file)) line += " (" + P(a->file) + " は残しました)";
   }
@@ -282,7 +282,7 @@ std::string UndoQuestionText(const JournalRun& run) {
       case JournalActionKind::Delete: deletes += a.state == ActionState::Done ? 1 : 0; break;
     }
   }
-  std::string text = run.startedText + " の実行（" + std::to_string(run.ItemCount()) + " 件のファイル）を元に戻しますか？\n";
+  std::string text = run.startedText + " の変換（ファイル " + std::to_string(run.ItemCount()) + " 件）を元に戻しますか？\n";
   if (mp3s > 0) text += "\n書き出したMP3ファイル " + std::to_string(mp3s) + " 件を削除します。";
   if (renames > 0) text += "\n名前を変えた録音 " + std::to_string(renames) + " 件を元の名前に戻します。";
   if (deletes > 0) text += "\n削除された録音 " + std::to_string(deletes) + " 件は戻せません（そのMP3ファイルは残します）。";
@@ -293,7 +293,7 @@ std::string UndoStatusText(const UndoReport& report) {
   switch (report.outcome) {
     case UndoReport::Outcome::AllUndone: return "元に戻しました";
     case UndoReport::Outcome::SomeNotUndone: return "元に戻せなかった項目があります";
-    case UndoReport::Outcome::NothingToUndo: return "元に戻せる実行はありません";
+    case UndoReport::Outcome::NothingToUndo: return "元に戻せる変換はありません";
     case UndoReport::Outcome::RunGoing: return "実行中のため元に戻せません";
   }
   return {};

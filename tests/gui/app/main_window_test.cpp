@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QIcon>
 #include <QImage>
@@ -9,13 +12,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QUrl>
+#include <memory>
 #include <stdexcept>
 
 #include "app/errlog.h"
@@ -75,6 +82,13 @@ class MainWindowTest : public QObject {
     QVERIFY(icon.pixelColor(5, 5).blue() > icon.pixelColor(5, 5).red());
     for (QWidget* w : QList<QWidget*>{Form3, Form4, Form5, Form6, Form7})
       QCOMPARE(w->windowIcon().cacheKey(), Form1->windowIcon().cacheKey());
+    // Pictures drawn at build time in the sizes a window manager asks for,
+    // so the start loads no SVG engine or plugin for it.
+    const QList<QSize> sizes = Form1->windowIcon().availableSizes();
+    for (const int n : {16, 24, 32, 48, 64, 128}) QVERIFY2(sizes.contains(QSize(n, n)), qPrintable(QString::number(n)));
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY(!maps.readAll().contains("libQt6Svg"));
   }
 
   void channelListHoldsTheSixtyNineChannels() {
@@ -254,6 +268,60 @@ class MainWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QVERIFY((dialog->frameGeometry().center() - Form1->frameGeometry().center()).manhattanLength() <= 4);
     dialog->hide();
+  }
+
+  // Qt's own texts speak Japanese like the program (SetUpApplication loads
+  // Qt's translation): the standard buttons of a question, an edit field's
+  // menu, and the file dialog of 参照 (no English word left in it but the
+  // access keys).
+  void qtsOwnTextsAreJapanese() {
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("はい(&Y)"));
+    QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("いいえ(&N)"));
+
+    const std::unique_ptr<QMenu> menu(Form1->View().Edit1->createStandardContextMenu());
+    QStringList items;
+    for (const QAction* action : menu->actions())
+      if (!action->isSeparator()) items << action->text().section(QLatin1Char('\t'), 0, 0);
+    for (const char* expected : {"元に戻す(&U)", "切り取り(&T)", "コピー(&C)", "貼り付け(&P)"})
+      QVERIFY2(items.contains(QString::fromUtf8(expected)), qPrintable(items.join(QLatin1String(", "))));
+
+    QFileDialog dialog(Form1, QStringLiteral("\"番組表のパス\""), QDir::tempPath());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    static const QRegularExpression accessKey(QStringLiteral("\\(&[A-Z]\\)|&"));
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+    QStringList shown;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+      if (label->isVisible()) shown << label->text();
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+      if (button->isVisible()) shown << button->text() << button->toolTip();
+    for (const QString& text : shown)
+      QVERIFY2(!QString(text).remove(accessKey).contains(latin), qPrintable(text));
+    QVERIFY(shown.contains(QStringLiteral("キャンセル")));
+    dialog.hide();
+  }
+
+  // With the main window in a corner of the screen, a dialog centred on it
+  // would be cut by the screen's edge: it opens wholly on the screen.
+  void dialogsOpenWhollyOnTheScreen_data() { dialogsHaveTheirCaptionsAndSizes_data(); }
+  void dialogsOpenWhollyOnTheScreen() {
+    QFETCH(QWidget*, dialog);
+    const QRect area = Form1->screen()->availableGeometry();
+    const QPoint before = Form1->pos();
+    for (const QPoint corner : {area.bottomRight() - QPoint(60, 40), area.topLeft() - QPoint(400, 300)}) {
+      Form1->move(corner);
+      dialog->show();
+      QVERIFY(QTest::qWaitForWindowExposed(dialog));
+      QVERIFY2(area.contains(dialog->frameGeometry()),
+               qPrintable(QStringLiteral("at %1,%2").arg(dialog->frameGeometry().x()).arg(dialog->frameGeometry().y())));
+      dialog->hide();
+    }
+    Form1->move(before);
   }
 
   void dropsAnywhereReachTheHandlerInOrder_data() {

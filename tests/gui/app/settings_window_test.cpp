@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -410,10 +412,38 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(B(ini.ReadString("PdfSettings", "PastDate7", "")), QByteArray("20020121"));
   }
 
-  void placeOffEveryScreenIsNotTaken() {
-    PutIni("[ProgramOption]\r\nTop=-5000\r\nLeft=-5000\r\n");
+  // The window opens wholly on its screen: a stored place where it fits is
+  // kept, any other is moved in just enough (a place written at 100 % and
+  // read at 200 %, a screen since taken away), and the file keeps what it had
+  // until the close writes the place the window showed.
+  void storedPlaceIsMovedInJustEnough_data() {
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<QString>("expected");  // "kept", or the corner it is moved to
+    QTest::newRow("fits") << QPoint(10, 20) << "kept";
+    QTest::newRow("near the bottom right") << QPoint(-1, -1) << "bottom right";
+    QTest::newRow("off every screen, above and left") << QPoint(-5000, -5000) << "top left";
+    QTest::newRow("off every screen, below and right") << QPoint(100000, 100000) << "bottom right";
+  }
+  void storedPlaceIsMovedInJustEnough() {
+    QFETCH(QPoint, stored);
+    QFETCH(QString, expected);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     Start();
-    QCOMPARE(Form1->pos(), QPoint(192, 107));
+    const QSize outer = Form1->frameGeometry().size();
+    CloseAndEnd();
+    // Near the bottom right: a little more than the window's size from it.
+    if (stored == QPoint(-1, -1)) stored = area.bottomRight() - QPoint(outer.width() / 2, outer.height() / 3);
+    const std::string file = "[ProgramOption]\r\nTop=" + std::to_string(stored.y()) + "\r\nLeft=" +
+                             std::to_string(stored.x()) + "\r\n";
+    PutIni(file);
+    Start();
+    QVERIFY2(area.contains(Form1->frameGeometry()), qPrintable(QStringLiteral("at %1,%2").arg(Form1->x()).arg(Form1->y())));
+    const QPoint place = expected == "kept"         ? stored
+                         : expected == "top left"   ? area.topLeft()
+                                                    : area.bottomRight() + QPoint(1, 1) - QPoint(outer.width(), outer.height());
+    QCOMPARE(Form1->frameGeometry().topLeft(), place);
+    // Opening the window changes nothing in the file.
+    QCOMPARE(B(ReadBytes(IniPath())), B(file));
   }
 
   void readOnlyFolderShowsTheMessageOnceAndTheWindowStillCloses() {

@@ -1,6 +1,9 @@
 // The load of a guide that is already on disk, seen from the main window.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -11,6 +14,7 @@
 #include "main_form_texts.h"
 #include "app/startup.h"
 #include "guide_pdf_writer.h"
+#include "platform_qt/drop_down_list.h"
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
 #include "platform/sjis.h"
@@ -82,6 +86,40 @@ class LoadWindowTest : public QObject {
       QCOMPARE(Form1->View().CheckListBox1->item(i)->checkState(), Qt::Checked);
     QCOMPARE(Form1->StatusText(), QStringLiteral("401チャンネルを読み込みました"));
     QVERIFY(Form1->View().Button9->isEnabled());
+  }
+
+  // Which hour is which: the opened list shows each hour's heading beside its
+  // number, and the box's tooltip the chosen hour's; the items, the index and
+  // the rows stay as they were.
+  void hoursShowTheirHeadings() {
+    WriteGuide("403", WriteGuidePdf(TwoHourPages(GuideLayout::Positional)));
+    Load("403");
+    QComboBox& hours = *Form1->View().ComboBox2;
+    QCOMPARE(ts::test::ComboItems(&hours), QStringList({"1", "2"}));
+    QCOMPARE(ts::ItemNote(hours, 0), QStringLiteral("1時 ポップス"));
+    QCOMPARE(ts::ItemNote(hours, 1), QStringLiteral("2時 ジャズ"));
+    QCOMPARE(hours.toolTip(), QStringLiteral("1時 ポップス"));
+    hours.setCurrentIndex(1);
+    Form1->ComboBox2Change();
+    QCOMPARE(hours.toolTip(), QStringLiteral("2時 ジャズ"));
+    QCOMPARE(hours.currentText(), QStringLiteral("2"));
+    QCOMPARE(ts::test::ListTexts().first(), QStringLiteral("ソロ十 - 表の歌.wav"));
+
+    // The opened list is wide enough for the number and the heading, and
+    // draws the heading: its row is not the same picture as a row of the
+    // number alone.
+    hours.showPopup();
+    QAbstractItemView* view = hours.view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    const QFontMetrics metrics(view->font());
+    QVERIFY(view->viewport()->width() >= metrics.horizontalAdvance(QStringLiteral("2　2時 ジャズ")));
+    const QRect row0 = view->visualRect(view->model()->index(0, 0));
+    const QImage withNote = view->viewport()->grab(row0).toImage();
+    ts::SetItemNotes(hours, {QString(), ts::ItemNote(hours, 1)});
+    view->viewport()->repaint();
+    const QImage without = view->viewport()->grab(row0).toImage();
+    QVERIFY(withNote != without);
+    hours.hidePopup();
   }
 
   void namesFollowTheNameControls() {

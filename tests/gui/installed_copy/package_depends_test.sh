@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package brings what the windows load at run time and that no
 # library dependency names (dpkg-shlibdeps cannot see them): the Japanese
-# Gothic font the program's font falls back to, and Qt's SVG image plugin
-# that draws the window icons. Each file, as this machine has it, belongs to
-# a package that the package's Depends names.
+# Gothic font the program's font falls back to, and Qt's Japanese
+# translation of its own texts. Each file, as this machine has it, belongs to
+# a package that the package's Depends names. The window icons are PNG
+# pictures inside the programs: the package does not ask for Qt's SVG plugin.
 #
 # usage: package_depends_test.sh BUILD_DIR
 set -uo pipefail
@@ -29,16 +30,20 @@ font_package=$(owner "$font")
 [ -n "$font_package" ] || fail "no package owns $font"
 depends_on "$font_package" || fail "the package does not depend on $font_package, which brings the Japanese font $font"
 
-plugin=$(ls /usr/lib/*/qt6/plugins/imageformats/libqsvg.so 2>/dev/null | head -n1)
-[ -n "$plugin" ] || fail "Qt's SVG image plugin is not on this machine"
-if [ -n "$plugin" ]; then
-  plugin_package=$(owner "$plugin")
-  [ -n "$plugin_package" ] || fail "no package owns $plugin"
-  depends_on "$plugin_package" || fail "the package does not depend on $plugin_package, which brings $plugin"
+translation=/usr/share/qt6/translations/qtbase_ja.qm
+translation_package=""
+if [ -f "$translation" ]; then
+  translation_package=$(owner "$translation")
+  [ -n "$translation_package" ] || fail "no package owns $translation"
+  depends_on "$translation_package" ||
+    fail "the package does not depend on $translation_package, which brings Qt's Japanese texts $translation"
+else
+  fail "Qt's Japanese translation $translation is not on this machine"
 fi
+depends_on libqt6svg6 && fail "the package depends on libqt6svg6, which no program of it loads"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1
 fi
-echo "PASS: the package depends on $font_package and $plugin_package"
+echo "PASS: the package depends on $font_package and $translation_package"

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
+#include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "data.h"
 #include "main.h"
 #include "prompts.h"
+#include "window_font.h"
 
 namespace {
 
@@ -89,6 +92,47 @@ class PastematchWindowTest : public QObject {
     QVERIFY2(info.family() == QStringLiteral("ＭＳ Ｐゴシック") || info.family() == QStringLiteral("IPAPGothic"),
              qPrintable(info.family()));
     QCOMPARE(info.pixelSize(), 12);
+  }
+
+  // Each window opens at its design place where it fits on the screen, and
+  // otherwise moved in just enough (at 200 % a 1280 × 1024 screen is
+  // 640 × 512 of Qt's pixels; the test's screen is 800 × 600).
+  void windowsOpenWhollyOnTheScreen() {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+      QWidget* window;
+      QRect design;
+    } windows[] = {{form1.get(), QRect(430, 367, 331, 147)}, {form2.get(), QRect(337, 245, 513, 372)}};
+    for (const auto& [window, design] : windows) {
+      const QRect placed(window->pos(), design.size());
+      QVERIFY2(area.contains(placed), qPrintable(window->windowTitle()));
+      if (area.contains(design)) QCOMPARE(placed.topLeft(), design.topLeft());
+      else QCOMPARE(placed.topLeft(), pm::FitOnScreen(area, design));
+    }
+  }
+  void fitOnScreen_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QPoint>("place");
+    QTest::newRow("fits") << QRect(100, 300, 331, 147) << QPoint(100, 300);
+    QTest::newRow("past the right and bottom") << QRect(337, 245, 513, 372) << QPoint(640 - 513, 512 - 372);
+    QTest::newRow("above and left") << QRect(-30, -20, 331, 147) << QPoint(0, 0);
+    QTest::newRow("larger than the screen") << QRect(100, 100, 700, 600) << QPoint(0, 0);
+  }
+  void fitOnScreen() {
+    QFETCH(QRect, frame);
+    QFETCH(QPoint, place);
+    QCOMPARE(pm::FitOnScreen(QRect(0, 0, 640, 512), frame), place);
+  }
+
+  // A text box's menu speaks Japanese like the program.
+  void textBoxMenuIsJapanese() {
+    pm::InstallQtTranslation(*qApp);
+    const std::unique_ptr<QMenu> menu(form2->Memo1->createStandardContextMenu());
+    QStringList items;
+    for (const QAction* action : menu->actions())
+      if (!action->isSeparator()) items << action->text().section(QLatin1Char('\t'), 0, 0);
+    for (const char* expected : {"元に戻す(&U)", "切り取り(&T)", "コピー(&C)", "貼り付け(&P)"})
+      QVERIFY2(items.contains(QString::fromUtf8(expected)), qPrintable(items.join(QLatin1String(", "))));
   }
 
   void sameTextIsSameWithAnyOptions_data() {

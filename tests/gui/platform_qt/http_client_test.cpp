@@ -238,6 +238,27 @@ class HttpClientTest : public QObject {
     QCOMPARE(Entries(), QStringList{"401.pdf"});
   }
 
+  // The message is the program's own Japanese: the server's name and, for a
+  // reason it knows, why; never Qt's text ("Connection refused", "Host …
+  // not found").
+  void noConnectionIsToldInTheProgramsOwnWords_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("refused") << ClosedPortUrl()
+                             << "サーバーに接続できませんでした: 127.0.0.1\nサーバーが接続を拒否しました。";
+    QTest::newRow("no such host") << "http://no-such-host.invalid/401.pdf"
+                                  << "サーバーに接続できませんでした: no-such-host.invalid\n"
+                                     "サーバーが見つかりません。アドレスを確かめてください。";
+  }
+  void noConnectionIsToldInTheProgramsOwnWords() {
+    QFETCH(QString, address);
+    QFETCH(QString, expected);
+    HttpClient http;
+    http.Body = Path("401.pdf");
+    QCOMPARE(http.Get(address), HttpOutcome::NoConnection);
+    QCOMPARE(http.ErrorText(), expected);
+  }
+
   void anAddressThatIsNotWebIsNoConnection_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("shown");

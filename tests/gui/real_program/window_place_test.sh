@@ -61,6 +61,23 @@ start_and_close() {
   # Let the window manager finish placing it (and the program its size).
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$window")"
+  if [ -n "${unchanged:-}" ] && [ "$unchanged" != none ]; then
+    cmp -s "$ini" "$work/$unchanged.ini" || fail "opening the window changed the settings file"
+  fi
+  [ -n "${shot:-}" ] && import -window root "$shot"
+  # The frame openbox drew around it: left, right, top, bottom.
+  frame=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+  [ -n "$frame" ] || frame=0,0,0,0
+  # Whole on the 1280 x 1024 screen, frame and all (device pixels; the
+  # client area's place on the screen as xwininfo tells it).
+  IFS=, read -r fl fr ft fb <<<"$frame"
+  local ax ay
+  ax=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left X: *//p')
+  ay=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left Y: *//p')
+  if [ $((ax - fl)) -lt 0 ] || [ $((ay - ft)) -lt 0 ] || [ $((ax + WIDTH + fr)) -gt 1280 ] ||
+     [ $((ay + HEIGHT + fb)) -gt 1024 ]; then
+    fail "at scale $scale the window ($ax,$ay ${WIDTH}x$HEIGHT, frame $frame) is not wholly on the 1280x1024 screen"
+  fi
   python3 "$send_delete" "$window" || fail "could not ask the window to close"
   for _ in $(seq 100); do
     kill -0 "$program_pid" 2>/dev/null || break
@@ -111,9 +128,33 @@ for scale in 1 1.5 2; do
       fail "at scale $scale a stored size of $size gave a client area of $WIDTH x $HEIGHT, not $design"
     [ "$(ini_value Width),$(ini_value Height)" = "$shown_width,$shown_height" ] ||
       fail "at scale $scale a stored size of $size was written back as $(ini_value Width),$(ini_value Height), not the $shown_width,$shown_height shown"
-    [ "$(ini_value Left),$(ini_value Top)" = "150,100" ] ||
-      fail "at scale $scale the place 150,100 was written back as $(ini_value Left),$(ini_value Top)"
+    # At 200 % the screen is 640 x 512 of Qt's pixels: the window is moved
+    # in just enough, and the close writes the place it showed.
+    if [ "$scale" != 2 ]; then
+      [ "$(ini_value Left),$(ini_value Top)" = "150,100" ] ||
+        fail "at scale $scale the place 150,100 was written back as $(ini_value Left),$(ini_value Top)"
+    else
+      [ "$(ini_value Left)" -lt 150 ] && [ "$(ini_value Top)" = 100 ] ||
+        fail "at scale 2 the place 150,100 (cut on the right) was written back as $(ini_value Left),$(ini_value Top)"
+    fi
   done
 done
 
-echo "PASS: five starts left the window where it was; stored sizes left the client area at its design size at every scale"
+# At 200 % on the 1280 x 1024 screen: without a settings file, with the place
+# a start at scale 1 stored, and with a place stored near the bottom right
+# at scale 1, the window opens wholly on the screen (checked by
+# start_and_close), and opening it changes nothing in the file. Pictures of
+# the screen go to the folder SHOTS names, when set.
+rm -f "$ini"
+scale=1
+start_and_close
+cp "$ini" "$work/from-scale-1.ini"
+printf '[ProgramOption]\r\nTop=600\r\nLeft=739\r\nWidth=534\r\nHeight=413\r\n' >"$work/bottom-right.ini"
+scale=2
+for stored in none from-scale-1 bottom-right; do
+  rm -f "$ini"
+  [ "$stored" = none ] || cp "$work/$stored.ini" "$ini"
+  unchanged=$stored shot=${SHOTS:+$SHOTS/scale-2-$stored.png}
+  start_and_close
+done
+echo "PASS: five starts left the window where it was; stored sizes left the client area at its design size at every scale; at 200 % the window opened wholly on the screen"

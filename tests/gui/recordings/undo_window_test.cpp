@@ -164,7 +164,7 @@ class UndoWindowTest : public QObject {
     QVERIFY(!started.isEmpty());
     QCOMPARE(Undo(), RenamedBack(kHour2, kTakes) + QStringList{"元に戻しました (6 件)"});
     QCOMPARE(asked_, QStringList{"元に戻す: " + started +
-                                 " の実行（6 件のファイル）を元に戻しますか？\n\n名前を変えた録音 6 件を元の名前に戻します。"});
+                                 " の変換（ファイル 6 件）を元に戻しますか？\n\n名前を変えた録音 6 件を元の名前に戻します。"});
     QCOMPARE(Form1->StatusText(), QStringLiteral("元に戻しました"));
     QCOMPARE(Files(), kTakes);
     QVERIFY(!Form1->View().U1->isEnabled());  // nothing left to undo
@@ -237,7 +237,7 @@ class UndoWindowTest : public QObject {
     const QString started = NewestRunStart();
     QCOMPARE(Undo(), QStringList({Rec("歌手A - 夜空.mp3") + " を削除しました", "元に戻しました (1 件)"}));
     QCOMPARE(asked_, QStringList{"元に戻す: " + started +
-                                 " の実行（1 件のファイル）を元に戻しますか？\n\n書き出したMP3ファイル 1 件を削除します。"});
+                                 " の変換（ファイル 1 件）を元に戻しますか？\n\n書き出したMP3ファイル 1 件を削除します。"});
     QCOMPARE(Files(), QStringList{"a.wav"});
   }
 };

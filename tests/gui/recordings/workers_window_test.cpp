@@ -84,12 +84,12 @@ QString LockedControlStates() {
   return s;
 }
 
-// "エンコード中(3/12 件, 41%)" taken apart: items done, items, percent.
+// "エンコード中（3/12 件、41%）" taken apart: items done, items, percent.
 struct Progress {
   int done = -1, items = -1, percent = -1;
 };
 std::optional<Progress> ParseProgress(const QString& text) {
-  static const QRegularExpression re(QStringLiteral("^エンコード中\\((\\d+)/(\\d+) 件, (\\d+)%\\)$"));
+  static const QRegularExpression re(QStringLiteral("^エンコード中（(\\d+)/(\\d+) 件、(\\d+)%）$"));
   const QRegularExpressionMatch m = re.match(text);
   if (!m.hasMatch()) return std::nullopt;
   return Progress{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
@@ -356,7 +356,7 @@ class WorkersWindowTest : public QObject {
                qPrintable(status.texts.join('\n')));
       QCOMPARE(seen[i].items, 6);
     }
-    QCOMPARE(status.texts.at(status.texts.size() - 2), QStringLiteral("エンコード中(6/6 件, 100%)"));
+    QCOMPARE(status.texts.at(status.texts.size() - 2), QStringLiteral("エンコード中（6/6 件、100%）"));
     QCOMPARE(status.texts.last(), QStringLiteral("完了"));
     // It showed the run between its ends, not just the start and the whole.
     QVERIFY(std::any_of(seen.begin(), seen.end(), [](const Progress& p) { return p.percent > 0 && p.percent < 100; }));
@@ -393,7 +393,7 @@ class WorkersWindowTest : public QObject {
     disconnect(c);
 
     QVERIFY(!Form1->isVisible());
-    QVERIFY(!seen.contains(QStringLiteral("エンコード中(8/8 件, 100%)")));  // it did not run to the end
+    QVERIFY(!seen.contains(QStringLiteral("エンコード中（8/8 件、100%）")));  // it did not run to the end
     QCOMPARE(Modals(prompts.prompts), QStringList());    // the program ends: no log window
     QVERIFY(prompts->Messages().isEmpty());
     // On a loaded machine the first progress can come late, after an item

@@ -105,14 +105,14 @@ TEST_F(UndoCommand, ItemsThatCannotBeUndoneAreNamedAndExitFour) {
   const auto encodeUndo = Cli({"undo"});
   EXPECT_EQ(encodeUndo.exitCode, 4);
   // The recording is gone: its MP3 file is all that is left of it, and stays.
-  EXPECT_EQ(encodeUndo.out, Rec("a.wav") + " は実行で削除されたため戻せません (" + Rec("歌手A - 夜空.mp3") +
+  EXPECT_EQ(encodeUndo.out, Rec("a.wav") + " は変換時に削除されたため、元に戻せません (" + Rec("歌手A - 夜空.mp3") +
                                 " は残しました)\n元に戻せなかった項目があります (1 件中 1 件)\n");
   EXPECT_EQ(Files(), (std::vector<std::string>{"b.wav", "歌手A - 夜空.mp3"}));
   // What it kept stays on record with the run, for whoever missed the report.
   const std::vector<std::string> listed = Lines(Cli({"undo", "--list"}).out);
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_NE(listed[0].find("  1 item  undone"), std::string::npos) << listed[0];
-  EXPECT_EQ(listed[1], "    " + Rec("a.wav") + " は実行で削除されたため戻せません (" + Rec("歌手A - 夜空.mp3") +
+  EXPECT_EQ(listed[1], "    " + Rec("a.wav") + " は変換時に削除されたため、元に戻せません (" + Rec("歌手A - 夜空.mp3") +
                            " は残しました)");
 
   ASSERT_EQ(Run({"--hour", "2", Rec("b.wav")}).exitCode, 0);

@@ -71,16 +71,16 @@ TEST(RunProgress, WeighsEachItemByItsFramesAndReachesTheWholeOnlyWhenAllAreDone)
     std::string text;
   };
   const Step steps[] = {
-      {-1, 0, 0, "エンコード中(0/3 件, 0%)"},
-      {1, 1, 2, "エンコード中(0/3 件, 15%)"},     // half of 300 of 1000
-      {2, 25, 100, "エンコード中(0/3 件, 30%)"},  // and a quarter of 600
-      {1, 0, 0, "エンコード中(1/3 件, 45%)"},     // the second item over, ahead of the first
-      {1, 1, 10, "エンコード中(1/3 件, 45%)"},    // a report after its end changes nothing
-      {2, 10, 100, "エンコード中(1/3 件, 45%)"},  // nor one below an earlier one
-      {0, 100, 100, "エンコード中(1/3 件, 55%)"},
-      {2, 600, 600, "エンコード中(1/3 件, 99%)"},  // all audio read, files not all finished
-      {0, 0, 0, "エンコード中(2/3 件, 99%)"},
-      {2, 0, 0, "エンコード中(3/3 件, 100%)"},
+      {-1, 0, 0, "エンコード中（0/3 件、0%）"},
+      {1, 1, 2, "エンコード中（0/3 件、15%）"},     // half of 300 of 1000
+      {2, 25, 100, "エンコード中（0/3 件、30%）"},  // and a quarter of 600
+      {1, 0, 0, "エンコード中（1/3 件、45%）"},     // the second item over, ahead of the first
+      {1, 1, 10, "エンコード中（1/3 件、45%）"},    // a report after its end changes nothing
+      {2, 10, 100, "エンコード中（1/3 件、45%）"},  // nor one below an earlier one
+      {0, 100, 100, "エンコード中（1/3 件、55%）"},
+      {2, 600, 600, "エンコード中（1/3 件、99%）"},  // all audio read, files not all finished
+      {0, 0, 0, "エンコード中（2/3 件、99%）"},
+      {2, 0, 0, "エンコード中（3/3 件、100%）"},
   };
   for (const Step& s : steps) {
     if (s.item >= 0) {
@@ -169,7 +169,7 @@ TEST(RunProgress, SnapshotsNeverGoBackWhileWorkersReport) {
   }
   workers.clear();
   EXPECT_FALSE(backwards);
-  EXPECT_EQ(ts::RunProgressText(progress.Now()), "エンコード中(8/8 件, 100%)");
+  EXPECT_EQ(ts::RunProgressText(progress.Now()), "エンコード中（8/8 件、100%）");
 }
 
 // ---- waiting on the calling thread ------------------------------------------

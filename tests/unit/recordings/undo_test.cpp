@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"/r/A.mp3", St(10, 5)}, {"/r/B.mp3", St(20, 6)}, {"/r/b.wav", St(2)}},
                  {{"/r/A.mp3", St(10, 5)}, {"/r/b.wav", St(2)}},
                  {"/r/B.mp3 を削除しました"},
-                 {"/r/a.wav は実行で削除されたため戻せません (/r/A.mp3 は残しました)"},
+                 {"/r/a.wav は変換時に削除されたため、元に戻せません (/r/A.mp3 は残しました)"},
                  2},
         UndoCase{"killed_half_way_a_rename_without_its_done_line_is_undone_if_it_happened",
                  {Rename(0, "/r/a", "/r/A"), Rename(1, "/r/b", "/r/B", ActionState::Begun),
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"/r/A.mp3", St(10, 5)}, {"/r/B.mp3", St(20, 6)}, {"/r/b.wav", St(2)}},
                  {{"/r/A.mp3", St(10, 5)}, {"/r/b.wav", St(2)}},
                  {"/r/B.mp3 を削除しました"},
-                 {"/r/a.wav は実行で削除されたため戻せません (/r/A.mp3 は残しました)"},
+                 {"/r/a.wav は変換時に削除されたため、元に戻せません (/r/A.mp3 は残しました)"},
                  2},
         // Renames are stamped with the recording's size and time: a file that
         // took the new name since is not the run's and is not renamed back.
@@ -286,11 +286,11 @@ TEST(UndoQuestion, NamesTheRunAndWhatTheUndoWillDo) {
   };
   const Case cases[] = {
       {"renames", {Rename(0, "/r/a", "/r/A"), Rename(1, "/r/b", "/r/B"), Rename(2, "/r/c", "/r/C", ActionState::Failed)},
-       "2026-12-15 23:05:12 の実行（2 件のファイル）を元に戻しますか？\n\n名前を変えた録音 2 件を元の名前に戻します。"},
+       "2026-12-15 23:05:12 の変換（ファイル 2 件）を元に戻しますか？\n\n名前を変えた録音 2 件を元の名前に戻します。"},
       {"encodes, one recording deleted",
        {Mp3(0, "/r/A.mp3", St(1)), Delete(0, "/r/a.wav"), Mp3(1, "/r/B.mp3", St(2)),
         Delete(1, "/r/b.wav", ActionState::Failed)},
-       "2026-12-15 23:05:12 の実行（2 件のファイル）を元に戻しますか？\n\n書き出したMP3ファイル 2 件を削除します。"
+       "2026-12-15 23:05:12 の変換（ファイル 2 件）を元に戻しますか？\n\n書き出したMP3ファイル 2 件を削除します。"
        "\n削除された録音 1 件は戻せません（そのMP3ファイルは残します）。"},
   };
   for (const Case& c : cases) {
@@ -704,8 +704,8 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 {"X.mp3", "Y.mp3"},
                 {"X.mp3", "Y.mp3"},
-                {"%/a.wav は実行で削除されたため戻せません (%/X.mp3 は残しました)",
-                 "%/b.wav は実行で削除されたため戻せません (%/Y.mp3 は残しました)"}}),
+                {"%/a.wav は変換時に削除されたため、元に戻せません (%/X.mp3 は残しました)",
+                 "%/b.wav は変換時に削除されたため、元に戻せません (%/Y.mp3 は残しました)"}}),
     [](const testing::TestParamInfo<RunCase>& c) { return std::string(c.param.name); });
 
 // ---- the rows after an undo -----------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "app/main_view.h"
 #include "guide_reader/guide_load.h"
+#include "platform_qt/drop_down_list.h"
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
 #include "gui/recordings/list_rows.h"
@@ -16,8 +17,17 @@ namespace {
 
 void FillHours(const Night& night, MainView& form) {
   form.ComboBox2->clear();
-  for (int h = 0; h < night.Table().HourCount(); ++h) form.ComboBox2->addItem(QString::number(h + 1));
+  // Each hour shows, beside its number, the guide's heading of it (its start
+  // time and programme) in the opened list, and as the box's tooltip while
+  // it is the chosen one.
+  QStringList headings;
+  const TrackTable& table = night.Table();
+  for (int h = 0; h < table.HourCount(); ++h) {
+    form.ComboBox2->addItem(QString::number(h + 1));
+    headings << (static_cast<std::size_t>(h) < table.HourLabel.size() ? FromSjis(table.HourLabel[h]) : QString());
+  }
   form.ComboBox2->setCurrentIndex(0);
+  SetItemNotes(*form.ComboBox2, headings);
 }
 
 }  // namespace
