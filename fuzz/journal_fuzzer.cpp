@@ -10,11 +10,13 @@
 //     whole, as it is now (its size and time), in an item whose recording
 //     is still there; renames back only a file the journal says the run
 //     renamed (with its stamp, where the journal's renames carry stamps),
-//     to the name it had, never over a file; and clears only the leftovers
+//     to the name it had (the no-replace rename refuses a taken name); and
+//     clears only the leftovers
 //     of the run's own MP3 files and copies.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -32,9 +34,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+// A property that does not hold: said with its line, then the crash the
+// fuzzer keeps the input for.
+#define Check(ok)                                                          \
+  do {                                                                     \
+    if (!(ok)) {                                                           \
+      std::fprintf(stderr, "journal_fuzzer: %s does not hold (line %d)\n", \
+                   #ok, __LINE__);                                         \
+      std::abort();                                                        \
+    }                                                                      \
+  } while (false)
 
 bool EndsWith(const std::string& s, std::string_view tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -158,6 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lost.insert(a.item);
 
   for (const World::Call& call : world.calls) {
+    // A remove or rename of a name where no file is changes nothing (the
+    // undo may ask, and hear that it is not there).
+    if (call.what != "clear" && !call.stamp) continue;
     if (call.what == "clear") {
       Check(ownFiles.count(call.a) > 0);
     } else if (call.what == "remove") {
@@ -168,7 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               call.stamp == a.stamp && !lost.count(a.item));
       Check(allowed);
     } else {
-      Check(!call.toExisted);  // never over a file
+      // Asked while a file is at the old name, the rename is refused (the
+      // no-replace rename, which the world plays): nothing is replaced.
+      Check(!call.toExisted || world.files.count(call.b) > 0);
       bool allowed = false;
       for (const ts::JournalAction& a : run.actions)
         allowed = allowed || (a.kind == ts::JournalActionKind::Rename && a.to == call.a && a.file == call.b &&
