@@ -229,8 +229,9 @@ const std::string kJournal =
 
 // Journals edited by hand or damaged, each found at its first line that is
 // not one the program writes; the undo then touches nothing at all, and
-// names the journal and the line. (The fuzzer of the reader found the
-// numbers with a sign, the second outcome and the stamp that overflows.)
+// names the journal and the line. (The reader before these rules took a
+// number with a sign or a space, a second outcome, and a line it could not
+// read it simply passed over; journal_fuzzer keeps trying the rest.)
 TEST(UntrustedJournal, EveryLineIsOneTheProgramWritesOrTheUndoTouchesNothing) {
   struct Case {
     const char* what;
