@@ -19,7 +19,9 @@
 # make test-windows - those tests, the CLI story, the import check of what
 #              ships, the zip and the installer under Wine, headless
 # make fuzz  - every fuzzer of fuzz/ for FUZZ_SECONDS each (default 60), with
-#              inputs up to 1 MB; built with clang in build-fuzz
+#              inputs up to 1 MB; built with clang in build-fuzz. FUZZERS
+#              names the ones to run (default: all), e.g.
+#              make fuzz FUZZERS=journal_fuzzer FUZZ_SECONDS=60
 #
 # Warnings fail the build when CI is set to true (as CI services set it), or
 # with WERROR=ON.
@@ -131,8 +133,10 @@ fuzz: deps
 	@$(FUZZ_BUILD)/fuzz/make_guide_seeds $(FUZZ_BUILD)/corpus/guide_load_fuzzer $(FUZZ_BUILD)/corpus/page_text_fuzzer
 	@$(FUZZ_BUILD)/fuzz/make_wav_seeds $(FUZZ_BUILD)/corpus/wav_encode_fuzzer
 	@$(FUZZ_BUILD)/fuzz/make_settings_seeds $(FUZZ_BUILD)/corpus/settings_fuzzer
+	@$(FUZZ_BUILD)/fuzz/make_journal_seeds $(FUZZ_BUILD)/corpus/journal_fuzzer
 	@failed=""; while read -r name dict; do \
 	  [ -n "$$name" ] || continue; \
+	  [ -z "$(FUZZERS)" ] || case " $(FUZZERS) " in *" $$name "*) ;; *) continue;; esac; \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
 	  seeds=""; [ -d fuzz/corpus/$$name ] && seeds=fuzz/corpus/$$name; \
 	  echo "== $$name: $(FUZZ_SECONDS) s, inputs up to $(FUZZ_MAX_LEN) bytes"; \

@@ -3,7 +3,10 @@
 # mutagen (Debian's python3-mutagen, so run it with /usr/bin/python3).
 # One line per fact, "name<TAB>value", in UTF-8:
 #   version   the ID3v2 version ("2.3.0")
-#   TIT2, TPE1, TSSE   each text frame's texts joined by "/" (missing: no line)
+#   TIT2, TPE1, TSSE, TALB, TPE2, TRCK, TDRC
+#             each text frame's texts joined by "/" (missing: no line); TDRC
+#             is the recording date as mutagen reads it, from ID3v2.3's
+#             TYER and TDAT ("2026-12-15")
 #   frames    the number of ID3 frames
 #   encoder   the encoder named by the Info frame ("LAME 3.100.0+"), empty without one
 #   rate, channels     of the MPEG stream
@@ -17,7 +20,7 @@ out = []
 if f.tags is not None:
     out.append(("version", ".".join(str(n) for n in f.tags.version)))
     out.append(("frames", str(len(f.tags))))
-    for key in ("TIT2", "TPE1", "TSSE"):
+    for key in ("TIT2", "TPE1", "TSSE", "TALB", "TPE2", "TRCK", "TDRC"):
         if key in f.tags:
             out.append((key, "/".join(str(t) for t in f.tags[key].text)))
 out.append(("encoder", getattr(f.info, "encoder_info", "") or ""))

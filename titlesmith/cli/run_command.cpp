@@ -193,6 +193,8 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return 1;
   }
   night.Choose(o.hour - 1, o.rule);
+  // The channel as the guide is named ("401.pdf"), for the tags of the night.
+  night.ChooseChannel(sjis::FromUtf8(PathToUtf8(Utf8ToPath(o.guide).stem())));
   night.RebuildRows();
 
   // The recordings are placed as a drop on the window places them, and

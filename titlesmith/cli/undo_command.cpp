@@ -50,6 +50,9 @@ void PrintList(const std::vector<JournalRun>& runs, std::ostream& out) {
     std::string state;
     if (run.undone) {
       state = "undone";
+    } else if (!run.Trusted()) {
+      state = "cannot be undone: line " + std::to_string(run.faultLine) + " of its journal cannot be read (" +
+              run.fault + ")";
     } else if (RunIsGoing(run)) {
       state = "still going";
     } else {

@@ -84,22 +84,54 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-EncodeResult Fail(EncodeStatus status, unsigned code, std::filesystem::path file, std::string detail) {
+// A failure; reason (the user's words) when the status alone does not say it.
+EncodeResult Fail(EncodeStatus status, unsigned code, std::filesystem::path file, std::string detail,
+                  std::string reason = {}) {
   EncodeResult r;
   r.status = status;
   r.code = code;
   r.file = std::move(file);
   r.detail = std::move(detail);
+  if (reason.empty()) {
+    switch (status) {
+      case EncodeStatus::Ok:
+      case EncodeStatus::Stopped: break;
+      case EncodeStatus::BadSource: reason = "録音ファイルを読めません"; break;
+      case EncodeStatus::CannotWrite:
+        reason = "書き込めません" + (r.detail.empty() ? std::string() : " (" + r.detail + ")");
+        break;
+      case EncodeStatus::CodecRefused:
+        reason = code != kResultOk ? CodecResultMessage(code) : "コーデックが変換を断りました (" + r.detail + ")";
+        break;
+    }
+  }
+  r.reason = std::move(reason);
   return r;
+}
+
+// Why a file cannot be opened for reading, in the user's words.
+std::string CannotOpenText(int code) {
+  switch (code) {
+    case ENOENT: return "録音ファイルがありません";
+    case EACCES:
+    case EPERM: return "録音ファイルを読む権限がありません";
+    case EISDIR: return "フォルダです。録音ファイルではありません";
+    default: return std::string("録音ファイルを開けません (") + std::strerror(code) + ")";
+  }
 }
 
 // Opens a recording and reads its structure up to "data"; the file is left
 // at the first byte of "data". The reader's own reason goes with a failure.
 EncodeResult OpenRecording(const std::filesystem::path& path, File& file, riff::WaveInfo& info) {
   file.reset(OpenFile(path, "rb"));
-  if (!file) return Fail(EncodeStatus::BadSource, 0, path, std::string("cannot be opened: ") + std::strerror(errno));
+  if (!file) {
+    const int code = errno;
+    return Fail(EncodeStatus::BadSource, 0, path, std::string("cannot be opened: ") + std::strerror(code),
+                CannotOpenText(code));
+  }
   const riff::WaveStatus status = riff::ReadWaveInfo(file.get(), info);
-  if (status != riff::WaveStatus::Ok) return Fail(EncodeStatus::BadSource, 0, path, info.problem);
+  if (status != riff::WaveStatus::Ok)
+    return Fail(EncodeStatus::BadSource, 0, path, info.problem, riff::WaveStatusText(status, info));
   if (::fseeko(file.get(), static_cast<off_t>(info.dataOffset), SEEK_SET) != 0)
     return Fail(EncodeStatus::BadSource, 0, path, std::string("cannot be read: ") + std::strerror(errno));
   return {};
@@ -232,6 +264,7 @@ EncodeResult EncodeOpened(std::FILE* in, const std::filesystem::path& source, co
   std::string id3Tag;
   if (id3) {
     std::vector<riff::InfoItem> texts = tags;  // UTF-8 from here on
+    texts.insert(texts.end(), job.id3Frames.begin(), job.id3Frames.end());
     for (riff::InfoItem& item : texts) {
       if (item.id == "INAM" && !job.titleUtf8.empty())
         item.text = job.titleUtf8;
@@ -274,7 +307,8 @@ bool IsTheRecording(const std::filesystem::path& path, const std::filesystem::pa
 }
 
 EncodeResult DestinationIsTheRecording(const std::filesystem::path& destination) {
-  return Fail(EncodeStatus::CannotWrite, 0, destination, "the destination is the recording itself");
+  return Fail(EncodeStatus::CannotWrite, 0, destination, "the destination is the recording itself",
+              "出力先が録音ファイルそのものです");
 }
 
 // The recording resampled into writer, which is left open for its commit.
@@ -317,7 +351,9 @@ EncodeResult EncodeRecording(const EncodeJob& job, const EncodeCallbacks& callba
     return Fail(EncodeStatus::CodecRefused, kResultNotPossible, job.recording,
                 CodecResultMessage(kResultNotPossible) + " (the recording is at " +
                     std::to_string(info.format.nSamplesPerSec) + " Hz, the output at " +
-                    std::to_string(job.format.wfx.nSamplesPerSec) + " Hz, and resampling is off)");
+                    std::to_string(job.format.wfx.nSamplesPerSec) + " Hz, and resampling is off)",
+                CodecResultMessage(kResultNotPossible) + " (録音 " + std::to_string(info.format.nSamplesPerSec) +
+                    " Hz、出力 " + std::to_string(job.format.wfx.nSamplesPerSec) + " Hz)");
   }
   return EncodeOpened(in.get(), job.recording, info, job, callbacks);
 }

@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "encoding/mp3_file.h"
 #include "encoding/output_format.h"
+#include "encoding/riff.h"
 #include "guide_reader/track_table.h"
 #include "recordings/file_names.h"
 
@@ -88,6 +90,10 @@ struct EncodeJob {
   std::string performerUtf8;
   bool resample = false;              // TForm5's CheckBox1: resample PCM at another rate first
   Mp3Form form = Mp3Form::RiffRmp3;   // RIFF "RMP3", or the plain MP3 file with ID3v2 tag and Info frame
+  // The ID3 form only: further frames of the tag after title, performer and
+  // program text (frame id and Shift-JIS text: the night's album, track,
+  // year and date); the RIFF form keeps its three INFO items.
+  std::vector<riff::InfoItem> id3Frames;
 };
 
 enum class EncodeStatus {
@@ -103,6 +109,10 @@ struct EncodeResult {
   unsigned code = 0;          // the codec result behind CodecRefused
   std::filesystem::path file; // the file the failure is about: the recording, the temporary or the destination
   std::string detail;         // for logs (English): the system's text, the reader's or the converter's reason
+  // Why, in the user's words (Japanese, UTF-8): what the run's log line and
+  // the window say of the failure (an empty file, no WAVE file, the sample
+  // rates, a file that cannot be written ...). Empty for Ok and Stopped.
+  std::string reason;
   // Ok, and the encode read all of the audio the recording's file holds:
   // only then may the recording be deleted.
   bool readAll = false;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <system_error>
 
+#include "encoding/codec_encode.h"
 #include "platform/file_open.h"
 #include "platform/path_text.h"
 #include "platform/sjis.h"
@@ -52,8 +53,11 @@ std::string Id3v2TagOfUtf8(const LameLibrary& library, const std::vector<riff::I
   lame_global_flags* gf = f.lame_init();
   if (!gf) return std::string();
   f.id3tag_init(gf);
+  // The three INFO items under their frame names; the night's frames
+  // (album, album artist, track, year, date) come by their own names.
   static constexpr std::pair<std::string_view, const char*> kFrames[] = {
-      {"INAM", "TIT2"}, {"IART", "TPE1"}, {"ISFT", "TSSE"}};
+      {"INAM", "TIT2"}, {"IART", "TPE1"}, {"ISFT", "TSSE"}, {"TALB", "TALB"},
+      {"TPE2", "TPE2"}, {"TRCK", "TRCK"}, {"TYER", "TYER"}, {"TDAT", "TDAT"}};
   for (const riff::InfoItem& item : info) {
     for (const auto& [id, frame] : kFrames) {
       if (item.id != id) continue;
@@ -109,6 +113,16 @@ struct LibraryEncoder::State {
   }
 };
 
+std::string LibraryErrorText(LibraryError error) {
+  switch (error) {
+    case LibraryError::ReadFailed: return "録音ファイルを最後まで読めません";
+    case LibraryError::EncodeFailed: return "MP3 ライブラリがエンコードを断りました";
+    case LibraryError::WriteFailed: return "MP3 ファイルを書き込めません";
+    case LibraryError::None: break;
+  }
+  return "エラー " + std::to_string(static_cast<int>(error));
+}
+
 LibraryEncoder::LibraryEncoder(std::shared_ptr<const LameLibrary> library) : library_(std::move(library)) {}
 
 LibraryEncoder::~LibraryEncoder() = default;
@@ -119,14 +133,17 @@ bool LibraryEncoder::Prepare(const LibraryJob& job) {
   readAll_ = false;
   allFrames_ = 0;
   job_ = job;
-  auto fail = [this](std::string why) {
+  reason_.clear();
+  auto fail = [this](std::string why, std::string reason = {}) {
     error_ = std::move(why);
+    reason_ = std::move(reason);
     state_.reset();
     return false;
   };
   if (!library_ || !library_->Loaded()) {
     const std::string why = library_ ? library_->Error() : std::string();
-    return fail(lame::NotInstalledText() + (why.empty() ? "" : " (" + why + ")"));
+    return fail(lame::NotInstalledText() + (why.empty() ? "" : " (" + why + ")"),
+                codec::CodecResultMessage(codec::kResultNoDriver));
   }
   if (job.bitRate <= 0) return fail("no bit rate");
   if (job.frequency <= 0) return fail("no progress interval");
@@ -134,19 +151,24 @@ bool LibraryEncoder::Prepare(const LibraryJob& job) {
   auto state = std::make_unique<State>();
   state->f = &library_->Fns();
   state->in = OpenFile(job.source, "rb");
-  if (!state->in) return fail("cannot open " + PathToUtf8(job.source) + ": " + std::strerror(errno));
+  if (!state->in) {
+    const int code = errno;
+    return fail("cannot open " + PathToUtf8(job.source) + ": " + std::strerror(code),
+                code == ENOENT ? "録音ファイルがありません" : "録音ファイルを開けません");
+  }
   riff::WaveInfo info;
-  switch (riff::ReadWaveInfo(state->in, info)) {
+  const riff::WaveStatus wave = riff::ReadWaveInfo(state->in, info);
+  switch (wave) {
     case riff::WaveStatus::Ok:
       break;
     case riff::WaveStatus::CannotOpen:
-      return fail("cannot read " + PathToUtf8(job.source));
+      return fail("cannot read " + PathToUtf8(job.source), riff::WaveStatusText(wave, info));
     case riff::WaveStatus::NotRiffWave:
-      return fail("not a RIFF WAVE file");
+      return fail("not a RIFF WAVE file", riff::WaveStatusText(wave, info));
     case riff::WaveStatus::NoFmtFirst:
-      return fail("the WAVE file does not begin with its format");
+      return fail("the WAVE file does not begin with its format", riff::WaveStatusText(wave, info));
     case riff::WaveStatus::NoData:
-      return fail("the WAVE file has no data");
+      return fail("the WAVE file has no data", riff::WaveStatusText(wave, info));
   }
 
   const WaveFormatEx& fmt = info.format;
@@ -154,7 +176,8 @@ bool LibraryEncoder::Prepare(const LibraryJob& job) {
   // An extensible header names its real format in the first two bytes of
   // its sub-format.
   if (tag == kWaveFormatExtensible && info.header.size() >= 26) tag = U16At(info.header, 24);
-  if (fmt.nChannels < 1 || fmt.nChannels > 2) return fail("the library takes one or two channels");
+  if (fmt.nChannels < 1 || fmt.nChannels > 2)
+    return fail("the library takes one or two channels", "モノラルかステレオの録音ではありません");
   if (fmt.nSamplesPerSec == 0 || fmt.nSamplesPerSec > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
     return fail("no sample rate");
   if (fmt.nBlockAlign == 0 || fmt.nBlockAlign % fmt.nChannels != 0) return fail("a block size that does not fit");
@@ -170,7 +193,7 @@ bool LibraryEncoder::Prepare(const LibraryJob& job) {
   } else if (tag == kWaveFormatIeeeFloat && container == 4) {
     state->kind = SampleKind::Float32;
   } else {
-    return fail("not a PCM recording");
+    return fail("not a PCM recording", "PCM の録音ではありません");
   }
   state->channels = fmt.nChannels;
   state->bytesPerFrame = fmt.nBlockAlign;

@@ -34,8 +34,10 @@ using OutputForm = Mp3Form;
 
 // The ID3v2 tag of the plain MP3 form, made by the library's own tag
 // functions (ID3v2.3, texts in UTF-16): "TIT2" from the "INAM" item, "TPE1"
-// from "IART", "TSSE" from "ISFT", each Shift-JIS text turned into Unicode;
-// other items are left out. Empty when the library is not loaded.
+// from "IART", "TSSE" from "ISFT", and the night's frames given by their own
+// names ("TALB", "TPE2", "TRCK", "TYER", "TDAT"), each Shift-JIS text
+// turned into Unicode; other items are left out. Empty when the library is
+// not loaded.
 std::string Id3v2Tag(const LameLibrary& library, const std::vector<riff::InfoItem>& info);
 // The same tag from items whose texts are UTF-8: a text typed by the user
 // is kept whole, whatever Shift-JIS can hold.
@@ -76,6 +78,10 @@ enum class LibraryError : int {
   WriteFailed = 3,   // the destination could not be written or put in place
 };
 
+// An error in the user's words (Japanese, UTF-8): the recording could not
+// be read to its end, the library refused, the file could not be written.
+std::string LibraryErrorText(LibraryError error);
+
 // Called with (frames done, all frames): once with 0 at the start, then
 // every `frequency` frames, and once with all frames after a normal end.
 using ProgressFn = std::function<void(int nowFrames, int allFrames)>;
@@ -108,6 +114,9 @@ class LibraryEncoder {
   // then may the recording be deleted.
   bool ReadAll() const { return readAll_; }
   const std::string& Error() const { return error_; }
+  // Why, in the user's words (Japanese, UTF-8), where the recording is the
+  // cause (none there, no WAVE file, no PCM ...); otherwise Error().
+  const std::string& Reason() const { return reason_.empty() ? error_ : reason_; }
   // The number of MPEG frames the encode reports as its whole (valid after
   // Prepare).
   int AllFrames() const { return allFrames_; }
@@ -122,6 +131,7 @@ class LibraryEncoder {
   bool dataIsAll_ = false;
   bool readAll_ = false;
   std::string error_;
+  std::string reason_;
 };
 
 }  // namespace ts::mp3lib

@@ -101,6 +101,7 @@ WaveStatus Stop(WaveInfo& info, WaveStatus status, std::string problem) {
 WaveStatus Read(Source& in, WaveInfo& info) {
   info = WaveInfo{};
   const std::uint64_t length = in.Length();
+  info.fileLength = length;
   unsigned char head[12];
   if (in.ReadAt(0, head, 12) != 12)
     return Stop(info, WaveStatus::NotRiffWave,
@@ -163,6 +164,18 @@ void PutU32(unsigned char* p, std::uint32_t v) {
 bool IsFourCC(std::string_view id) { return id.size() == 4; }
 
 }  // namespace
+
+std::string WaveStatusText(WaveStatus status, const WaveInfo& info) {
+  switch (status) {
+    case WaveStatus::Ok: return {};
+    case WaveStatus::CannotOpen: return "録音ファイルを開けません";
+    case WaveStatus::NotRiffWave:
+      return info.fileLength == 0 ? "空のファイルです (0 バイト)" : "WAVE ファイルではありません";
+    case WaveStatus::NoFmtFirst: return "WAVE ファイルの形式 (fmt チャンク) が読めません";
+    case WaveStatus::NoData: return "WAVE ファイルに音声 (data チャンク) がありません";
+  }
+  return {};
+}
 
 WaveStatus ReadWaveInfo(std::FILE* in, WaveInfo& info) {
   if (!in) {

@@ -50,7 +50,12 @@ struct WaveInfo {
   // Why the reading stopped short, in words (English, for logs and the
   // command line); empty when it found "data".
   std::string problem;
+  std::uint64_t fileLength = 0;  // the file's length in bytes, as read
 };
+
+// Why a recording could not be read, in the user's words (Japanese, UTF-8):
+// an empty file, no WAVE file, no format or no audio; empty for Ok.
+std::string WaveStatusText(WaveStatus status, const WaveInfo& info);
 
 // The largest "fmt " chunk taken: an 18-byte header with the longest
 // extension its 16-bit cbSize can announce.

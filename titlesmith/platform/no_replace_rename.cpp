@@ -18,6 +18,7 @@ namespace {
 
 bool Failed(int code, std::string* error) {
   if (error) *error = std::strerror(code);
+  errno = code;
   return false;
 }
 

@@ -10,7 +10,8 @@ namespace ts {
 
 // Moves from to to. False when to exists (of any kind), when from is missing,
 // or when the file system refuses the move; error then holds the system's
-// reason. Uses renameat2 with RENAME_NOREPLACE; where the file system lacks
+// reason, and errno its code as the C library gives it (EEXIST, ENOENT,
+// ENAMETOOLONG, EACCES ...: on Windows the system's error made one of them). Uses renameat2 with RENAME_NOREPLACE; where the file system lacks
 // that flag, a hard link to the new name followed by the removal of the old
 // one (the link, too, refuses an existing name).
 bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cerrno>
 #include <optional>
 #include <random>
 #include <string>
@@ -13,7 +14,9 @@ namespace ts {
 namespace {
 
 bool Failed(std::string* error) {
-  if (error) *error = win::MessageOf(::GetLastError());
+  const DWORD code = ::GetLastError();
+  if (error) *error = win::MessageOf(code);
+  errno = win::ErrnoOf(code);
   return false;
 }
 

@@ -74,6 +74,11 @@ std::u16string ToUtf16(std::string_view sjis) {
 
 namespace {
 
+// Typed text for which the best fit has nothing: the full-width "？" that a
+// "?" of the guide's texts becomes too. A one-byte "?" cannot be part of a
+// Windows file name.
+constexpr std::string_view kNoBestFit = "\x81\x48";
+
 std::string FromUtf16With(std::u16string_view text, bool bestFit) {
   std::string out;
   out.reserve(text.size() * 2);
@@ -88,10 +93,12 @@ std::string FromUtf16With(std::u16string_view text, bool bestFit) {
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
       units = 2;
     if (units != 1 || !codepage::Encode(u, out)) {
-      if (const std::string_view fit = bestFit && units == 1 ? BestFit(u) : std::string_view(); !fit.empty())
+      if (!bestFit)
+        out.push_back('?');  // what the ANSI functions put for a character code page 932 lacks
+      else if (const std::string_view fit = units == 1 ? BestFit(u) : std::string_view(); !fit.empty())
         out += fit;
       else
-        out.push_back('?');  // what the ANSI functions put for a character code page 932 lacks
+        out += kNoBestFit;
     }
     i += units;
   }

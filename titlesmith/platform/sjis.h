@@ -47,9 +47,11 @@ std::string ToUtf8(std::string_view sjis);
 std::string FromUtf16(std::u16string_view text);
 std::string FromUtf8(std::string_view utf8);
 
-// Text the user typed for a name (the edit dialog, the separator and
-// extension fields): a character code page 932 cannot hold is written by
-// Windows' best fit when it has one (é as e, « as ≪, ゔ as ヴ), else '?'.
+// Text the user typed (the edit dialog, the separator and extension fields,
+// titles and performers given to the command line): a character code page
+// 932 cannot hold is written by Windows' best fit when it has one (é as e,
+// « as ≪, ゔ as ヴ), else as the full-width "？" (a one-byte '?' cannot be
+// part of a Windows file name).
 // Everything code page 932 holds converts as above.
 std::string FromUtf16BestFit(std::u16string_view text);
 std::string FromUtf8BestFit(std::string_view utf8);
@@ -60,7 +62,7 @@ std::string_view BestFit(char32_t c);
 
 // A character of a typed text that code page 932 does not hold as it is:
 // the character and what the best fit writes for it ("é" and "e", "🎵" and
-// "?"), both UTF-8.
+// "？"), both UTF-8.
 struct LostCharacter {
   std::string text;
   std::string writtenAs;

@@ -153,7 +153,8 @@ void TGogoTea::StartEncode() {
     case _FORMAT_OF_RIFF_WAVE: throw GogoTeaError("the RIFF WAVE form is not written");
   }
   auto encoder = std::make_shared<mp3lib::LibraryEncoder>(Library());
-  if (!encoder->Prepare(job)) throw GogoTeaError(encoder->Error());
+  // The recording's problem in the user's words, else the library's.
+  if (!encoder->Prepare(job)) throw GogoTeaError(encoder->Reason());
 
   auto stop = std::make_shared<std::atomic<bool>>(false);
   stop_ = stop;

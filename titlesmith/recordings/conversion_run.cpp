@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <exception>
 #include <mutex>
 #include <set>
@@ -12,6 +14,7 @@
 
 #include "encoding/codec_encode.h"
 #include "encoding/mp3_library.h"
+#include "platform/local_time.h"
 #include "platform/no_replace_rename.h"
 #include "platform/path_text.h"
 #include "platform/sjis.h"
@@ -51,9 +54,9 @@ ItemOutcome WorkItem(const RunItem& item, const RunSettings& settings, RunEncode
   try {
     return settings.encode ? EncodeItem(item, settings, encoder, journal) : RenameItem(item, journal);
   } catch (const std::exception& e) {
-    return {false, settings.encode ? EncodeFailedLine(item) : RenameFailedLine(item), {e.what()}};
+    return {false, settings.encode ? EncodeFailedLine(item, e.what()) : RenameFailedLine(item, e.what()), {e.what()}, e.what()};
   } catch (...) {
-    return {false, settings.encode ? EncodeFailedLine(item) : RenameFailedLine(item), {"unknown error"}};
+    return {false, settings.encode ? EncodeFailedLine(item) : RenameFailedLine(item), {"unknown error"}, {}};
   }
 }
 
@@ -178,27 +181,75 @@ std::vector<RunItem> RunItems(const TrackTable& table, int hour, const Recording
   return items;
 }
 
+namespace {
+
+// The local date of the run's earliest recording ("2026-12-15"): a night's
+// recordings are written from the evening on, past midnight too, and the
+// first of them tells the evening. Today when no recording can be read.
+std::string NightDate(const std::vector<RunItem>& items) {
+  std::optional<std::time_t> earliest;
+  for (const RunItem& item : items) {
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(item.source, ec);
+    if (ec) continue;
+    const std::time_t t = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(written)));
+    if (!earliest || t < *earliest) earliest = t;
+  }
+  const std::optional<std::tm> day = LocalCalendar(earliest.value_or(std::time(nullptr)));
+  if (!day) return {};
+  auto two = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+  return std::to_string(day->tm_year + 1900) + "-" + two(day->tm_mon + 1) + "-" + two(day->tm_mday);
+}
+
+void TagTheNight(std::vector<RunItem>& items, const std::string& channel) {
+  NightTags night;
+  night.date = NightDate(items);
+  night.album = channel.empty() ? night.date : channel + " " + night.date;
+  night.albumArtist = channel.empty() ? std::string("Kirivox") : "Kirivox " + channel;
+  night.places = static_cast<int>(items.size());
+  for (RunItem& item : items) {
+    ++night.place;
+    item.night = night;
+  }
+}
+
+}  // namespace
+
+std::vector<riff::InfoItem> NightTagFrames(const NightTags& night) {
+  std::vector<riff::InfoItem> frames;
+  if (!night.album.empty()) frames.push_back({"TALB", night.album});
+  if (!night.albumArtist.empty()) frames.push_back({"TPE2", night.albumArtist});
+  if (night.place > 0) frames.push_back({"TRCK", std::to_string(night.place) + "/" + std::to_string(night.places)});
+  // ID3v2.3 keeps the year and the day apart: "YYYY", then "DDMM".
+  if (night.date.size() == 10) {
+    frames.push_back({"TYER", night.date.substr(0, 4)});
+    frames.push_back({"TDAT", night.date.substr(8, 2) + night.date.substr(5, 2)});
+  }
+  return frames;
+}
+
 std::vector<RunItem> PlanRun(const TrackTable& table, int hour, const RecordingRows& rows,
-                             const RunSettings& settings) {
+                             const RunSettings& settings, const std::string& channel) {
   std::vector<RunItem> items = RunItems(table, hour, rows);
+  TagTheNight(items, channel);
   std::set<std::filesystem::path> recordings;
   for (const RunItem& item : items) recordings.insert(FileKey(item.source));
   std::set<std::filesystem::path> claimed;
   for (RunItem& item : items) {
     item.target = TargetOf(item, table, settings);
     const std::filesystem::path key = FileKey(item.target);
-    const std::string head = PathToUtf8(item.source) + " -> " + PathToUtf8(item.target) + " に失敗";
     if (!settings.encode) {
       // A rename never replaces anything, so the second of two rows with one
       // name (a song the guide plays twice) could only fail: it is refused
       // here, with its reason, before anything is touched.
-      if (!claimed.insert(key).second) item.refusal = head + " (この変換で先に書き出すファイルと同じ名前です)";
+      if (!claimed.insert(key).second) item.refusal = RenameFailedLine(item, "この変換で先に書き出すファイルと同じ名前です");
       continue;
     }
     if (recordings.count(key)) {
-      item.refusal = head + " (この変換の録音ファイルと同じ名前です)";
+      item.refusal = RenameFailedLine(item, "この変換の録音ファイルと同じ名前です");
     } else if (!claimed.insert(key).second) {
-      item.refusal = head + " (この変換で先に書き出すファイルと同じ名前です)";
+      item.refusal = RenameFailedLine(item, "この変換で先に書き出すファイルと同じ名前です");
     }
   }
   return items;
@@ -220,22 +271,37 @@ codec::EncodeJob CodecJobOf(const RunItem& item, const RunSettings& settings) {
   job.performer = item.performer;
   job.resample = settings.resample;
   job.form = settings.form;
+  // The RIFF form keeps its three INFO items; the ID3 form tags the night.
+  if (settings.form == Mp3Form::Id3Mp3) job.id3Frames = NightTagFrames(item.night);
   return job;
 }
 
 mp3lib::LibraryJob LibraryJobOf(const RunItem& item, const RunSettings& settings) {
-  return mp3lib::LibraryJobFor(item.source, item.target, item.title, item.performer, settings.format, settings.form);
+  mp3lib::LibraryJob job =
+      mp3lib::LibraryJobFor(item.source, item.target, item.title, item.performer, settings.format, settings.form);
+  if (settings.form == Mp3Form::Id3Mp3) {
+    const std::vector<riff::InfoItem> frames = NightTagFrames(item.night);
+    job.info.insert(job.info.end(), frames.begin(), frames.end());
+  }
+  return job;
 }
 
-std::string RenameFailedLine(const RunItem& item) {
-  return PathToUtf8(item.source) + " -> " + PathToUtf8(item.target) + " に失敗";
+std::string RenameFailedLine(const RunItem& item, const std::string& reason) {
+  const std::string line = PathToUtf8(item.source) + " -> " + PathToUtf8(item.target) + " に失敗";
+  return reason.empty() ? line : line + " (" + reason + ")";
 }
 
 // The failure of an encode names the row (its folder and new name), as the
-// window has always said it; the file the encode was to write is
-// item.target.
-std::string EncodeFailedLine(const RunItem& item) {
-  return PathToUtf8(item.folder) + sjis::ToUtf8(item.rowText) + " のエンコードに失敗";
+// window has always said it, then the recording it read (its path as the
+// file system has it) and why: the row's name alone names no file that is
+// there.
+std::string EncodeFailedLine(const RunItem& item, const std::string& why) {
+  return PathToUtf8(item.folder) + sjis::ToUtf8(item.rowText) + " のエンコードに失敗 (録音 " +
+         PathToUtf8(item.source) + (why.empty() ? ")" : ": " + why + ")");
+}
+
+std::string MessageAboutRecording(const RunItem& item, const std::string& message) {
+  return message + "\n(録音 " + PathToUtf8(item.source) + ")";
 }
 
 std::string PlannedLine(const RunItem& item) { return PathToUtf8(item.source) + " -> " + PathToUtf8(item.target); }
@@ -244,7 +310,7 @@ std::string ItemReportLine(const RunItem& item, const ItemOutcome& outcome) {
   if (outcome.ok) return PlannedLine(item);
   if (!outcome.logLine.empty()) return outcome.logLine;
   // The library path logs nothing in the window (its message box says it).
-  return PathToUtf8(item.target) + " のエンコードに失敗";
+  return EncodeFailedLine(item, outcome.why);
 }
 
 namespace {
@@ -260,13 +326,44 @@ void NoteAfter(RunJournal* journal, int action, bool done) {
 
 }  // namespace
 
+std::string RenameFailureReason(const RunItem& item, int code, const std::string& systemText) {
+  std::error_code ec;
+  switch (code) {
+    case EEXIST:
+    case ENOTEMPTY:
+      return "同じ名前のファイルがあります";
+    case ENAMETOOLONG:
+      return "名前がファイルシステムには長すぎます";
+    case ENOENT:
+      if (!std::filesystem::exists(std::filesystem::symlink_status(item.source, ec))) return "録音ファイルがありません";
+      return "フォルダ " + PathToUtf8(item.target.parent_path()) + " がありません";
+    case ENOTDIR:
+      return "フォルダでないものがパスの途中にあります";
+    case EACCES:
+    case EPERM:
+      return "名前を変える権限がありません";
+    case EROFS:
+      return "読み取り専用の場所です";
+    case ENOSPC:
+      return "ディスクがいっぱいです";
+    case EXDEV:
+      return "別のドライブへは移せません";
+    case EINVAL:
+      return "ファイルシステムがこの名前を受け付けません";
+    default:
+      return systemText.empty() ? "エラー " + std::to_string(code) : systemText;
+  }
+}
+
 ItemOutcome RenameItem(const RunItem& item, RunJournal* journal) {
   if (!item.refusal.empty()) return {false, item.refusal, {}};  // not renamed: the recording stays
   const int action = NoteBefore(journal, item, JournalActionKind::Rename, item.source, item.target);
-  const bool renamed = RenameNoReplace(item.source, item.target);
+  std::string systemText;
+  const bool renamed = RenameNoReplace(item.source, item.target, &systemText);
+  const int code = errno;  // read before the journal's note can change it
   NoteAfter(journal, action, renamed);
   if (renamed) return {true, {}, {}};
-  return {false, RenameFailedLine(item), {}};
+  return {false, RenameFailedLine(item, RenameFailureReason(item, code, systemText)), {}};
 }
 
 ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEncoder& encoder, RunJournal* journal) {
@@ -284,7 +381,7 @@ ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEnco
   try {
     if (settings.path == EncodePath::Codec) {
       encoded = encoder.EncodeCodec(item, settings, outcome.messages);
-      if (!encoded.ok) outcome.logLine = EncodeFailedLine(item);
+      if (!encoded.ok) outcome.logLine = EncodeFailedLine(item, encoded.why);
     } else {
       encoded = encoder.EncodeLibrary(item, settings, outcome.messages);
     }
@@ -295,6 +392,7 @@ ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEnco
     throw;
   }
   outcome.ok = encoded.ok;
+  if (!encoded.ok) outcome.why = encoded.why;
   NoteAfter(journal, written, outcome.ok);
   // A recording that holds audio its encode did not read is kept.
   if (encoded.ok && encoded.readAll && settings.deleteSource) {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "encoding/codec_encode.h"
@@ -48,6 +49,20 @@ struct RunSettings {
   Mp3Form form = Mp3Form::RiffRmp3;      // the file form of both paths
 };
 
+// What the ID3 form says of the night a run's recordings come from.
+struct NightTags {
+  std::string album;        // Shift-JIS: the channel as the guide is named ("401") and the date
+  std::string albumArtist;  // Shift-JIS: "Kirivox" and the channel
+  std::string date;         // "2026-12-15": the local date of the run's earliest recording
+  int place = 0;            // the item's place in the run, from 1
+  int places = 0;           // the run's items
+};
+
+// The night's tags as frames of the ID3v2 tag (frame id and Shift-JIS
+// text): "TALB", "TPE2", "TRCK" ("n/N"), "TYER" ("2026") and "TDAT"
+// ("1512", day and month); none that has no value.
+std::vector<riff::InfoItem> NightTagFrames(const NightTags& night);
+
 // One item of a run: a checked row with its recording.
 struct RunItem {
   int row = 0;
@@ -60,6 +75,10 @@ struct RunItem {
   // Set by PlanRun:
   std::filesystem::path target;  // where the item's file goes (rename target or MP3 file): the one name of its output
   std::string refusal;           // UTF-8 log line when the item must not run (its output is claimed)
+  // The night, as the ID3 form tags it (PlanRun), so that a player's library
+  // keeps the run's files together and in order: the same album, album
+  // artist and date for every item of one run, and the item's place in it.
+  NightTags night;
 };
 
 // What an encoder shows the user about one item, UTF-8. The window's
@@ -69,8 +88,11 @@ using ItemMessages = std::vector<std::string>;
 
 // What an encoder reports of one item.
 struct Encoded {
+  Encoded() = default;
+  Encoded(bool isOk, bool all, std::string reason = {}) : ok(isOk), readAll(all), why(std::move(reason)) {}
   bool ok = false;       // the MP3 file is complete
   bool readAll = false;  // and the encode read all of the audio the recording's file holds
+  std::string why;       // a failure's reason in the user's words (UTF-8); empty when none is known
 };
 
 // The encoders as the run uses them. With several workers they are called
@@ -110,8 +132,10 @@ std::vector<RunItem> RunItems(const TrackTable& table, int hour, const Recording
 // its output; an encode item whose output is a recording of this run, or
 // any item whose output an earlier item claimed, gets a refusal and is not
 // encoded or renamed.
+// channel is the chosen channel as the channel list shows it (Shift-JIS),
+// for the night's tags; empty when none is chosen.
 std::vector<RunItem> PlanRun(const TrackTable& table, int hour, const RecordingRows& rows,
-                             const RunSettings& settings);
+                             const RunSettings& settings, const std::string& channel = {});
 
 // Where an item's file goes, the one rule every output is named by:
 //   rename:       folder + row text
@@ -121,16 +145,32 @@ std::filesystem::path TargetOf(const RunItem& item, const TrackTable& table, con
 
 // The run's texts, UTF-8, paths whole: what the window's error log and
 // titlesmith-cli show; each names item.target.
-std::string RenameFailedLine(const RunItem& item);   // old path + " -> " + target + " に失敗"
-std::string EncodeFailedLine(const RunItem& item);   // target + " のエンコードに失敗"
+// old path + " -> " + target + " に失敗", then the reason in brackets when
+// one is given: " (名前がファイルシステムには長すぎます)".
+std::string RenameFailedLine(const RunItem& item, const std::string& reason = {});
+// Why a rename failed, in the log's words, from the system's error code
+// (errno after RenameNoReplace) and its text (used for a code without words
+// of ours): a file of that name, a name too long, a missing folder or
+// recording, no right to do it ...
+std::string RenameFailureReason(const RunItem& item, int code, const std::string& systemText);
+// folder + row text + " のエンコードに失敗", then the recording the encode
+// read and the reason: " (録音 /rec/empty.wav: 空のファイルです (0 バイト))".
+std::string EncodeFailedLine(const RunItem& item, const std::string& why = {});
+// A message an encoder shows in the window about an item, with the
+// recording it is about: the message, then "\n(録音 /rec/take.wav)".
+std::string MessageAboutRecording(const RunItem& item, const std::string& message);
 const std::string& RunSucceededLine();               // "変換は全て正常に終了しました"
 const std::string& RunFailedText();                  // "エラーがありました"
 
 // What happened to one item.
 struct ItemOutcome {
+  ItemOutcome() = default;
+  ItemOutcome(bool isOk, std::string line, ItemMessages said = {}, std::string reason = {})
+      : ok(isOk), logLine(std::move(line)), messages(std::move(said)), why(std::move(reason)) {}
   bool ok = false;
   std::string logLine;    // UTF-8; empty when nothing is logged for it
   ItemMessages messages;  // what its encoder (or an exception) said
+  std::string why;        // a failed encode's reason (Encoded::why)
 };
 
 // Renames one item (unless it was refused), never replacing an existing file.
@@ -144,8 +184,8 @@ ItemOutcome EncodeItem(const RunItem& item, const RunSettings& settings, RunEnco
 
 // One line per item for a caller that reports every item (titlesmith-cli):
 // "old -> new" after a success, else the log line, or for a library failure
-// (which logs nothing in the window) the output named as failed
-// (EncodeFailedLine).
+// (which logs nothing in the window) the line the codec path logs
+// (EncodeFailedLine, with the recording and the reason).
 std::string ItemReportLine(const RunItem& item, const ItemOutcome& outcome);
 // "old -> new": the line of a planned or successful item.
 std::string PlannedLine(const RunItem& item);

@@ -98,7 +98,7 @@ std::optional<int> Night::RowWithoutRecording() const {
 }
 
 std::vector<RunItem> Night::Plan(const RunSettings& settings) const {
-  return PlanRun(table_, hour_, *rows_, settings);
+  return PlanRun(table_, hour_, *rows_, settings, channel_);
 }
 
 RunResult Night::Run(const std::vector<RunItem>& items, const RunSettings& settings, RunEncoder& encoder,

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 #include "platform/file_lock.h"
@@ -143,13 +143,6 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
-template <typename T>
-bool Number(const std::string& text, T& into) {
-  if (text.empty()) return false;
-  std::istringstream in(text);
-  in >> into;
-  return in && in.peek() == std::char_traits<char>::eof();
-}
 
 const char* KindWord(JournalActionKind kind) {
   switch (kind) {
@@ -355,7 +348,9 @@ std::optional<std::string> FileBytes(const fs::path& file) {
   if (!in) return std::nullopt;
   std::string text;
   char block[1 << 14];
-  for (std::size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) text.append(block, n);
+  // A file larger than any journal is read only so far as to know it.
+  for (std::size_t n; text.size() <= kMaxJournalBytes && (n = std::fread(block, 1, sizeof block, in)) > 0;)
+    text.append(block, n);
   const bool whole = std::ferror(in) == 0;
   std::fclose(in);
   if (!whole) return std::nullopt;
@@ -364,83 +359,238 @@ std::optional<std::string> FileBytes(const fs::path& file) {
 
 }  // namespace
 
-std::optional<JournalRun> ReadJournal(const fs::path& file) {
-  const std::optional<std::string> bytes = FileBytes(file);
-  if (!bytes) return std::nullopt;
-  const std::string& text = *bytes;
+namespace {
+
+// What an undo appends to a line it finds cut short before it writes on:
+// the line then ends in a field of its own that no line of ours has, and
+// is read as what it is, half a note.
+constexpr std::string_view kCutMark = "\t#cut";
+
+// A number as the journal writes it: decimal digits, nothing else (no sign,
+// no space, no "+"), and one that fits T.
+template <typename T>
+bool Digits(const std::string& text, T& into) {
+  if (text.empty() || text.size() > 19) return false;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');  // 19 digits fit in 64 bits
+  }
+  if (value > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return false;
+  into = static_cast<T>(value);
+  return true;
+}
+
+// A file's modification time: digits, after a "-" for one before 1970.
+bool TimeDigits(const std::string& text, std::int64_t& into) {
+  const bool negative = !text.empty() && text[0] == '-';
+  std::int64_t value = 0;
+  if (!Digits(negative ? text.substr(1) : text, value)) return false;
+  into = negative ? -value : value;
+  return true;
+}
+
+bool EndsWith(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Reads the lines of one journal, each checked against what the writer
+// writes; the first that does not hold stops the reading with its reason.
+class JournalReader {
+ public:
+  explicit JournalReader(JournalRun& run) : run_(run) {}
+
+  // False with why when the line cannot be trusted.
+  bool Line(const std::string& line, std::string& why) {
+    if (line.find('\r') != std::string::npos || line.find('\0') != std::string::npos) {
+      why = "行の中に改行や NUL の文字があります";
+      return false;
+    }
+    const std::vector<std::string> f = Fields(line);
+    const std::string& what = f[0];
+    if (what == "started") return Started(f, why);
+    if (!started_) return Bad(why, "「started」の行がありません");
+    if (what == "action" || what == "done" || what == "failed" || what == "temporary" || what == "end") {
+      if (ended_ || undoSeen_) return Bad(why, "変換の終わりの後に変換の行があります");
+      if (what == "action") return Action(f, why);
+      if (what == "done" || what == "failed") return Outcome(f, what == "done", why);
+      if (what == "temporary") return Temporary(f, why);
+      if (f.size() != 1) return Bad(why, "「end」の行の形が違います");
+      ended_ = true;
+      run_.ended = true;
+      return true;
+    }
+    if (run_.undone) return Bad(why, "元に戻した印の後に行があります");
+    if (what == "undoing") {
+      if (f.size() != 3 || !Digits(f[1], seconds_)) return Bad(why, "「undoing」の行の形が違います");
+      undoSeen_ = true;
+      run_.undoNotes.clear();  // an undo cut off before its end: its notes no longer count
+      return true;
+    }
+    if (what == "reverted") {
+      JournalAction* a = nullptr;
+      if (f.size() != 2 || !(a = Find(f[1]))) return Bad(why, "「reverted」の行が記録にない処理を指しています");
+      if (!undoSeen_) return Bad(why, "「undoing」の前に「reverted」の行があります");
+      if (a->state == ActionState::Failed) return Bad(why, "失敗した処理に「reverted」の行があります");
+      a->reverted = true;
+      return true;
+    }
+    if (what == "kept") {
+      const std::optional<std::string> note = f.size() == 2 ? UnescapeText(f[1]) : std::nullopt;
+      if (!note || !undoSeen_) return Bad(why, "「kept」の行の形が違います");
+      run_.undoNotes.push_back(*note);
+      return true;
+    }
+    if (what == "undone") {
+      if (f.size() != 3 || !Digits(f[1], seconds_) || !undoSeen_) return Bad(why, "「undone」の行の形が違います");
+      run_.undone = true;
+      run_.undoneText = f[2];
+      return true;
+    }
+    return Bad(why, "知らない種類の行です");
+  }
+
+ private:
+  static bool Bad(std::string& why, std::string text) {
+    why = std::move(text);
+    return false;
+  }
+
+  // An absolute path, whole: a relative one names another file wherever the
+  // undo runs.
+  static std::optional<fs::path> PathField(const std::string& field) {
+    const std::optional<fs::path> p = Unescape(field);
+    if (!p || p->empty() || !p->is_absolute()) return std::nullopt;
+    return p;
+  }
+
+  JournalAction* Find(const std::string& number) {
+    int n = 0;
+    if (!Digits(number, n) || n < 1 || n > static_cast<int>(run_.actions.size())) return nullptr;
+    return &run_.actions[static_cast<std::size_t>(n - 1)];  // numbered from 1 in order
+  }
+
+  bool Started(const std::vector<std::string>& f, std::string& why) {
+    long long seconds = 0;
+    if (started_ || f.size() != 4 || !Digits(f[1], seconds)) return Bad(why, "「started」の行の形が違います");
+    started_ = true;
+    run_.started = static_cast<std::time_t>(seconds);
+    run_.startedText = f[2];
+    run_.runner = f[3];
+    return true;
+  }
+
+  bool Action(const std::vector<std::string>& f, std::string& why) {
+    JournalAction a;
+    if (f.size() < 5 || !Digits(f[1], a.number) || !Digits(f[2], a.item))
+      return Bad(why, "「action」の行の形が違います");
+    // The writer numbers its actions 1, 2, 3 ... in the order it notes them.
+    if (a.number != static_cast<int>(run_.actions.size()) + 1) return Bad(why, "処理の番号が順に続いていません");
+    const std::optional<fs::path> file = PathField(f[4]);
+    if (!file) return Bad(why, "ファイルのパスが読めないか、絶対パスではありません");
+    a.file = *file;
+    if (f[3] == "rename" && (f.size() == 6 || f.size() == 8)) {
+      const std::optional<fs::path> to = PathField(f[5]);
+      if (!to) return Bad(why, "ファイルのパスが読めないか、絶対パスではありません");
+      a.kind = JournalActionKind::Rename;
+      a.to = *to;
+      if (f.size() == 8) {
+        FileStamp stamp;
+        if (!Digits(f[6], stamp.size) || !TimeDigits(f[7], stamp.modifiedNs))
+          return Bad(why, "録音の大きさと時刻が読めません");
+        a.stamp = stamp;
+        run_.stampedRenames = true;
+      }
+    } else if (f[3] == "mp3" && f.size() == 6) {
+      if (f[5] != "new" && f[5] != "replaces") return Bad(why, "「mp3」の行の形が違います");
+      // The run writes MP3 files only under names ending in ".mp3".
+      if (!EndsWith(PathToUtf8(a.file.filename()), ".mp3")) return Bad(why, "MP3ファイルの名前ではありません");
+      a.kind = JournalActionKind::Mp3;
+      a.replaced = f[5] == "replaces";
+    } else if (f[3] == "delete" && f.size() == 5) {
+      a.kind = JournalActionKind::Delete;
+    } else {
+      return Bad(why, "「action」の行の形が違います");
+    }
+    run_.actions.push_back(std::move(a));
+    return true;
+  }
+
+  bool Outcome(const std::vector<std::string>& f, bool done, std::string& why) {
+    JournalAction* a = f.size() >= 2 ? Find(f[1]) : nullptr;
+    if (!a) return Bad(why, "記録にない処理の結果です");
+    if (a->state != ActionState::Begun) return Bad(why, "処理の結果が二度書かれています");
+    if (!done) {
+      if (f.size() != 2) return Bad(why, "「failed」の行の形が違います");
+      a->state = ActionState::Failed;
+      return true;
+    }
+    // Only an MP3 file's "done" carries the file as the run left it.
+    if (f.size() == 4 && a->kind == JournalActionKind::Mp3) {
+      FileStamp stamp;
+      if (!Digits(f[2], stamp.size) || !TimeDigits(f[3], stamp.modifiedNs))
+        return Bad(why, "MP3ファイルの大きさと時刻が読めません");
+      a->stamp = stamp;
+    } else if (f.size() != 2) {
+      return Bad(why, "「done」の行の形が違います");
+    }
+    a->state = ActionState::Done;
+    return true;
+  }
+
+  bool Temporary(const std::vector<std::string>& f, std::string& why) {
+    int item = 0;
+    const std::optional<fs::path> path = f.size() == 3 && Digits(f[1], item) ? PathField(f[2]) : std::nullopt;
+    // The resampled copy of a recording: its name with ".tmp.wav".
+    if (!path || !EndsWith(PathToUtf8(path->filename()), ".tmp.wav")) return Bad(why, "「temporary」の行の形が違います");
+    run_.temporaries.push_back(*path);
+    return true;
+  }
+
+  JournalRun& run_;
+  bool started_ = false;
+  bool ended_ = false;
+  bool undoSeen_ = false;
+  long long seconds_ = 0;
+};
+
+}  // namespace
+
+std::optional<JournalRun> ReadJournalBytes(std::string_view text, const fs::path& file) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find('\n', start);
     if (end == std::string::npos) break;  // a line cut short by a kill: not noted
-    lines.push_back(text.substr(start, end - start));
+    lines.emplace_back(text.substr(start, end - start));
     start = end + 1;
   }
-  if (lines.empty() || lines[0] != kFirstLine) return std::nullopt;
+  // Nothing whole: a run stopped (by a full disk) before its first line.
+  if (lines.empty()) return std::nullopt;
 
   JournalRun run;
   run.file = file;
-  auto find = [&run](const std::string& number) -> JournalAction* {
-    int n = 0;
-    if (!Number(number, n)) return nullptr;
-    for (JournalAction& a : run.actions)
-      if (a.number == n) return &a;
-    return nullptr;
+  auto fault = [&run](std::size_t line, std::string why) {
+    run.faultLine = line;
+    run.fault = std::move(why);
+    return run;
   };
+  if (text.size() > kMaxJournalBytes) return fault(1, "実行の記録としては大きすぎます");
+  if (lines[0] != kFirstLine) return fault(1, "実行の記録の最初の行ではありません");
+  JournalReader reader(run);
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::vector<std::string> f = Fields(lines[i]);
-    const std::string& what = f[0];
-    if (what == "started" && f.size() >= 4) {
-      long long seconds = 0;
-      if (Number(f[1], seconds)) run.started = static_cast<std::time_t>(seconds);
-      run.startedText = f[2];
-      run.runner = f[3];
-    } else if (what == "action" && f.size() >= 5) {
-      JournalAction a;
-      if (!Number(f[1], a.number) || !Number(f[2], a.item)) continue;
-      const auto path = Unescape(f[4]);
-      if (!path) continue;
-      a.file = *path;
-      if (f[3] == "rename" && f.size() >= 6) {
-        const auto to = Unescape(f[5]);
-        if (!to) continue;
-        a.kind = JournalActionKind::Rename;
-        a.to = *to;
-        FileStamp stamp;
-        if (f.size() >= 8 && Number(f[6], stamp.size) && Number(f[7], stamp.modifiedNs)) a.stamp = stamp;
-      } else if (f[3] == "mp3" && f.size() >= 6) {
-        a.kind = JournalActionKind::Mp3;
-        a.replaced = f[5] == "replaces";
-      } else if (f[3] == "delete") {
-        a.kind = JournalActionKind::Delete;
-      } else {
-        continue;
-      }
-      run.actions.push_back(std::move(a));
-    } else if (what == "done" && f.size() >= 2) {
-      if (JournalAction* a = find(f[1])) {
-        a->state = ActionState::Done;
-        FileStamp stamp;
-        if (f.size() >= 4 && Number(f[2], stamp.size) && Number(f[3], stamp.modifiedNs)) a->stamp = stamp;
-      }
-    } else if (what == "temporary" && f.size() >= 3) {
-      if (const auto path = Unescape(f[2])) run.temporaries.push_back(*path);
-    } else if (what == "undoing") {
-      run.undoNotes.clear();  // an undo cut off before its end: its notes no longer count
-    } else if (what == "reverted" && f.size() >= 2) {
-      if (JournalAction* a = find(f[1])) a->reverted = true;
-    } else if (what == "kept" && f.size() >= 2) {
-      if (const auto note = UnescapeText(f[1])) run.undoNotes.push_back(*note);
-    } else if (what == "failed" && f.size() >= 2) {
-      if (JournalAction* a = find(f[1])) a->state = ActionState::Failed;
-    } else if (what == "end") {
-      run.ended = true;
-    } else if (what == "undone") {
-      run.undone = true;
-      run.undoneText = f.size() >= 3 ? f[2] : std::string();
-    }
+    // A line cut short that an undo then closed: half a note, not noted.
+    if (EndsWith(lines[i], kCutMark)) continue;
+    std::string why;
+    if (!reader.Line(lines[i], why)) return fault(i + 1, why);
   }
   return run;
+}
+
+std::optional<JournalRun> ReadJournal(const fs::path& file) {
+  const std::optional<std::string> bytes = FileBytes(file);
+  if (!bytes) return std::nullopt;
+  return ReadJournalBytes(*bytes, file);
 }
 
 std::vector<JournalRun> ListRuns(const fs::path& folder) {
@@ -455,9 +605,10 @@ namespace {
 
 bool AppendLine(std::FILE* file, std::string line) {
   line += "\n";
-  // A killed run (or undo) may have left half a line at the end: the line
-  // starts a line of its own, or it would be lost in that half line.
-  if (std::fseek(file, -1, SEEK_END) == 0 && std::fgetc(file) != '\n') line.insert(0, "\n");
+  // A killed run (or undo), or a full disk, may have left half a line at the
+  // end: it is closed as half a line (the reader passes over it), and the
+  // line starts a line of its own, or it would be lost in that half line.
+  if (std::fseek(file, -1, SEEK_END) == 0 && std::fgetc(file) != '\n') line.insert(0, std::string(kCutMark) + "\n");
   std::fseek(file, 0, SEEK_END);
   return std::fputs(line.c_str(), file) >= 0 && std::fflush(file) == 0;
 }

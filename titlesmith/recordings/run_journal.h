@@ -41,6 +41,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ts {
@@ -168,13 +169,34 @@ struct JournalRun {
   // What the last undo could not put back and kept (UTF-8, one line per
   // item), written before it marked the run undone.
   std::vector<std::string> undoNotes;
+  // Whether the run's renames carry the recording's stamp (every journal
+  // written since renames were stamped): a rename without one is then not
+  // the run's own note.
+  bool stampedRenames = false;
+  // The first line that cannot be trusted (1-based; 0: none) and why
+  // (UTF-8): what comes before it was read, nothing after it. An undo takes
+  // nothing of such a run back.
+  std::size_t faultLine = 0;
+  std::string fault;
+  bool Trusted() const { return faultLine == 0; }
   // Items with an action that was done or may have been (the run's changes).
   int ItemCount() const;
 };
 
-// Reads a journal; nullopt when the file is not one (or cannot be read). A
-// last line cut short is ignored.
+// The largest journal read: a run of a whole guide's tracks writes a few
+// hundred lines; anything far larger is no run's journal.
+inline constexpr std::size_t kMaxJournalBytes = 4 << 20;
+
+// Reads a journal; nullopt when the file cannot be read, or holds not one
+// whole line (a run stopped by a full disk before its first line): there is
+// nothing in it to undo. A last line cut short is ignored (a kill), and so is
+// a line an undo closed after it was cut short ("\t#cut"). Every other line
+// must be one the program writes, in the order it writes them: a line that
+// is not (a journal edited by hand, damaged, or cut short and then written
+// on) sets faultLine and ends the reading there.
 std::optional<JournalRun> ReadJournal(const std::filesystem::path& file);
+// The same over a journal's bytes; file is the name it goes by.
+std::optional<JournalRun> ReadJournalBytes(std::string_view bytes, const std::filesystem::path& file);
 
 // Every journal of the folder, newest first.
 std::vector<JournalRun> ListRuns(const std::filesystem::path& folder);

@@ -64,10 +64,18 @@ void Note(const PutBack& putBack, const JournalAction& a) {
   if (putBack) putBack(a.number);
 }
 
-void UndoRename(const JournalAction& a, UndoFileSystem& files, ItemUndo& item, const PutBack& putBack) {
+void UndoRename(const JournalAction& a, bool stampedRenames, UndoFileSystem& files, ItemUndo& item,
+                const PutBack& putBack) {
   const std::string back = P(a.to) + " -> " + P(a.file);
   if (a.reverted) {
     item.done.push_back(back + kPutBackEarlier);
+    return;
+  }
+  // The journal stamps every rename it notes: one without a stamp among
+  // stamped ones is no note of the run's, and the file at its new name may
+  // be anybody's.
+  if (!a.stamp && stampedRenames) {
+    item.problems.push_back(P(a.to) + " は記録に大きさと時刻がないため " + P(a.file) + " に戻しません");
     return;
   }
   if (a.state == ActionState::Begun) {
@@ -164,7 +172,22 @@ std::string Closing(const UndoReport& r) {
          " 件)";
 }
 
-bool Candidate(const JournalRun& run) { return !run.undone && run.ItemCount() > 0; }
+// A journal that cannot be trusted is the newest run's all the same: it is
+// taken (and refused), never passed over for an older run.
+bool Candidate(const JournalRun& run) { return !run.undone && (run.ItemCount() > 0 || !run.Trusted()); }
+
+// A run whose journal cannot be trusted: nothing is touched, and the
+// journal and its line are named.
+UndoReport Refused(const JournalRun& run) {
+  UndoReport report;
+  report.startedText = run.startedText;
+  report.items = run.ItemCount();
+  report.outcome = UndoReport::Outcome::SomeNotUndone;
+  report.notUndone.push_back(P(run.file) + " の " + std::to_string(run.faultLine) +
+                             " 行目が読めないため、この変換は元に戻しません (" + run.fault + ")");
+  report.closing = "何も元に戻していません";
+  return report;
+}
 
 }  // namespace
 
@@ -174,6 +197,7 @@ UndoFileSystem& RealUndoFileSystem() {
 }
 
 UndoReport UndoRun(const JournalRun& run, UndoFileSystem& files, const PutBack& putBack) {
+  if (!run.Trusted()) return Refused(run);
   UndoReport report;
   report.startedText = run.startedText;
   for (const fs::path& temporary : run.temporaries) files.ClearLeftovers(temporary);
@@ -199,7 +223,7 @@ UndoReport UndoRun(const JournalRun& run, UndoFileSystem& files, const PutBack& 
     if (a.state == ActionState::Failed) continue;
     ItemUndo& item = items[a.item];
     switch (a.kind) {
-      case JournalActionKind::Rename: UndoRename(a, files, item, putBack); break;
+      case JournalActionKind::Rename: UndoRename(a, run.stampedRenames, files, item, putBack); break;
       case JournalActionKind::Mp3: UndoMp3(a, files, item, putBack); break;
       case JournalActionKind::Delete: break;  // nothing brings it back
     }
@@ -244,6 +268,8 @@ UndoReport UndoNewestRun(const fs::path& folder, UndoFileSystem& files) {
     // may have taken it, since the list was read.
     const std::optional<JournalRun> run = ReadJournal(listed.file);
     if (!run || !Candidate(*run)) continue;
+    // Nothing is written to a journal that cannot be trusted.
+    if (!run->Trusted()) return Refused(*run);
     // Each step reaches the journal before the next: an undo cut off at any
     // point is finished by the next one, and what it kept is on record
     // before the run is marked.
@@ -286,6 +312,8 @@ std::string UndoQuestionText(const JournalRun& run) {
   if (mp3s > 0) text += "\n書き出したMP3ファイル " + std::to_string(mp3s) + " 件を削除します。";
   if (renames > 0) text += "\n名前を変えた録音 " + std::to_string(renames) + " 件を元の名前に戻します。";
   if (deletes > 0) text += "\n削除された録音 " + std::to_string(deletes) + " 件は戻せません（そのMP3ファイルは残します）。";
+  if (!run.Trusted())
+    text += "\n記録 " + P(run.file) + " の " + std::to_string(run.faultLine) + " 行目が読めないため、何も元に戻しません。";
   return text;
 }
 

@@ -62,6 +62,9 @@ struct UndoReport {
 // back only while the file under its new name is the one the run renamed
 // (its size and time, where the journal has them). putBack, when given, is
 // told each action as soon as it has been put back. Does not mark the run.
+// A run whose journal cannot be trusted (JournalRun::Trusted) is refused
+// whole: nothing is touched, and the one line not undone names the journal
+// and its line.
 UndoReport UndoRun(const JournalRun& run, UndoFileSystem& fs,
                    const std::function<void(int action)>& putBack = {});
 

@@ -96,11 +96,15 @@ class NoLameWindowTest : public QObject {
     Form5->RadioGroup1->SetItemIndex(0);
     Drop({"t1.wav", "t2.wav"});
     ts::ScopedPrompts prompts;
-    QCOMPARE(Run(prompts), QStringList({kNotInstalled, kNotInstalled}));
+    // Each message names its recording; each log line the recording and why.
+    QCOMPARE(Run(prompts), QStringList({kNotInstalled + "\n(録音 " + rec_ + "/t1.wav)",
+                                        kNotInstalled + "\n(録音 " + rec_ + "/t2.wav)"}));
     QCOMPARE(Files(), QStringList({"t1.wav", "t2.wav"}));
     const QStringList log = Form3->Lines();
     QCOMPARE(log.size(), 2);
-    QVERIFY2(log[0].endsWith(QStringLiteral("歌手A - 夜空.wav のエンコードに失敗")), qPrintable(log[0]));
+    QVERIFY2(log[0].endsWith(QStringLiteral("歌手A - 夜空.wav のエンコードに失敗 (録音 ") + rec_ + "/t1.wav: " +
+                             kNotInstalled + ")"),
+             qPrintable(log[0]));
     QCOMPARE(Form1->StatusText(), QStringLiteral("エラーがありました"));
   }
 
@@ -109,8 +113,8 @@ class NoLameWindowTest : public QObject {
     Form5->RadioGroup1->SetItemIndex(1);
     Drop({"t1.wav", "t2.wav"});
     ts::ScopedPrompts prompts;
-    const QString cannot = QStringLiteral("午後DLLを初期化できません");
-    QCOMPARE(Run(prompts), QStringList({cannot, cannot}));
+    const QString cannot = QStringLiteral("午後DLLを初期化できません\n") + kNotInstalled + "\n(録音 " + rec_;
+    QCOMPARE(Run(prompts), QStringList({cannot + "/t1.wav)", cannot + "/t2.wav)"}));
     QCOMPARE(Files(), QStringList({"t1.wav", "t2.wav"}));
     QCOMPARE(Form1->StatusText(), QStringLiteral("エラーがありました"));
   }

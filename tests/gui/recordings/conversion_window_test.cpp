@@ -22,6 +22,7 @@
 #include "app/errlog.h"
 #include "app/main_form.h"
 #include "app/startup.h"
+#include "encoding/codec_encode.h"
 #include "gui/encoding/option.h"
 #include "encoding/riff.h"
 #include "guide_pdf_writer.h"
@@ -236,7 +237,7 @@ class ConversionWindowTest : public QObject {
     QTest::addColumn<QList<int>>("unchecked");     // rows unchecked after the drop
     QTest::addColumn<QStringList>("present");      // files in the folder before the run: name=content
     QTest::addColumn<QStringList>("files");        // the folder afterwards
-    QTest::addColumn<QStringList>("log");          // "old|new" for a failed rename, "old|new|reason" for a refused one
+    QTest::addColumn<QStringList>("log");          // "old|new|reason" for a failed or refused rename
     QTest::addColumn<QString>("status");
 
     // t01.wav ... t10.wav are dropped on rows 0 to 9.
@@ -254,7 +255,7 @@ class ConversionWindowTest : public QObject {
         << QList<int>{3, 4} << QStringList{"歌手C - 風.wav=someone else's"}
         << Sorted({"歌手A - 夜空.wav", "歌手B - 海へ.wav", "t03.wav", "歌手C - 風.wav", "t04.wav", "t05.wav",
                    "歌手F - 朝.wav", "歌手G - 昼.wav", "歌手H - 夕.wav", "歌手I - 夜.wav", "歌手J - 月.wav"})
-        << QStringList{"t03.wav|歌手C - 風.wav"} << kErrors;
+        << QStringList{"t03.wav|歌手C - 風.wav|同じ名前のファイルがあります"} << kErrors;
   }
   void renames() {
     QFETCH(QList<int>, unchecked);
@@ -304,9 +305,9 @@ class ConversionWindowTest : public QObject {
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
     Form1->Button3Click();
-    QCOMPARE(LogLines(), QStringList({Rec("t1.wav") + " -> " + Rec(kNames[0]) + " に失敗",
-                                      Rec("t2.wav") + " -> " + Rec(kNames[1]) + " に失敗",
-                                      Rec("t3.wav") + " -> " + Rec(kNames[2]) + " に失敗"}));
+    QCOMPARE(LogLines(), QStringList({Rec("t1.wav") + " -> " + Rec(kNames[0]) + " に失敗 (録音ファイルがありません)",
+                                      Rec("t2.wav") + " -> " + Rec(kNames[1]) + " に失敗 (録音ファイルがありません)",
+                                      Rec("t3.wav") + " -> " + Rec(kNames[2]) + " に失敗 (録音ファイルがありません)"}));
     QCOMPARE(Form1->StatusText(), kErrors);
     QCOMPARE(Files(), Sorted(kNames.mid(0, 3)));
   }
@@ -397,10 +398,46 @@ class ConversionWindowTest : public QObject {
 
     Form1->Button3Click();
 
-    QCOMPARE(prompts->Messages(), QStringList{"サンプリングレートが入力と出力で異なるため変換できません"});
-    QCOMPARE(LogLines(), QStringList{Rec(kNames[0]) + " のエンコードに失敗"});
+    // The box names the recording; the log line names it and says why.
+    QCOMPARE(prompts->Messages(),
+             QStringList{"サンプリングレートが入力と出力で異なるため変換できません\n(録音 " + Rec("a.wav") + ")"});
+    QCOMPARE(LogLines(), QStringList{Rec(kNames[0]) + " のエンコードに失敗 (録音 " + Rec("a.wav") +
+                                     ": サンプリングレートが入力と出力で異なるため変換できません (録音 48000 Hz、出力 44100 Hz))"});
     QCOMPARE(Form1->StatusText(), kErrors);
     QCOMPARE(Files(), QStringList{"a.wav"});
+  }
+
+  // A file that is no recording: the log names it (not the name it would
+  // have had) and says what is wrong with it; on the library path, which
+  // logs nothing, the message box does.
+  void anEncodeFailureNamesTheRecordingAndWhy_data() {
+    QTest::addColumn<int>("codec");
+    QTest::newRow("codec path") << 0;
+    QTest::newRow("library path") << 1;
+  }
+  void anEncodeFailureNamesTheRecordingAndWhy() {
+    QFETCH(int, codec);
+    UseEncoder(codec, true);
+    for (int r = 2; r < 10; ++r) Check(r, false);
+    QVERIFY(ts::test::WriteBytes(ts::QStringToPath(Rec("empty.wav")), ""));
+    QVERIFY(ts::test::WriteBytes(ts::QStringToPath(Rec("text.wav")), "not a recording, only text"));
+    Form1->HandleDroppedFiles({Rec("empty.wav"), Rec("text.wav")});
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk());
+
+    Form1->Button3Click();
+
+    const QString empty = "空のファイルです (0 バイト)", text = "WAVE ファイルではありません";
+    if (codec == 0) {
+      QCOMPARE(LogLines(), QStringList({Rec(kNames[0]) + " のエンコードに失敗 (録音 " + Rec("empty.wav") + ": " + empty + ")",
+                                        Rec(kNames[1]) + " のエンコードに失敗 (録音 " + Rec("text.wav") + ": " + text + ")"}));
+      QVERIFY(prompts->Messages().isEmpty());
+    } else {
+      QCOMPARE(prompts->Messages(), QStringList({kCannotStart + "\n" + empty + "\n(録音 " + Rec("empty.wav") + ")",
+                                                 kCannotStart + "\n" + text + "\n(録音 " + Rec("text.wav") + ")"}));
+    }
+    QCOMPARE(Form1->StatusText(), kErrors);
+    QCOMPARE(Files(), QStringList({"empty.wav", "text.wav"}));
   }
 
   // ---- the MP3 library path -----------------------------------------------------
@@ -536,7 +573,11 @@ class ConversionWindowTest : public QObject {
 
     ts::TGogoTea::SetLibraryFileName(name);
     Form1->View().GogoTea1->ReloadLibrary();
-    QCOMPARE(prompts->Messages(), QStringList({kCannotStart, kCannotStart, kCannotStart}));
+    QStringList messages;
+    for (const char* take : {"a.wav", "b.wav", "c.wav"})
+      messages << kCannotStart + "\n" + QString::fromStdString(ts::codec::CodecResultMessage(ts::codec::kResultNoDriver)) +
+                      "\n(録音 " + Rec(take) + ")";
+    QCOMPARE(prompts->Messages(), messages);
     QCOMPARE(Files(), QStringList({"a.wav", "b.wav", "c.wav"}));
     QCOMPARE(LogLines(), QStringList());
     QCOMPARE(Form1->StatusText(), kErrors);
@@ -555,7 +596,7 @@ class ConversionWindowTest : public QObject {
 
     Form1->Button3Click();
 
-    QCOMPARE(prompts->Messages(), QStringList{kEncodeError});
+    QCOMPARE(prompts->Messages(), QStringList{kEncodeError + "\nMP3 ファイルを書き込めません\n(録音 " + Rec("a.wav") + ")"});
     QCOMPARE(Files(), QStringList({"a.wav", kNames[1].chopped(4) + ".mp3"}));
     QCOMPARE(LogLines(), QStringList());
     QCOMPARE(Form1->StatusText(), kErrors);

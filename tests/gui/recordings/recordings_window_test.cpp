@@ -634,6 +634,13 @@ class RecordingsWindowTest : public QObject {
     QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("Beyonce ≪Live≫ ヴ.wav"));
     QCOMPARE(ts::PathToQString(Form1->night().Table().Entries[0].SourcePath), source);
 
+    // A character with no best fit becomes the full-width "？", never a "?"
+    // (no part of a Windows file name); 〜 takes code page 932's ～.
+    prompts->modalAnswers.push_back(EditAnswer(&seen, source, "été😀 ①～〜 テスト.wav", true));
+    MoveOverList(RowCenterY(0));
+    Form1->N1Click();
+    QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("ete？ ①～～ テスト.wav"));
+
     // The separator and extension fields; 〜 keeps the form it has today.
     Form1->View().CheckBox3->setChecked(false);
     Form1->View().Edit2->setText(QStringLiteral("·〜"));

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -172,8 +173,13 @@ class WindowAndCliTest : public QObject {
     QCOMPARE(cliLines.last(), status == "完了" ? QStringLiteral("変換は全て正常に終了しました") : status);
     if (status == "完了") QCOMPARE(windowLog, QStringList{"変換は全て正常に終了しました"});
     // Whatever the window said in a message box the command says on its
-    // error output.
-    for (const QString& m : windowMessages) QVERIFY2(QString::fromStdString(r.err).contains(m), qPrintable(m + " / " + QString::fromStdString(r.err)));
+    // error output (its first line: the box goes on with the reason and the
+    // recording, which the command's line starts with).
+    for (const QString& m : windowMessages) {
+      const QString said = m.section('\n', 0, 0);
+      QVERIFY2(QString::fromStdString(r.err).contains(said), qPrintable(m + " / " + QString::fromStdString(r.err)));
+      QVERIFY2(m.endsWith(")") && m.contains("\n(録音 " + win + "/"), qPrintable(m));
+    }
   }
 
   // A folder dropped among the recordings is no recording: the window and
@@ -214,6 +220,53 @@ class WindowAndCliTest : public QObject {
     QCOMPARE(QDir(cli).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), before);
   }
 
+  // A rename the file system refuses says why, in the window's log and on
+  // the command line alike: a separator of 300 characters makes a name too
+  // long for it.
+  void aRefusedRenameSaysWhyInBoth() {
+    const QString base = tmp_.path() + QStringLiteral("/長い区切り");
+    const QString win = base + "/窓", cli = base + "/cli";
+    for (const QString& dir : {win, cli}) {
+      QVERIFY(QDir().mkpath(dir));
+      ts::test::WavSpec spec;
+      spec.seconds = 0.2;
+      QVERIFY(ts::test::WriteWav(ts::QStringToPath(dir + "/a.wav"), spec));
+    }
+    const QString separator(300, QChar('L'));
+    const QString line = "<folder>/a.wav -> <folder>/歌手A " + separator +
+                         " 夜空.wav に失敗 (名前がファイルシステムには長すぎます)";
+
+    Form1->View().CheckBox1->setChecked(false);
+    Form1->View().CheckBox3->setChecked(true);
+    Form1->View().CheckBox4->setChecked(false);
+    Form1->View().CheckBox5->setChecked(false);
+    Form1->View().Edit2->setText(separator);
+    Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText("401"));
+    Form1->ComboBox1Change();
+    Form1->HandleDroppedFiles({win + "/a.wav"});
+    for (int r = 1; r < 5; ++r) Form1->View().CheckListBox1->item(r)->setCheckState(Qt::Unchecked);
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back([](QWidget* d) {
+      static_cast<TForm3*>(d)->Button1->click();
+      return 1;
+    });
+    Form1->Button3Click();
+    Form1->View().Edit2->setText(QStringLiteral("-"));
+    QStringList windowLog = Form3->Lines();
+    windowLog.replaceInStrings(win, "<folder>");
+    QCOMPARE(windowLog, QStringList{line});
+
+    const ts::test::CommandResult r =
+        ts::test::RunProgram(TITLESMITH_CLI, {"run", guide_.toStdString(), "--hour", "1", "--separator",
+                                              separator.toStdString(), (cli + "/a.wav").toStdString()});
+    QCOMPARE(r.exitCode, 4);
+    QStringList cliLines = Lines(r.out);
+    cliLines.replaceInStrings(cli, "<folder>");
+    QCOMPARE(cliLines, QStringList({line, "エラーがありました"}));
+    QCOMPARE(QDir(win).entryList(QDir::Files), QStringList{"a.wav"});
+    QCOMPARE(QDir(cli).entryList(QDir::Files), QStringList{"a.wav"});
+  }
+
   // A path Shift-JIS cannot hold reaches the error log whole.
   void theErrorLogShowsPathsWhole() {
     const QString dir = tmp_.path() + QStringLiteral("/été 🎵");
@@ -232,7 +285,7 @@ class WindowAndCliTest : public QObject {
       return 1;
     });
     Form1->Button3Click();
-    QCOMPARE(Form3->Lines(), QStringList{dir + "/a.wav -> " + dir + "/歌手A - 夜空.wav に失敗"});
+    QCOMPARE(Form3->Lines(), QStringList{dir + "/a.wav -> " + dir + "/歌手A - 夜空.wav に失敗 (同じ名前のファイルがあります)"});
   }
 };
 

@@ -60,7 +60,7 @@ TEST_F(EncodeCliTest, ATitleShiftJisCannotHoldIsKeptInId3AndNamedWhenRiffCannotK
       RunProgram(TITLESMITH_CLI, {"encode", P("in.wav"), P("riff.mp3"), "--title", title, "--performer", performer});
   ASSERT_EQ(riff.exitCode, 0) << riff.err;
   const std::string b = ts::test::ReadBytes(P("riff.mp3"));
-  const std::string inam = ts::sjis::FromUtf8("Cafe ? 夜");
+  const std::string inam = ts::sjis::FromUtf8("Cafe ？ 夜");
   const std::string iart = "Beyonce";
   EXPECT_NE(b.find("INAM" + ts::test::U32Le(static_cast<std::uint32_t>(inam.size() + 1)) + inam + '\0'),
             std::string::npos);
@@ -68,7 +68,7 @@ TEST_F(EncodeCliTest, ATitleShiftJisCannotHoldIsKeptInId3AndNamedWhenRiffCannotK
             std::string::npos);
   EXPECT_EQ(riff.err,
             "titlesmith-cli encode: the title's tag could not keep \"é\" (written as \"e\"), \"🎵\" (written as "
-            "\"?\"): Shift-JIS cannot hold them (--id3 keeps the text whole)\n"
+            "\"？\"): Shift-JIS cannot hold them (--id3 keeps the text whole)\n"
             "titlesmith-cli encode: the performer's tag could not keep \"é\" (written as \"e\"): Shift-JIS cannot "
             "hold it (--id3 keeps the text whole)\n");
 }

@@ -131,10 +131,13 @@ TEST_F(NamesCommand, HelpAndTheEndOfOptions) {
 }
 
 TEST_F(NamesCommand, TypedSeparatorAndExtensionTakeWindowsBestFit) {
-  // é, « and ゔ have no code page 932 form of their own; 〜 has one here.
-  const CliRun run = RunCli({"names", "--hour", "2", "--separator", "«é〜»", "--ext", ".ゔ", guide_.string()});
+  // é, « and ゔ have no code page 932 form of their own; 〜 has one here;
+  // 😀 has no best fit at all and becomes "？" (a "?" is no part of a Windows
+  // name), in the extension as in the separator.
+  const CliRun run =
+      RunCli({"names", "--hour", "2", "--separator", "«é〜»😀", "--ext", ".ゔ😀", guide_.string()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Band ≪e～≫ Song： Two.ヴ");
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Band ≪e～≫？ Song： Two.ヴ？");
 }
 
 TEST_F(NamesCommand, AMissingGuideCannotBeOpened) {

@@ -81,7 +81,8 @@ TEST_F(RunCommand, ARefusedRenameIsLoggedAndExitsFour) {
     std::ofstream(rec_ / "歌手A - 夜空.wav") << "someone else's";
     const auto r = Run({"--hour", "1", Rec("a.wav"), Rec("b.wav")});
     EXPECT_EQ(r.exitCode, 4);
-    EXPECT_EQ(r.out, Rec("a.wav") + " -> " + Rec("歌手A - 夜空.wav") + " に失敗\n" + Rec("b.wav") + " -> " +
+    EXPECT_EQ(r.out, Rec("a.wav") + " -> " + Rec("歌手A - 夜空.wav") + " に失敗 (同じ名前のファイルがあります)\n" +
+                         Rec("b.wav") + " -> " +
                          Rec("歌手B - 海へ.wav") + "\nエラーがありました\n");
     EXPECT_EQ(ts::test::ReadBytes(rec_ / "歌手A - 夜空.wav"), "someone else's");
     EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "歌手A - 夜空.wav", "歌手B - 海へ.wav"}));
@@ -95,8 +96,8 @@ TEST_F(RunCommand, EncodesWithTheLibraryOnSeveralThreadsWithLinesInRowOrder) {
   const auto r = Run({"--hour", "1", "--encode", "library", "--kbps", "160", "--jobs", "3", "--delete-source",
                       Rec("a.wav"), Rec("broken.wav"), Rec("b.wav"), Rec("c.wav"), Rec("d.wav")});
   EXPECT_EQ(r.exitCode, 4);
-  EXPECT_EQ(r.out, Rec("a.wav") + " -> " + Rec("歌手A - 夜空.mp3") + "\n" + Rec("歌手B - 海へ.mp3") +
-                       " のエンコードに失敗\n" + Rec("b.wav") + " -> " + Rec("歌手C - 風.mp3") + "\n" + Rec("c.wav") +
+  EXPECT_EQ(r.out, Rec("a.wav") + " -> " + Rec("歌手A - 夜空.mp3") + "\n" + Rec("歌手B - 海へ.wav") +
+                       " のエンコードに失敗 (録音 " + Rec("broken.wav") + ": WAVE ファイルではありません)\n" + Rec("b.wav") + " -> " + Rec("歌手C - 風.mp3") + "\n" + Rec("c.wav") +
                        " -> " + Rec("歌手D - 朝.mp3") + "\n" + Rec("d.wav") + " -> " + Rec("歌手E - 昼.mp3") +
                        "\nエラーがありました\n");
   EXPECT_NE(r.err.find("午後DLLを初期化できません"), std::string::npos) << r.err;
@@ -119,7 +120,7 @@ TEST_F(RunCommand, EncodesThroughTheCodecPathNamedAfterTheTrack) {
   const auto refused = Run({"--hour", "1", "--encode", "acm", Rec("a.wav"), Rec("b48.wav")});
   EXPECT_EQ(refused.exitCode, 4);
   EXPECT_EQ(refused.out, Rec("a.wav") + " -> " + Rec("歌手A - 夜空.mp3") + "\n" + Rec("歌手B - 海へ.wav") +
-                             " のエンコードに失敗\nエラーがありました\n");
+                             " のエンコードに失敗 (録音 " + Rec("b48.wav") + ": サンプリングレートが入力と出力で異なるため変換できません (録音 48000 Hz、出力 44100 Hz))\nエラーがありました\n");
   EXPECT_NE(refused.err.find("サンプリングレートが入力と出力で異なるため変換できません"), std::string::npos)
       << refused.err;
   const ts::test::Decoded decoded = ts::test::DecodeWithMpg123(ts::test::ReadRmp3(ts::test::ReadBytes(rec_ / "歌手A - 夜空.mp3")).data, dir_);
@@ -151,6 +152,49 @@ TEST_F(RunCommand, Id3WritesPlainMp3FilesWithTagsOnBothPaths) {
     EXPECT_EQ(tags["TSSE"], "Kirivox Renamer v1.2 Preview Release");
   }
   EXPECT_EQ(Files(), (std::vector<std::string>{"a.wav", "b.wav", "歌手A - 夜空.mp3", "歌手D - 朝.mp3"}));
+}
+
+// A night of three in a player's library: the ID3 form gives every file of
+// the run the same album (the channel as the guide is named, and the
+// night's date), album artist and date, and each its place in the run; the
+// RIFF form keeps its three INFO items and nothing more. Both paths.
+TEST_F(RunCommand, Id3TagsKeepTheNightTogetherAndInOrder) {
+  // Recorded in the evening of 1 December (noon UTC is that day from UTC-11
+  // to UTC+11); the second take was written first.
+  MakeRecordings({"a.wav", "b.wav", "c.wav"});
+  const auto noon = std::chrono::sys_days{std::chrono::year{2026} / 12 / 1} + std::chrono::hours(12);
+  const char* takes[] = {"a.wav", "b.wav", "c.wav"};
+  const int minutes[] = {10, 0, 20};
+  for (int i = 0; i < 3; ++i)
+    fs::last_write_time(rec_ / takes[i], std::chrono::file_clock::from_sys(std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                                             noon + std::chrono::minutes(minutes[i]))));
+  for (const char* path : {"acm", "library"}) {
+    SCOPED_TRACE(path);
+    const auto r = Run({"--hour", "1", "--encode", path, "--id3", Rec("a.wav"), Rec("b.wav"), Rec("c.wav")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const char* files[] = {"歌手A - 夜空.mp3", "歌手B - 海へ.mp3", "歌手C - 風.mp3"};
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(files[i]);
+      auto tags = ts::test::ReadTagsWithMutagen(rec_ / files[i]);
+      EXPECT_EQ(tags["error"], "");
+      EXPECT_EQ(tags["version"].substr(0, 3), "2.3");
+      EXPECT_EQ(tags["TALB"], guide_.stem().string() + " 2026-12-01");
+      EXPECT_EQ(tags["TPE2"], "Kirivox " + guide_.stem().string());
+      EXPECT_EQ(tags["TRCK"], std::to_string(i + 1) + "/3");
+      EXPECT_EQ(tags["TDRC"], "2026-12-01");
+      EXPECT_EQ(tags["TIT2"], std::vector<std::string>({"夜空", "海へ", "風"})[static_cast<std::size_t>(i)]);
+      fs::remove(rec_ / files[i]);
+    }
+  }
+  // The RIFF form as ever: title, performer and program text only.
+  const auto riff = Run({"--hour", "1", "--encode", "acm", Rec("a.wav")});
+  ASSERT_EQ(riff.exitCode, 0) << riff.err;
+  const ts::test::Rmp3File file = ts::test::ReadRmp3(ts::test::ReadBytes(rec_ / "歌手A - 夜空.mp3"));
+  ASSERT_TRUE(file.wellFormed) << file.problem;
+  ASSERT_EQ(file.info.size(), 3u);
+  EXPECT_EQ(file.info[0].first, "INAM");
+  EXPECT_EQ(file.info[1].first, "IART");
+  EXPECT_EQ(file.info[2].first, "ISFT");
 }
 
 TEST_F(RunCommand, AutoFindsTheNumberedRecordingsAsTheImportDoes) {
@@ -366,8 +410,25 @@ TEST_F(RunCommand, AnEncodeFailureShowsItsFolderWhole) {
   MakeRecordings({"c48.wav"}, 0.3, 48000);
   const auto encoded = Run({"--hour", "1", "--encode", "acm", Rec("c48.wav")});
   EXPECT_EQ(encoded.exitCode, 4);
-  EXPECT_EQ(encoded.out, Rec("歌手A - 夜空.wav") + " のエンコードに失敗\nエラーがありました\n");
+  EXPECT_EQ(encoded.out, Rec("歌手A - 夜空.wav") + " のエンコードに失敗 (録音 " + Rec("c48.wav") +
+                            ": サンプリングレートが入力と出力で異なるため変換できません (録音 48000 Hz、出力 44100 Hz))\nエラーがありました\n");
   EXPECT_NE(encoded.err.find(Rec("c48.wav") + ": "), std::string::npos) << encoded.err;
+}
+
+// A file that is no recording: the line names it, not the name it would
+// have had, and says what is wrong with it; both paths alike.
+TEST_F(RunCommand, AnEncodeFailureNamesTheRecordingAndWhy) {
+  ASSERT_TRUE(ts::test::WriteBytes(rec_ / "empty.wav", ""));
+  ASSERT_TRUE(ts::test::WriteBytes(rec_ / "text.wav", "not a recording, only text"));
+  for (const char* path : {"acm", "library"}) {
+    SCOPED_TRACE(path);
+    const auto r = Run({"--hour", "1", "--encode", path, Rec("empty.wav"), Rec("text.wav")});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(r.out, Rec("歌手A - 夜空.wav") + " のエンコードに失敗 (録音 " + Rec("empty.wav") +
+                         ": 空のファイルです (0 バイト))\n" + Rec("歌手B - 海へ.wav") + " のエンコードに失敗 (録音 " +
+                         Rec("text.wav") + ": WAVE ファイルではありません)\nエラーがありました\n");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"empty.wav", "text.wav"}));
+  }
 }
 
 // One hour that plays «Sign» twice.

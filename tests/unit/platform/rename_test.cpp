@@ -2,6 +2,7 @@
 // two ways the move takes.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -44,6 +45,7 @@ TEST_P(RenameWays, RefusesAnExistingTargetAndTouchesNeither) {
   Put(dir.path / "taken.wav", "someone else's file");
   std::string error;
   EXPECT_FALSE(GetParam().fn(dir.path / "take1.wav", dir.path / "taken.wav", &error));
+  EXPECT_EQ(errno, EEXIST);
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(ReadBytes(dir.path / "take1.wav"), "recording");
   EXPECT_EQ(ReadBytes(dir.path / "taken.wav"), "someone else's file");
@@ -64,6 +66,20 @@ TEST_P(RenameWays, FailsForAMissingRecordingOrFolder) {
   EXPECT_FALSE(fs::exists(dir.path / "new.wav"));
   Put(dir.path / "take1.wav", "recording");
   EXPECT_FALSE(GetParam().fn(dir.path / "take1.wav", dir.path / "no such folder" / "new.wav", nullptr));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(ReadBytes(dir.path / "take1.wav"), "recording");
+}
+
+// The run names the reason from errno: a name longer than the file system
+// takes says so.
+TEST_P(RenameWays, ANameTooLongSaysSoInErrno) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows' own limit on names and paths gives other codes";
+#endif
+  TempDir dir;
+  Put(dir.path / "take1.wav", "recording");
+  EXPECT_FALSE(GetParam().fn(dir.path / "take1.wav", dir.path / (std::string(300, 'L') + ".wav"), nullptr));
+  EXPECT_EQ(errno, ENAMETOOLONG);
   EXPECT_EQ(ReadBytes(dir.path / "take1.wav"), "recording");
 }
 

@@ -142,12 +142,13 @@ TEST(SjisConversion, TypedNamesTakeWindowsBestFit) {
       {"«ゔ»", "\x81\xe1\x83\x94\x81\xe2"},  // ≪ヴ≫
       {"〜—−", "\x81\x60\x81\x5c\x81\x7c"},     // kept as glibc maps them: ～―－
       {"表ソ", "\x95\x5c\x83\x5c"},               // what code page 932 holds, as ever
-      {"a😀한b", "a??b"},                            // no best fit: "?"
+      {"a😀한b", "a\x81\x48\x81\x48" "b"},          // no best fit: the full-width "？", never '?'
+      {"été😀 ①～〜 テスト", "ete\x81\x48 \x87\x40\x81\x60\x81\x60 \x83\x65\x83\x58\x83\x67"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FromUtf8BestFit(c.typed), c.sjis) << c.typed;
   }
-  EXPECT_EQ(FromUtf16BestFit(u"Beyoncé«\U0001F600"), "Beyonce\x81\xe1?");
+  EXPECT_EQ(FromUtf16BestFit(u"Beyoncé«\U0001F600"), "Beyonce\x81\xe1\x81\x48");
   // Text that is not a typed name keeps "?" for them.
   EXPECT_EQ(FromUtf8("Beyoncé"), "Beyonc?");
 }
@@ -164,8 +165,8 @@ TEST(SjisConversion, CharactersNotHeldAreNamedWithTheirBestFit) {
   using L = std::vector<ts::sjis::LostCharacter>;
   EXPECT_EQ(ts::sjis::CharactersNotHeld("夜空 - Sign ～①"), L{});
   EXPECT_EQ(ts::sjis::CharactersNotHeld("Café «été» 🎵🎵"),
-            (L{{"é", "e"}, {"«", "≪"}, {"»", "≫"}, {"🎵", "?"}}));
-  EXPECT_EQ(ts::sjis::CharactersNotHeld(std::string("bad \xFF")), (L{{"\uFFFD", "?"}}));
+            (L{{"é", "e"}, {"«", "≪"}, {"»", "≫"}, {"🎵", "？"}}));
+  EXPECT_EQ(ts::sjis::CharactersNotHeld(std::string("bad \xFF")), (L{{"\uFFFD", "？"}}));
 }
 
 }  // namespace

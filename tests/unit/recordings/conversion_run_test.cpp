@@ -121,7 +121,59 @@ TEST(ConversionRun, TheFolderOfARecordingEndsWithTheSeparatorAndARootKeepsItsOwn
   EXPECT_EQ(ts::TargetOf(item, table, library).native(), "/歌手 - 曲.mp3");
   item.target = ts::TargetOf(item, table, rename);
   EXPECT_EQ(ts::RenameFailedLine(item), "/take1.wav -> /歌手 - 曲.wav に失敗");
-  EXPECT_EQ(ts::EncodeFailedLine(item), "/歌手 - 曲.wav のエンコードに失敗");
+  // An encode failure names the row's name, then the recording it read and why.
+  EXPECT_EQ(ts::EncodeFailedLine(item, "空のファイルです (0 バイト)"),
+            "/歌手 - 曲.wav のエンコードに失敗 (録音 /take1.wav: 空のファイルです (0 バイト))");
+  EXPECT_EQ(ts::RenameFailedLine(item, "同じ名前のファイルがあります"),
+            "/take1.wav -> /歌手 - 曲.wav に失敗 (同じ名前のファイルがあります)");
+}
+
+// A rename the file system refuses says why in its log line, as the plan's
+// refusals do; the recording stays where it was.
+TEST(ConversionRun, AFailedRenameGivesItsReason) {
+  struct Case {
+    const char* name;
+    std::string rowText;   // Shift-JIS
+    bool takeThere;        // the recording exists
+    bool nameTaken;        // a file of the row's name is there
+    std::string reason;    // UTF-8; "<folder>" is the recording's folder
+  };
+  const std::string ls(300, 'L');
+  const Case cases[] = {
+      {"a name of 300 letters", ls + ".wav", true, false, "名前がファイルシステムには長すぎます"},
+      {"a separator of 300 letters", S("歌手 ") + ls + S(" 曲.wav"), true, false, "名前がファイルシステムには長すぎます"},
+      {"a name into a folder that is not there", "a/b.wav", true, false, "フォルダ <folder>a がありません"},
+      {"a file of that name", S("歌手 - 曲.wav"), true, true, "同じ名前のファイルがあります"},
+      {"the recording gone", S("歌手 - 曲.wav"), false, false, "録音ファイルがありません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ts::RunItem item;
+    item.source = dir.path / "take1.wav";
+    item.folder = ts::RecordingFolder(item.source);
+    item.rowText = c.rowText;
+    item.target = item.folder / ts::NativeName(c.rowText);
+    if (c.takeThere) {
+      ASSERT_TRUE(ts::test::WriteBytes(item.source, "take 1"));
+    }
+    if (c.nameTaken) {
+      ASSERT_TRUE(ts::test::WriteBytes(item.target, "someone else's"));
+    }
+    const ts::ItemOutcome outcome = ts::RenameItem(item);
+    EXPECT_FALSE(outcome.ok);
+    std::string reason = c.reason;
+    if (const auto at = reason.find("<folder>"); at != std::string::npos)
+      reason.replace(at, 8, (dir.path / "").string());
+    EXPECT_EQ(outcome.logLine, (dir.path / "take1.wav").string() + " -> " + item.target.string() + " に失敗 (" +
+                                   reason + ")");
+    if (c.takeThere) {
+      EXPECT_EQ(ts::test::ReadBytes(item.source), "take 1");
+    }
+    if (c.nameTaken) {
+      EXPECT_EQ(ts::test::ReadBytes(item.target), "someone else's");
+    }
+  }
 }
 
 struct EncodeCase {
@@ -155,7 +207,11 @@ TEST_P(ConversionRunEncodes, UseTheChosenPathAndDeleteOnlyAfterSuccess) {
   std::vector<std::string> log;
   for (const std::string& l : result.log) log.push_back(l);
   std::vector<std::string> expected;
-  for (const std::string& l : c.log) expected.push_back(l.empty() ? l : (f.dir.path / "").native() + l);
+  // "<dir>" in a case's line is the recordings' folder.
+  for (std::string l : c.log) {
+    if (const auto at = l.find("<dir>"); at != std::string::npos) l.replace(at, 5, (f.dir.path / "").native());
+    expected.push_back(l.empty() ? l : (f.dir.path / "").native() + l);
+  }
   if (c.ok) expected = {"変換は全て正常に終了しました"};
   EXPECT_EQ(log, expected);
   EXPECT_EQ(result.ok, c.ok);
@@ -171,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ts::EncodePath::Codec,
                    true,
                    {true, false, true, false},
-                   {"名前1.wav のエンコードに失敗", "名前3.wav のエンコードに失敗"},
+                   {"名前1.wav のエンコードに失敗 (録音 <dir>rec1.wav)", "名前3.wav のエンコードに失敗 (録音 <dir>rec3.wav)"},
                    {0, 1, 0, 1},
                    false},
         EncodeCase{"library_failures_log_nothing_and_keep_their_recordings",
@@ -329,7 +385,8 @@ TEST(ConversionRun, AnExceptionInOneItemOnSeveralWorkersFailsThatItemOnly) {
                                                    ts::RunExecutor::Workers(3), callbacks);
 
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.log, std::vector<std::string>{(f.dir.path / "").native() + "名前1.wav のエンコードに失敗"});
+    EXPECT_EQ(result.log, std::vector<std::string>{(f.dir.path / "").native() + "名前1.wav のエンコードに失敗 (録音 " +
+                                                   (f.dir.path / "rec1.wav").native() + ": the encoder broke down)"});
     ASSERT_EQ(reported.size(), 4u);
     for (int r = 0; r < 4; ++r) {
       EXPECT_EQ(reported[r].first, r);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "encoding/mp3_library.h"
+#include "platform/path_text.h"
 #include "platform/sjis.h"
 #include "recordings/conversion_run.h"
 #include "recordings/plain_run_encoder.h"
@@ -299,7 +300,9 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, PlainEncoderOnWorkers,
                            return p.param == ts::EncodePath::Codec ? std::string("Codec") : std::string("Library");
                          });
 
-TEST(PlainEncoderTexts, TheWindowsTextsLeaveOutTheLibrarysReason) {
+// The window's texts: the Part's words, the reason in the user's words and
+// the recording; the command line's: the Part's words and the library's own.
+TEST(PlainEncoderTexts, TheWindowsTextsNameTheRecordingAndTheReasonInJapanese) {
   const ts::test::TempFolder dir("ts_workers_");
   Night night(dir.path, {0.2});
   ASSERT_TRUE(ts::test::WriteBytes(night.takes[0], "not a recording"));
@@ -314,7 +317,8 @@ TEST(PlainEncoderTexts, TheWindowsTextsLeaveOutTheLibrarysReason) {
     EXPECT_FALSE(encoder.EncodeLibrary(items[0], settings, messages).ok);
     ASSERT_EQ(messages.size(), 1u);
     if (window)
-      EXPECT_EQ(messages[0], "午後DLLを初期化できません");
+      EXPECT_EQ(messages[0], "午後DLLを初期化できません\nWAVE ファイルではありません\n(録音 " +
+                                 ts::PathToUtf8(night.takes[0]) + ")");
     else
       EXPECT_EQ(messages[0].rfind("午後DLLを初期化できません (", 0), 0u) << messages[0];
   }

@@ -31,11 +31,17 @@ codec::EncodeCallbacks AcmCallbacks(MainView& form) {
   return callbacks;
 }
 
-bool AcmEncodeItem(MainView& form, const RunItem& item, const RunSettings& settings, bool* readAll) {
+bool AcmEncodeItem(MainView& form, const RunItem& item, const RunSettings& settings, bool* readAll,
+                   std::string* why) {
   if (readAll) *readAll = false;
   if (item.source.empty()) return false;
-  const codec::EncodeResult result = codec::EncodeRecording(CodecJobOf(item, settings), AcmCallbacks(form));
+  codec::EncodeCallbacks callbacks = AcmCallbacks(form);
+  callbacks.message = [&item](const std::string& text) {
+    CurrentPrompts().Message(QString::fromStdString(MessageAboutRecording(item, text)));
+  };
+  const codec::EncodeResult result = codec::EncodeRecording(CodecJobOf(item, settings), callbacks);
   if (readAll) *readAll = result.readAll;
+  if (why) *why = result.reason;
   return result.ok();
 }
 

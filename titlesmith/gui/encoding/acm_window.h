@@ -21,8 +21,10 @@ QString EncodingStatusText(int percent);
 codec::EncodeCallbacks AcmCallbacks(MainView& form);
 
 // The item's recording to item.target with the run's settings (format,
-// resampling, file form). readAll (when given) tells whether the encode read
-// all of the audio the recording's file holds.
-bool AcmEncodeItem(MainView& form, const RunItem& item, const RunSettings& settings, bool* readAll = nullptr);
+// resampling, file form); the codec's message boxes name the recording.
+// readAll (when given) tells whether the encode read all of the audio the
+// recording's file holds; why (when given) a failure's reason.
+bool AcmEncodeItem(MainView& form, const RunItem& item, const RunSettings& settings, bool* readAll = nullptr,
+                   std::string* why = nullptr);
 
 }  // namespace ts

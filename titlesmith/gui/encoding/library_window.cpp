@@ -3,6 +3,7 @@
 #include <QEventLoop>
 
 #include "app/main_view.h"
+#include "encoding/codec_encode.h"
 #include "gui/encoding/acm_window.h"
 #include "encoding/mp3_library.h"
 #include "gui/encoding/option.h"
@@ -23,8 +24,10 @@ TGogoTea* MakeGogoTea1(QObject* owner) {
   return g;
 }
 
-bool LibraryEncodeOnForm(MainView& form, const RunItem& item, const RunSettings& settings, bool* readAll) {
+bool LibraryEncodeOnForm(MainView& form, const RunItem& item, const RunSettings& settings, bool* readAll,
+                         std::string* why) {
   form.LibraryWatch = LibraryEncodeWatch{};
+  form.LibraryWatch.recording = item.source;
   if (readAll) *readAll = false;
   TGogoTea& g = *form.GogoTea1;
   try {
@@ -43,12 +46,20 @@ bool LibraryEncodeOnForm(MainView& form, const RunItem& item, const RunSettings&
       // will run again. The encode stops and its output goes.
       if (!finished && g.IsEncoding()) g.AbortAndWait();
     }
-  } catch (const std::exception&) {
-    CurrentPrompts().Message(QStringLiteral("午後DLLを初期化できません"));
+  } catch (const std::exception& e) {
+    // The reason: no library, else the component's (the recording's in the
+    // user's words, or the library's).
+    const std::string reason =
+        g.LibraryLoaded() ? std::string(e.what()) : codec::CodecResultMessage(codec::kResultNoDriver);
+    CurrentPrompts().Message(
+        QString::fromStdString(MessageAboutRecording(item, "午後DLLを初期化できません\n" + reason)));
+    if (why) *why = reason;
     return false;
   }
   const bool ok = !form.LibraryWatch.errorFired && !form.LibraryWatch.aborted;
   if (readAll) *readAll = ok && g.ReadWholeSource();
+  if (why && form.LibraryWatch.errorFired)
+    *why = mp3lib::LibraryErrorText(static_cast<mp3lib::LibraryError>(form.LibraryWatch.errorCode));
   return ok;
 }
 
@@ -57,9 +68,14 @@ void ShowLibraryProgress(MainView& form, int nowFrames, int allFrames) {
   form.SetStatus(EncodingStatusText(static_cast<int>(static_cast<long long>(nowFrames) * 100 / allFrames)));
 }
 
-void ReportLibraryError(MainView& form, int) {
+void ReportLibraryError(MainView& form, int errorCode) {
   form.LibraryWatch.errorFired = true;
-  CurrentPrompts().Message(QStringLiteral("エンコード中にエラーが発生しました。"));
+  form.LibraryWatch.errorCode = errorCode;
+  RunItem item;
+  item.source = form.LibraryWatch.recording;
+  CurrentPrompts().Message(QString::fromStdString(
+      MessageAboutRecording(item, "エンコード中にエラーが発生しました。\n" +
+                                      mp3lib::LibraryErrorText(static_cast<mp3lib::LibraryError>(errorCode)))));
 }
 
 void ReportLibraryFinish(MainView& form, bool aborted) {

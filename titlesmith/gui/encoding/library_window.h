@@ -16,7 +16,10 @@ struct MainView;
 struct LibraryEncodeWatch {
   bool errorFired = false;
   bool aborted = false;
+  int errorCode = 0;
+  std::filesystem::path recording;  // the item's recording, named by the error message
 };
+
 
 // The main window's encoder component, set up once: idle priority, progress
 // every 100 frames, joint stereo. The window connects its events to its
@@ -27,9 +30,11 @@ TGogoTea* MakeGogoTea1(QObject* owner);
 // with the track's title and performer and the program text, in the run's
 // format and file form. Waits in an event loop until the component has
 // stopped. False after an error event, a stop, or when the library cannot
-// be used ("午後DLLを初期化できません" shown). readAll (when given) tells
-// whether the encode read all of the audio the recording's file holds.
-bool LibraryEncodeOnForm(MainView& form, const RunItem& item, const RunSettings& settings, bool* readAll = nullptr);
+// be used ("午後DLLを初期化できません" shown, with the recording and the
+// reason). readAll (when given) tells whether the encode read all of the
+// audio the recording's file holds; why (when given) a failure's reason.
+bool LibraryEncodeOnForm(MainView& form, const RunItem& item, const RunSettings& settings, bool* readAll = nullptr,
+                         std::string* why = nullptr);
 
 // The handlers: "エンコード中(N%)", the error message, "完了".
 void ShowLibraryProgress(MainView& form, int nowFrames, int allFrames);

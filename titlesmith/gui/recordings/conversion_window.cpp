@@ -93,13 +93,13 @@ class WindowEncoder final : public RunEncoder {
   Encoded EncodeCodec(const RunItem& item, const RunSettings& settings, ItemMessages&) override {
     BusyScope busy(form_, item);
     Encoded e;
-    e.ok = AcmEncodeItem(form_, item, settings, &e.readAll);
+    e.ok = AcmEncodeItem(form_, item, settings, &e.readAll, &e.why);
     return e;
   }
   Encoded EncodeLibrary(const RunItem& item, const RunSettings& settings, ItemMessages&) override {
     BusyScope busy(form_, item);
     Encoded e;
-    e.ok = LibraryEncodeOnForm(form_, item, settings, &e.readAll);
+    e.ok = LibraryEncodeOnForm(form_, item, settings, &e.readAll, &e.why);
     return e;
   }
 
