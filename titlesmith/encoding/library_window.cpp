@@ -1,13 +1,8 @@
 #include "encoding/library_window.h"
 
-#include <QEventLoop>
-
 #include "app/main_view.h"
 #include "encoding/acm_window.h"
-#include "encoding/mp3_library.h"
-#include "encoding/option.h"
 #include "platform_qt/gogo_tea.h"
-#include "platform_qt/guard.h"
 #include "platform_qt/prompts.h"
 
 namespace ts {
@@ -23,47 +18,16 @@ TGogoTea* MakeGogoTea1(QObject* owner) {
   return g;
 }
 
-bool LibraryEncodeOnForm(MainView& form, const RunItem& item, const RunSettings& settings, bool* readAll) {
-  form.LibraryWatch = LibraryEncodeWatch{};
-  if (readAll) *readAll = false;
-  TGogoTea& g = *form.GogoTea1;
-  try {
-    g.SetFileJob(LibraryJobOf(item, settings));
-    g.StartEncode();
-    // The events arrive in this loop; the processor rests between them.
-    while (g.IsEncoding()) {
-      QEventLoop wait;
-      bool finished = false;
-      QObject::connect(&g, &TGogoTea::OnFinish, &wait, [&] {
-        finished = true;
-        wait.quit();
-      });
-      wait.exec();
-      // Ended from outside: the application is quitting, and no event loop
-      // will run again. The encode stops and its output goes.
-      if (!finished && g.IsEncoding()) g.AbortAndWait();
-    }
-  } catch (const std::exception&) {
-    CurrentPrompts().Message(QStringLiteral("午後DLLを初期化できません"));
-    return false;
-  }
-  const bool ok = !form.LibraryWatch.errorFired && !form.LibraryWatch.aborted;
-  if (readAll) *readAll = ok && g.ReadWholeSource();
-  return ok;
-}
-
 void ShowLibraryProgress(MainView& form, int nowFrames, int allFrames) {
   if (allFrames <= 0) return;
   form.SetStatus(EncodingStatusText(static_cast<int>(static_cast<long long>(nowFrames) * 100 / allFrames)));
 }
 
-void ReportLibraryError(MainView& form, int) {
-  form.LibraryWatch.errorFired = true;
+void ReportLibraryError(MainView&, int) {
   CurrentPrompts().Message(QStringLiteral("エンコード中にエラーが発生しました。"));
 }
 
-void ReportLibraryFinish(MainView& form, bool aborted) {
-  form.LibraryWatch.aborted = form.LibraryWatch.aborted || aborted;
+void ReportLibraryFinish(MainView& form, bool) {
   form.SetStatus(QStringLiteral("完了"));
 }
 

@@ -123,8 +123,18 @@ Mp3Form ChosenMp3Form(const TForm5* dialog) {
   return dialog && dialog->CheckBox3->isChecked() ? Mp3Form::Id3Mp3 : Mp3Form::RiffRmp3;
 }
 
-unsigned MachineCores() { return RunExecutor::MachineCores(); }
+EncodeSettingsValue EncodeSettingsOf(const TForm5* dialog) {
+  EncodeSettingsValue v;
+  if (dialog == nullptr) return v;
+  v.library = dialog->EncodesWithLibrary();
+  v.deleteSource = dialog->DeletesRecordingAfterEncode();
+  v.resample = dialog->ResamplesOtherRates();
+  v.form = ChosenMp3Form(dialog);
+  v.format = dialog->OutputFormat;
+  v.jobs = dialog->Jobs();
+  return v;
+}
 
-unsigned ChosenWorkers(const TForm5* dialog) { return dialog == nullptr ? 1 : RunExecutor::WorkersFor(dialog->Jobs()); }
+unsigned MachineCores() { return RunExecutor::MachineCores(); }
 
 }  // namespace ts
