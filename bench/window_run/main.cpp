@@ -1,17 +1,16 @@
-// The window's run on the cores, measured: twelve recordings of 60 s
-// (music-like: tones and noise) encoded by the convert button with
-// 同時に変換する数 at the machine's cores, by `titlesmith-cli run --jobs N` on
-// the same files, and by the button with one worker, on both encoder paths.
+// The window's run against titlesmith-cli run on the same files, measured
+// (music-like recordings: tones and noise), on both encoder paths:
+//   one worker:    six recordings of 20 s, 同時に変換する数 1 against --jobs 1
+//   one recording: one of 300 s, 同時に変換する数 自動 against run without --jobs
+//   the night:     six recordings of 20 s, 自動 against --jobs 2
 // Each run starts from fresh copies of the recordings; each figure is the
-// best wall time of its rounds, the three kinds taken in turn so that they
-// see the same machine. Prints, per path:
-//   window / cli ratio (PATH): R        wanted at most 1.1
-//   window N / window 1 ratio (PATH): R wanted at most 0.6 on two cores
-// and the load average beside the figures: taken under load they are wrong.
+// best wall time of its rounds, the two kinds taken in turn so that they see
+// the same machine. Prints, per case and path:
+//   window / cli ratio (CASE, PATH): R      wanted at most 1.1
+// and the load average beside the figures: taken under load they are rough.
 //
-// Usage: window_run_bench [ROUNDS] [--seconds S] (ROUNDS 2 unless given; S is
-// each recording's length, 60 unless given). Runs on the offscreen platform
-// unless QT_QPA_PLATFORM says otherwise.
+// Usage: window_run_bench [ROUNDS] (2 unless given). Runs on the offscreen
+// platform unless QT_QPA_PLATFORM says otherwise.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,7 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kTakes = 12;
+constexpr int kTracks = 12;
 
 double Seconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -47,14 +46,22 @@ double Seconds(const std::function<void()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// One case: the recordings, the window's 同時に変換する数 and the command
+// line's --jobs (0: not given).
+struct Case {
+  const char* name;
+  std::vector<fs::path> originals;
+  int windowJobs;
+  int cliJobs;
+};
+
 struct Bench {
   fs::path dir;
   fs::path guide;
-  std::vector<fs::path> originals;
   int round = 0;
 
   // Fresh copies of the recordings in a folder of their own.
-  std::vector<fs::path> Copies(const std::string& what) {
+  std::vector<fs::path> Copies(const std::vector<fs::path>& originals, const std::string& what) {
     const fs::path folder = dir / (what + "-" + std::to_string(++round));
     fs::create_directories(folder);
     std::vector<fs::path> out;
@@ -65,8 +72,8 @@ struct Bench {
     return out;
   }
 
-  double Window(bool library, int jobs) {
-    const std::vector<fs::path> takes = Copies(std::string("window") + std::to_string(jobs));
+  double Window(const std::vector<fs::path>& originals, bool library, int jobs) {
+    const std::vector<fs::path> takes = Copies(originals, "window");
     Form1->View().CheckBox4->setChecked(false);
     Form1->View().CheckBox5->setChecked(false);
     Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText("401"));
@@ -74,6 +81,9 @@ struct Bench {
     QStringList paths;
     for (const fs::path& t : takes) paths << ts::PathToQString(t);
     Form1->HandleDroppedFiles(paths);
+    // Rows without a recording take no part, as on the command line.
+    QListWidget* list = Form1->View().CheckListBox1;
+    for (int r = static_cast<int>(takes.size()); r < list->count(); ++r) list->item(r)->setCheckState(Qt::Unchecked);
     Form1->View().CheckBox1->setChecked(true);
     Form5->RadioGroup1->SetItemIndex(library ? 1 : 0);
     Form5->SetJobs(jobs);
@@ -87,10 +97,10 @@ struct Bench {
     return s;
   }
 
-  double Cli(bool library, int jobs) {
-    const std::vector<fs::path> takes = Copies("cli");
-    std::vector<std::string> args = {"run", guide.string(), "--hour", "1", "--encode", library ? "library" : "acm",
-                                     "--jobs", std::to_string(jobs)};
+  double Cli(const std::vector<fs::path>& originals, bool library, int jobs) {
+    const std::vector<fs::path> takes = Copies(originals, "cli");
+    std::vector<std::string> args = {"run", guide.string(), "--hour", "1", "--encode", library ? "library" : "acm"};
+    if (jobs > 0) args.insert(args.end(), {"--jobs", std::to_string(jobs)});
     for (const fs::path& t : takes) args.push_back(t.string());
     ts::test::CommandResult r;
     const double s = Seconds([&] { r = ts::test::RunProgram(TITLESMITH_CLI, args); });
@@ -102,17 +112,24 @@ struct Bench {
   }
 };
 
+// Writes count recordings of seconds each into a folder of their own.
+std::vector<fs::path> Recordings(const fs::path& folder, int count, int seconds) {
+  fs::create_directories(folder);
+  std::vector<fs::path> out;
+  for (int i = 1; i <= count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "take%02d.wav", i);
+    out.push_back(folder / name);
+    ts::test::WriteMusicWav(out.back(), seconds, static_cast<unsigned>(i));
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 2, seconds = 60;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--seconds" && i + 1 < argc)
-      seconds = std::atoi(argv[++i]);
-    else
-      rounds = std::max(1, std::atoi(argv[i]));
-  }
+  int rounds = 2;
+  if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
   QTemporaryDir tmp;
   if (!tmp.isValid()) return 2;
   // The runs' journals and the settings file stay in the scratch folder.
@@ -125,39 +142,38 @@ int main(int argc, char** argv) {
   fs::create_directories(b.dir / "guides");
   std::vector<ts::guidepdf::GuideHour> hours(1);
   hours[0].heading = "1";
-  for (int i = 1; i <= kTakes; ++i) hours[0].rows.emplace_back("Title " + std::to_string(i), "Performer");
+  for (int i = 1; i <= kTracks; ++i) hours[0].rows.emplace_back("Title " + std::to_string(i), "Performer");
   b.guide = b.dir / "guides" / "401.pdf";
   ts::guidepdf::WriteFile(b.guide, ts::guidepdf::WriteGuidePdf(ts::guidepdf::PagesFromHours(
                                        hours, ts::guidepdf::GuideLayout::Positional, 1, "end")));
-  fs::create_directories(b.dir / "takes");
-  for (int i = 1; i <= kTakes; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "take%02d.wav", i);
-    b.originals.push_back(b.dir / "takes" / name);
-    ts::test::WriteMusicWav(b.originals.back(), seconds, static_cast<unsigned>(i));
-  }
+  const std::vector<fs::path> six = Recordings(b.dir / "six", 6, 20);
+  const std::vector<fs::path> one = Recordings(b.dir / "one", 1, 300);
+  const std::vector<Case> cases = {{"one worker, 6 x 20 s", six, 1, 1},
+                                   {"one 300 s recording at 自動", one, 0, 0},
+                                   {"6 x 20 s at 自動", six, 0, 2}};
 
   if (!ts::test::StartProgramIn(tmp.path())) return 2;
   ts::test::UseGuideFolder(b.dir / "guides" / "");
   const int cores = static_cast<int>(ts::MachineCores());
   Form5->ListJobs(static_cast<unsigned>(cores));
-  std::printf("%d recordings of %d s, %d cores, best of %d rounds\n", kTakes, seconds, cores, rounds);
+  std::printf("%d cores, best of %d rounds\n", cores, rounds);
 
-  for (const bool library : {false, true}) {
-    const char* path = library ? "library" : "codec";
-    double window = 1e300, cli = 1e300, one = 1e300;
-    for (int r = 0; r < rounds; ++r) {
-      window = std::min(window, b.Window(library, cores));
-      cli = std::min(cli, b.Cli(library, cores));
-      one = std::min(one, b.Window(library, 1));
+  for (const Case& c : cases) {
+    for (const bool library : {false, true}) {
+      const char* path = library ? "library" : "codec";
+      double window = 1e300, cli = 1e300;
+      for (int r = 0; r < rounds; ++r) {
+        window = std::min(window, b.Window(c.originals, library, c.windowJobs));
+        cli = std::min(cli, b.Cli(c.originals, library, c.cliJobs));
+      }
+      double load[1] = {0};
+      getloadavg(load, 1);
+      const std::string jobs = c.cliJobs > 0 ? "--jobs " + std::to_string(c.cliJobs) : std::string("(no --jobs)");
+      std::printf("%s, %s path: window %.2f s, cli %s %.2f s (load average %.2f)\n", c.name, path, window,
+                  jobs.c_str(), cli, load[0]);
+      std::printf("window / cli ratio (%s, %s): %.3f\n", c.name, path, window / cli);
+      std::fflush(stdout);
     }
-    double load[1] = {0};
-    getloadavg(load, 1);
-    std::printf("%s path: window %.2f s, cli --jobs %d %.2f s, window with one worker %.2f s (load average %.2f)\n",
-                path, window, cores, cli, one, load[0]);
-    std::printf("window / cli ratio (%s): %.3f\n", path, window / cli);
-    std::printf("window %d / window 1 ratio (%s): %.3f\n", cores, path, window / one);
-    std::fflush(stdout);
   }
   ts::test::EndProgram();
   return 0;

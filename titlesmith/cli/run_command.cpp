@@ -266,13 +266,14 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
   std::shared_ptr<const mp3lib::LameLibrary> lame;
   if (o.encode && o.path == EncodePath::Library) lame = mp3lib::LameLibrary::Load();
   PlainRunEncoder encoder(lame);
-  const unsigned jobs = RunExecutor::WorkersFor(o.jobs);
 
-  // The journal lets titlesmith-cli undo (or the window) take the run back.
-  RunJournalFile journal(RunsFolder(), "titlesmith-cli");
-  RunCallbacks callbacks;
-  callbacks.journal = &journal;
-  callbacks.itemDone = [&](const RunItem& item, const ItemOutcome& outcome) {
+  // The night keeps the journal, so that titlesmith-cli undo (or the
+  // window) can take the run back.
+  RunRequest request;
+  request.jobs = o.jobs;
+  request.runsFolder = RunsFolder();
+  request.runner = "titlesmith-cli";
+  request.callbacks.itemDone = [&](const RunItem& item, const ItemOutcome& outcome) {
     out << ItemReportLine(item, outcome) << '\n';
     // With several jobs the messages of different recordings follow each
     // other: every line names its recording.
@@ -280,10 +281,9 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
       err << "titlesmith-cli: " << PathToUtf8(item.source) << ": " << m << '\n';
     out.flush();
   };
-  const RunResult result = night.Run(items, settings, encoder, RunExecutor::Workers(jobs), callbacks);
-  journal.Finish();
-  if (!journal.Problem().empty())
-    err << "titlesmith-cli run: the run's journal cannot be written (" << journal.Problem()
+  const NightRunResult result = night.Run(items, settings, encoder, request);
+  if (!result.journalProblem.empty())
+    err << "titlesmith-cli run: the run's journal cannot be written (" << result.journalProblem
         << "); this run cannot be undone\n";
   out << (result.ok ? RunSucceededLine() : RunFailedText()) << '\n';
   return result.ok ? 0 : 4;

@@ -1,12 +1,14 @@
 // titlesmith-cli undo: takes back the newest run that changed files, the
 // window's convert button or titlesmith-cli run alike, from the journal it
 // left; undo --list shows the runs there are.
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "cli/commands.h"
 #include "platform/path_text.h"
 #include "platform/state_folder.h"
+#include "recordings/night.h"
 #include "recordings/run_journal.h"
 #include "recordings/undo.h"
 
@@ -94,7 +96,11 @@ int RunUndo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 0;
   }
 
-  const UndoReport report = UndoNewestRun(folder);
+  // The run looked at is the run undone, as the window undoes the run it
+  // asked about: one that starts meanwhile is left for the next undo.
+  Night night;
+  const std::optional<JournalRun> run = night.RunToUndo(folder);
+  const UndoReport report = run ? night.Undo(*run) : UndoReport{};
   switch (report.outcome) {
     case UndoReport::Outcome::NothingToUndo:
       err << "titlesmith-cli undo: there is no run to undo (the journals are in '" << PathToUtf8(folder) << "')\n";

@@ -94,9 +94,12 @@ void OnWorkers(const std::vector<RunItem>& items, const RunSettings& settings, R
           const std::size_t i = next++;
           if (i >= items.size()) return;
           ItemOutcome outcome = WorkItem(items[i], settings, encoder, callbacks.journal);
-          std::lock_guard lock(m);
-          done[i] = std::move(outcome);
-          cv.notify_all();
+          {
+            std::lock_guard lock(m);
+            done[i] = std::move(outcome);
+            cv.notify_all();
+          }
+          if (callbacks.wake) callbacks.wake();
         }
       });
     } catch (const std::system_error&) {
@@ -412,7 +415,7 @@ RunResult RunConversion(const std::vector<RunItem>& items, const RunSettings& se
                         const RunExecutor& executor, const RunCallbacks& callbacks) {
   RunResult result;
   const std::size_t workers = std::min<std::size_t>(executor.workers(), items.size());
-  if (!settings.encode || workers <= 1)
+  if (!settings.encode || !executor.onThreads() || workers < 1)
     OnTheCallingThread(items, settings, encoder, callbacks, result);
   else
     OnWorkers(items, settings, encoder, static_cast<unsigned>(workers), callbacks, result);

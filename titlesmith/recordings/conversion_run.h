@@ -5,17 +5,19 @@
 // window and titlesmith-cli give it their rows and their encoders, and this
 // is the only run there is.
 //
-// The items are worked by an executor: one worker on the calling thread (the
-// window, whose encoders process the window's events while they wait), or
-// several worker threads (titlesmith-cli run --jobs N). Either way every
-// item's outcome is reported in row order, as soon as it and those before it
-// are done, and an exception inside one item is that item's failure.
+// The items are worked by an executor: one worker on the calling thread, or
+// worker threads (the window and titlesmith-cli run --jobs N, one or more)
+// while the calling thread waits. Either way every item's outcome is
+// reported in row order, on the calling thread, as soon as it and those
+// before it are done, and an exception inside one item is that item's
+// failure.
 //
 // Within one run no output replaces a file that an earlier item of the run
 // is to write, nor a recording of the run: every item's output is claimed in
 // row order before any encode starts (PlanRun), so parallel items never race
 // for a name. A file that was there before the run and is no recording of it
 // is replaced by an encode as always; renames never replace anything.
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -33,6 +35,8 @@
 #include "recordings/run_journal.h"
 
 namespace ts {
+
+class RunProgress;
 
 enum class EncodePath { Codec, Library };
 
@@ -106,6 +110,13 @@ class RunEncoder {
   // The library path (its output is named after the row). It reports its own
   // failures; the run writes no log line for them.
   virtual Encoded EncodeLibrary(const RunItem& item, const RunSettings& settings, ItemMessages& messages) = 0;
+  // Where each item's encode reports how far it has got (from the thread
+  // that runs it); an encoder that cannot tell ignores it.
+  virtual void ReportTo(RunProgress* /*progress*/) {}
+  // Looked at between blocks: once it is true, every encode under way stops
+  // and leaves nothing at its destination. An encoder that cannot stop
+  // ignores it.
+  virtual void StopWhen(const std::atomic<bool>* /*stop*/) {}
 };
 
 // The jobs of one planned item for the two encoders: the recording to
@@ -190,23 +201,27 @@ std::string ItemReportLine(const RunItem& item, const ItemOutcome& outcome);
 // "old -> new": the line of a planned or successful item.
 std::string PlannedLine(const RunItem& item);
 
-// How many items are worked at once. Renames are always done one after the
-// other: of two rows with one name the first wins.
+// How many items are worked at once, and where. Renames are always done one
+// after the other on the calling thread: of two rows with one name the first
+// wins.
 class RunExecutor {
  public:
   // On the calling thread, one item after the other.
-  static RunExecutor OneWorker() { return RunExecutor(1); }
-  // On up to n worker threads (at least one).
-  static RunExecutor Workers(unsigned n) { return RunExecutor(n < 1 ? 1 : n); }
+  static RunExecutor OneWorker() { return RunExecutor(1, false); }
+  // On up to n worker threads (at least one; one is a thread too, so the
+  // calling thread stays free to wait as it likes).
+  static RunExecutor Workers(unsigned n) { return RunExecutor(n < 1 ? 1 : n, true); }
   // The processors of this machine (at least one).
   static unsigned MachineCores();
   // The workers for a count the user chose: 0 (自動, no --jobs) is every core.
   static unsigned WorkersFor(int jobs);
   unsigned workers() const { return workers_; }
+  bool onThreads() const { return threads_; }
 
  private:
-  explicit RunExecutor(unsigned n) : workers_(n) {}
+  RunExecutor(unsigned n, bool threads) : workers_(n), threads_(threads) {}
   unsigned workers_;
+  bool threads_;
 };
 
 struct RunCallbacks {
@@ -215,11 +230,17 @@ struct RunCallbacks {
   std::function<bool()> shouldStop;
   // Each item's outcome, on the calling thread, in row order.
   std::function<void(const RunItem& item, const ItemOutcome& outcome)> itemDone;
-  // With several workers: called on the calling thread while it waits for
-  // them, over and over, instead of sleeping. It returns within about a
-  // tenth of a second (the window runs its events there and shows the
-  // run's progress); unset, the calling thread sleeps until an item is done.
+  // On worker threads: called on the calling thread while it waits for
+  // them, over and over, instead of sleeping (the window runs its events
+  // there and shows the run's progress). It returns once wake has been
+  // called since it began, or, for a caller that sets no wake, within about
+  // a tenth of a second; unset, the calling thread sleeps until an item is
+  // done.
   std::function<void()> waiting;
+  // On worker threads: called from a worker each time an item is done, so
+  // that a waiting that sleeps until it is woken returns. The caller may
+  // call it too (the night does when the run's progress rises).
+  std::function<void()> wake;
   // Where the run notes each rename, MP3 file and deleted recording before
   // and after it (from the worker threads too), so that it can be undone.
   RunJournal* journal = nullptr;

@@ -1,5 +1,8 @@
 #include "recordings/night.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "recordings/slot_assignment.h"
 
 namespace ts {
@@ -101,14 +104,66 @@ std::vector<RunItem> Night::Plan(const RunSettings& settings) const {
   return PlanRun(table_, hour_, *rows_, settings, channel_);
 }
 
-RunResult Night::Run(const std::vector<RunItem>& items, const RunSettings& settings, RunEncoder& encoder,
-                     const RunExecutor& executor, const RunCallbacks& callbacks) {
+NightRunResult Night::Run(const std::vector<RunItem>& items, const RunSettings& settings, RunEncoder& encoder,
+                          const RunRequest& request) {
   placement_.reset();
-  return RunConversion(items, settings, encoder, executor, callbacks);
+  NightRunResult result;
+  result.workers = static_cast<unsigned>(
+      std::max<std::size_t>(1, std::min<std::size_t>(RunExecutor::WorkersFor(request.jobs), items.size())));
+
+  RunJournalFile journal(request.runsFolder, request.runner);
+  RunProgress progress(items);
+  // Set on the calling thread when the run is to end; the encoders look at
+  // it between blocks.
+  std::atomic<bool> stop{false};
+  // The encoder outlives the run: it is told to forget both on every way out.
+  struct Hooked {
+    RunEncoder& encoder;
+    ~Hooked() {
+      encoder.ReportTo(nullptr);
+      encoder.StopWhen(nullptr);
+    }
+  } hooked{encoder};
+  encoder.ReportTo(&progress);
+  encoder.StopWhen(&stop);
+
+  RunCallbacks callbacks = request.callbacks;
+  callbacks.journal = &journal;
+  // The progress is of the encodes; renames show none.
+  auto show = [&] {
+    if (request.progress && settings.encode) request.progress(progress.Now());
+  };
+  callbacks.shouldStop = [&] {
+    if (request.callbacks.shouldStop && request.callbacks.shouldStop()) stop = true;
+    return stop.load();
+  };
+  if (request.callbacks.waiting)
+    callbacks.waiting = [&] {
+      request.callbacks.waiting();
+      show();
+    };
+  if (request.callbacks.wake) progress.OnRise(request.callbacks.wake);
+  callbacks.itemDone = [&](const RunItem& item, const ItemOutcome& outcome) {
+    progress.Finished(item);
+    show();
+    if (request.callbacks.itemDone) request.callbacks.itemDone(item, outcome);
+  };
+  show();
+  static_cast<RunResult&>(result) =
+      RunConversion(items, settings, encoder, RunExecutor::Workers(result.workers), callbacks);
+  journal.Finish();
+  std::error_code ec;
+  if (!journal.Path().empty() && std::filesystem::exists(journal.Path(), ec)) result.journal = journal.Path();
+  result.journalProblem = journal.Problem();
+  return result;
 }
 
-UndoReport Night::Undo(const std::filesystem::path& runsFolder, UndoFileSystem& fs) {
-  UndoReport report = UndoNewestRun(runsFolder, fs);
+std::optional<JournalRun> Night::RunToUndo(const std::filesystem::path& runsFolder) const {
+  return NewestRunToUndo(runsFolder);
+}
+
+UndoReport Night::Undo(const JournalRun& agreed, UndoFileSystem& fs) {
+  UndoReport report = UndoTheRun(agreed, fs);
   if (report.outcome == UndoReport::Outcome::NothingToUndo || report.outcome == UndoReport::Outcome::RunGoing)
     return report;
   // The recordings are back under the names the rows know them by: the rows

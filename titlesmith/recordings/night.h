@@ -4,7 +4,8 @@
 // channel and hour, the name rule, the rows with their check marks and the
 // recordings placed on the tracks. Its verbs are the night's: load a guide,
 // place recordings (a drop, an automatic numbered series), edit a row, plan a
-// run, run it with an executor, undo the newest run.
+// run, run it (its workers, its journal and its one progress are the
+// night's), undo the run the user agreed to.
 //
 // Plain C++, no Qt. The main window holds one and shows it (its rows are the
 // window's check list box, seen through RecordingRows); titlesmith-cli's
@@ -24,6 +25,7 @@
 #include "recordings/file_names.h"
 #include "recordings/recording_file.h"
 #include "recordings/recording_list.h"
+#include "recordings/run_progress.h"
 #include "recordings/undo.h"
 
 namespace ts {
@@ -36,6 +38,33 @@ struct Placed {
   int count = 0;  // recordings placed (rows filled by a series)
   std::string status;  // what the status bar shows of a drop carried out (Shift-JIS; CarryOut only)
   bool ok() const { return fault == RecordingFault::None; }
+};
+
+// What a front end hands the night's run besides the items, the settings and
+// its encoder.
+struct RunRequest {
+  // The count the user chose (同時に変換する数, run --jobs): 0 (自動) is
+  // every core.
+  int jobs = 0;
+  // Where the run's journal goes and who runs it, as the list of runs shows
+  // it ("window", "titlesmith-cli").
+  std::filesystem::path runsFolder;
+  std::string runner;
+  // shouldStop, itemDone, waiting and wake as RunConversion takes them; the
+  // journal is the night's and is not taken from here.
+  RunCallbacks callbacks;
+  // The run's one progress, on the calling thread: at the start, each time
+  // waiting returns and after each item.
+  std::function<void(const RunProgress::Snapshot&)> progress;
+};
+
+// What the night's run did.
+struct NightRunResult : RunResult {
+  unsigned workers = 1;              // the worker threads the encodes had (renames: none)
+  std::filesystem::path journal;     // the run's journal, empty when it changed nothing
+  // Why the journal could not be written (UTF-8), empty while it was whole;
+  // what the run did then cannot be undone.
+  std::string journalProblem;
 };
 
 class Night {
@@ -113,12 +142,22 @@ class Night {
   std::optional<int> RowWithoutRecording() const;
   // The run's items with their targets and refusals.
   std::vector<RunItem> Plan(const RunSettings& settings) const;
-  // Runs planned items; the rows are bound to their tracks again.
-  RunResult Run(const std::vector<RunItem>& items, const RunSettings& settings, RunEncoder& encoder,
-                const RunExecutor& executor = RunExecutor::OneWorker(), const RunCallbacks& callbacks = {});
-  // The newest run of runsFolder that is not undone, undone; the recordings
-  // then stay with the rows (ChangeHour).
-  UndoReport Undo(const std::filesystem::path& runsFolder, UndoFileSystem& fs = RealUndoFileSystem());
+  // Runs planned items; the rows are bound to their tracks again. The night
+  // works out the workers from request.jobs (the encodes go to worker
+  // threads, one included, while the calling thread waits in
+  // request.callbacks.waiting; renames are done on the calling thread), makes
+  // the journal in request.runsFolder and finishes it, and keeps the run's
+  // one progress: the encoder reports to it and stops when shouldStop says
+  // so, and it wakes a waiting caller whenever it rises.
+  NightRunResult Run(const std::vector<RunItem>& items, const RunSettings& settings, RunEncoder& encoder,
+                     const RunRequest& request);
+  // The run an undo takes: the newest of runsFolder not undone yet (it may
+  // still be going); nullopt when there is none. The front end asks the user
+  // about this run and hands the same run to Undo.
+  std::optional<JournalRun> RunToUndo(const std::filesystem::path& runsFolder) const;
+  // The run the user agreed to, undone (UndoTheRun), never a newer one; the
+  // recordings then stay with the rows (ChangeHour).
+  UndoReport Undo(const JournalRun& agreed, UndoFileSystem& fs = RealUndoFileSystem());
 
  private:
   TrackTable table_;

@@ -52,7 +52,19 @@ void RunProgress::Reached(const RunItem& item, std::uint64_t done, std::uint64_t
   done = std::min(done, total);
   const auto frames = static_cast<std::uint64_t>(static_cast<long double>(frames_[i]) * done / total);
   std::uint64_t now = reached_[i].load();
-  while (frames > now && !reached_[i].compare_exchange_weak(now, frames)) {
+  bool raised = false;
+  while (frames > now && !(raised = reached_[i].compare_exchange_weak(now, frames))) {
+  }
+  if (!raised || !rose_) return;
+  // Told once per percent: a run of 12,000 blocks wakes its caller about a
+  // hundred times.
+  const int percent = Now().percent;
+  int told = percentTold_.load();
+  while (percent > told) {
+    if (percentTold_.compare_exchange_weak(told, percent)) {
+      rose_();
+      return;
+    }
   }
 }
 

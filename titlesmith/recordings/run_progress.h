@@ -11,6 +11,7 @@
 // every item is done.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ class RunProgress {
   // its whole share counts.
   void Finished(const RunItem& item);
 
+  // Called (from the reporting thread) whenever a Reached makes the run's
+  // percentage rise, so that a caller waiting for news can show it. Set
+  // before the run starts.
+  void OnRise(std::function<void()> rose) { rose_ = std::move(rose); }
+
   struct Snapshot {
     std::size_t itemsDone = 0;
     std::size_t items = 0;
@@ -58,6 +64,8 @@ class RunProgress {
   // Per item: the frames reached so far (never lowered), and whether it is over.
   std::unique_ptr<std::atomic<std::uint64_t>[]> reached_;
   std::unique_ptr<std::atomic<bool>[]> finished_;
+  std::function<void()> rose_;
+  std::atomic<int> percentTold_{0};  // the percentage rose_ was last called for
 };
 
 // "エンコード中（3/12 件、41%）", UTF-8.

@@ -251,39 +251,58 @@ bool RunIsGoing(const JournalRun& run) {
   return file && !TryLockFile(file.get());
 }
 
+namespace {
+
+// The run of one journal undone and marked, taken under its lock; nullopt
+// when the journal is gone, or (read again under the lock) no longer a run
+// to undo.
+std::optional<UndoReport> UndoUnderLock(const JournalRun& listed, UndoFileSystem& files) {
+  // Never "a+": a journal removed since the list was read is not made
+  // again as an empty file.
+  FileCloser file(OpenFile(listed.file, "r+b"), &std::fclose);
+  if (!file && errno == ENOENT) return std::nullopt;
+  UndoReport report;
+  report.startedText = listed.startedText;
+  if (!file || !TryLockFile(file.get())) {
+    report.outcome = UndoReport::Outcome::RunGoing;
+    return report;
+  }
+  // Read again under the lock: the run may have ended, or another undo
+  // may have taken it, since the list was read.
+  const std::optional<JournalRun> run = ReadJournal(listed.file);
+  if (!run || !Candidate(*run)) return std::nullopt;
+  // Nothing is written to a journal that cannot be trusted.
+  if (!run->Trusted()) return Refused(*run);
+  // Each step reaches the journal before the next: an undo cut off at any
+  // point is finished by the next one, and what it kept is on record
+  // before the run is marked.
+  WriteUndoBegun(file.get(), std::time(nullptr));
+  report = UndoRun(*run, files, [&file](int action) { WriteRevertedMark(file.get(), action); });
+  for (const std::string& line : report.notUndone) WriteUndoNote(file.get(), line);
+  if (!WriteUndoneMark(file.get(), std::time(nullptr))) {
+    report.notUndone.push_back(P(run->file) + " に元に戻したことを書けません (" + std::strerror(errno) + ")");
+    report.outcome = UndoReport::Outcome::SomeNotUndone;
+    report.closing = Closing(report);
+  }
+  return report;
+}
+
+}  // namespace
+
 UndoReport UndoNewestRun(const fs::path& folder, UndoFileSystem& files) {
   for (const JournalRun& listed : ListRuns(folder)) {
     if (!Candidate(listed)) continue;
-    // Never "a+": a journal removed since the list was read is not made
-    // again as an empty file.
-    FileCloser file(OpenFile(listed.file, "r+b"), &std::fclose);
-    if (!file && errno == ENOENT) continue;
-    UndoReport report;
-    report.startedText = listed.startedText;
-    if (!file || !TryLockFile(file.get())) {
-      report.outcome = UndoReport::Outcome::RunGoing;
-      return report;
-    }
-    // Read again under the lock: the run may have ended, or another undo
-    // may have taken it, since the list was read.
-    const std::optional<JournalRun> run = ReadJournal(listed.file);
-    if (!run || !Candidate(*run)) continue;
-    // Nothing is written to a journal that cannot be trusted.
-    if (!run->Trusted()) return Refused(*run);
-    // Each step reaches the journal before the next: an undo cut off at any
-    // point is finished by the next one, and what it kept is on record
-    // before the run is marked.
-    WriteUndoBegun(file.get(), std::time(nullptr));
-    report = UndoRun(*run, files, [&file](int action) { WriteRevertedMark(file.get(), action); });
-    for (const std::string& line : report.notUndone) WriteUndoNote(file.get(), line);
-    if (!WriteUndoneMark(file.get(), std::time(nullptr))) {
-      report.notUndone.push_back(P(run->file) + " に元に戻したことを書けません (" + std::strerror(errno) + ")");
-      report.outcome = UndoReport::Outcome::SomeNotUndone;
-      report.closing = Closing(report);
-    }
-    return report;
+    if (std::optional<UndoReport> report = UndoUnderLock(listed, files)) return std::move(*report);
   }
   return UndoReport{};
+}
+
+UndoReport UndoTheRun(const JournalRun& run, UndoFileSystem& files) {
+  if (std::optional<UndoReport> report = UndoUnderLock(run, files)) return std::move(*report);
+  // Gone, or undone meanwhile: nothing of it is left to undo.
+  UndoReport nothing;
+  nothing.startedText = run.startedText;
+  return nothing;
 }
 
 bool HasRunToUndo(const fs::path& folder) {

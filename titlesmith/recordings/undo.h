@@ -74,6 +74,13 @@ UndoReport UndoRun(const JournalRun& run, UndoFileSystem& fs,
 // user), then the mark.
 UndoReport UndoNewestRun(const std::filesystem::path& folder, UndoFileSystem& fs = RealUndoFileSystem());
 
+// The run the user agreed to undo (a run NewestRunToUndo gave; its journal's
+// file is its identity), undone and marked as UndoNewestRun does it, and no
+// other: a run that came after the question is left alone. RunGoing while
+// the run is still held; NothingToUndo when its journal is gone or the run
+// was undone meanwhile.
+UndoReport UndoTheRun(const JournalRun& run, UndoFileSystem& fs = RealUndoFileSystem());
+
 // Whether UndoNewestRun would find a run to undo now (one that is not going).
 bool HasRunToUndo(const std::filesystem::path& folder);
 

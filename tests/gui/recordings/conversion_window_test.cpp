@@ -12,12 +12,14 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "app/errlog.h"
 #include "app/main_form.h"
@@ -60,6 +62,13 @@ std::vector<GuideHour> TenTracks() {
 const QStringList kNames = {"歌手A - 夜空.wav", "歌手B - 海へ.wav", "歌手C - 風.wav", "同じ人 - 同じ歌.wav",
                             "同じ人 - 同じ歌.wav", "歌手F - 朝.wav", "歌手G - 昼.wav", "歌手H - 夕.wav",
                             "歌手I - 夜.wav", "歌手J - 月.wav"};
+
+// "エンコード中（1/3 件、41%）": the run's one progress, of items items.
+bool IsRunProgress(const QString& text, int items) {
+  static const QRegularExpression re(QStringLiteral("^エンコード中\\((\\d+)/(\\d+) 件, (\\d+)%\\)$"));
+  const QRegularExpressionMatch m = re.match(text);
+  return m.hasMatch() && m.captured(2).toInt() == items;
+}
 
 QStringList Sorted(QStringList l) {
   l.sort();
@@ -477,10 +486,15 @@ class ConversionWindowTest : public QObject {
       QVERIFY2(decoded.ok, decoded.problem.c_str());
       QVERIFY(decoded.seconds > 0.99 && decoded.seconds < 1.2);
     }
-    // Per item (one second is fewer than 100 frames): 0 % first, 100 % last,
-    // then "完了"; the run's own "完了" ends it.
-    const QStringList item = {"エンコード中(0%)", "エンコード中(100%)", "完了"};
-    QCOMPARE(status.texts, item + item + item);
+    // One progress for the run, from its start to its whole; "完了" only
+    // once the whole run is done, never after one song.
+    QVERIFY(status.texts.size() >= 4);
+    QCOMPARE(status.texts.front(), QStringLiteral("エンコード中（0/3 件、0%）"));
+    QCOMPARE(status.texts.at(status.texts.size() - 2), QStringLiteral("エンコード中（3/3 件、100%）"));
+    QCOMPARE(status.texts.last(), QStringLiteral("完了"));
+    QCOMPARE(status.texts.count(QStringLiteral("完了")), 1);
+    for (const QString& t : status.texts.mid(0, status.texts.size() - 1))
+      QVERIFY2(IsRunProgress(t, 3), qPrintable(t));
   }
 
   void theBitRateComesFromTheOutputFormatsByteRate() {
@@ -505,8 +519,9 @@ class ConversionWindowTest : public QObject {
     const QString before = LockedControlStates();
     QStringList during, panels;
     QList<Qt::CursorShape> cursors;
-    auto c = connect(Form1->View().GogoTea1, &ts::TGogoTea::OnProgress, this, [&](QObject*, int now, int) {
-      if (now != 0) return;
+    // Seen whenever the run's progress is shown.
+    auto c = connect(Form1->View().StatusBar1, &QStatusBar::messageChanged, this, [&](const QString& text) {
+      if (!IsRunProgress(text, 2)) return;
       during << LockedControlStates();
       panels << (Form1->View().Panel1->isVisible() ? Form1->View().Panel1->text() : QString());
       cursors << Form1->cursor().shape();
@@ -517,9 +532,14 @@ class ConversionWindowTest : public QObject {
     Form1->Button3Click();
     disconnect(c);
 
-    QCOMPARE(during, QStringList({"00000000000000", "00000000000000"}));
+    QVERIFY(during.size() >= 2);
+    during.removeDuplicates();
+    QCOMPARE(during, QStringList({"00000000000000"}));
+    // The panel names the first item not yet done.
+    panels.removeDuplicates();
     QCOMPARE(panels, QStringList({Rec("") + kNames[0] + "を処理中", Rec("") + kNames[1] + "を処理中"}));
-    QCOMPARE(cursors, QList<Qt::CursorShape>({Qt::WaitCursor, Qt::WaitCursor}));
+    QVERIFY(!cursors.contains(Qt::ArrowCursor));
+    QCOMPARE(cursors.front(), Qt::WaitCursor);
     QCOMPARE(LockedControlStates(), before);
     QVERIFY(!Form1->View().Panel1->isVisible());
     QCOMPARE(Form1->cursor().shape(), Qt::ArrowCursor);
@@ -538,8 +558,12 @@ class ConversionWindowTest : public QObject {
     for (int r = 2; r < 10; ++r) Check(r, false);
     Drop({"a.wav", "b.wav"}, 1.0);
     QStringList listDuringTheRun;
-    auto c = connect(Form1->View().GogoTea1, &ts::TGogoTea::OnProgress, this, [&](QObject*, int now, int) {
-      if (now != 0) return;
+    // Asked for twice: as the run starts, and once the first item is done.
+    QStringList asked;
+    auto c = connect(Form1->View().StatusBar1, &QStatusBar::messageChanged, this, [&](const QString& text) {
+      const QString done = text.section('/', 0, 0);
+      if (!IsRunProgress(text, 2) || asked.contains(done) || done.endsWith('2')) return;
+      asked << done;
       Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText("402"));
       Form1->ComboBox1Change();
       listDuringTheRun << ts::test::ListTexts().value(0);
@@ -600,12 +624,15 @@ class ConversionWindowTest : public QObject {
     QCOMPARE(Files(), QStringList({"a.wav", kNames[1].chopped(4) + ".mp3"}));
     QCOMPARE(LogLines(), QStringList());
     QCOMPARE(Form1->StatusText(), kErrors);
-    // The failed item's finish still says "完了"; the second item encodes.
-    QCOMPARE(status.texts, QStringList({"完了", "エンコード中(0%)", "エンコード中(100%)", "完了", kErrors}));
+    // The run's progress to its whole, then the verdict: no "完了" for the
+    // item that did encode.
+    QVERIFY(!status.texts.contains(QStringLiteral("完了")));
+    QCOMPARE(status.texts.last(), kErrors);
+    QCOMPARE(status.texts.at(status.texts.size() - 2), QStringLiteral("エンコード中（2/2 件、100%）"));
   }
 
-  // The codec path encodes on the window's own thread: a close that arrives
-  // while it processes the window's events ends the encode after that block.
+  // One worker: a close that arrives while the window runs its events ends
+  // the encode under way after its block.
   void closingTheWindowDuringACodecEncodeLeavesTheRecordingAndNoPartialFile() {
     UseEncoder(0, true);
     for (int r = 2; r < 10; ++r) Check(r, false);
@@ -614,14 +641,14 @@ class ConversionWindowTest : public QObject {
     QStringList seen;
     auto c = connect(Form1->View().StatusBar1, &QStatusBar::messageChanged, this, [&seen](const QString& text) {
       seen << text;
-      if (text == QStringLiteral("エンコード中(0%)")) QTimer::singleShot(0, Form1, [] { Form1->close(); });
+      if (text == QStringLiteral("エンコード中（0/2 件、0%）")) QTimer::singleShot(0, Form1, [] { Form1->close(); });
     });
 
     Form1->Button3Click();
     disconnect(c);
 
     QVERIFY(!Form1->isVisible());
-    QVERIFY(!seen.contains(QStringLiteral("エンコード中(100%)")));  // it did not run to the end
+    QVERIFY(!seen.contains(QStringLiteral("エンコード中（2/2 件、100%）")));  // it did not run to the end
     QCOMPARE(Files(), QStringList({"a.wav", "b.wav"}));  // no MP3, no temporary file, nothing deleted
     QCOMPARE(Modals(prompts.prompts), QStringList());    // the program ends: no log window
     QVERIFY(prompts->Messages().isEmpty());
@@ -633,16 +660,15 @@ class ConversionWindowTest : public QObject {
     for (int r = 2; r < 10; ++r) Check(r, false);
     Drop({"a.wav", "b.wav"}, 20.0);
     ts::ScopedPrompts prompts;
-    auto c = connect(Form1->View().GogoTea1, &ts::TGogoTea::OnProgress, this, [](QObject*, int now, int) {
-      if (now == 0) Form1->close();
+    bool closed = false;
+    auto c = connect(Form1->View().StatusBar1, &QStatusBar::messageChanged, this, [&](const QString& text) {
+      if (IsRunProgress(text, 2) && !std::exchange(closed, true)) Form1->close();
     });
     bool runReturned = false;
-    bool stillEncodingAfterRun = true;
     // The run starts from the program's own event loop, as a click does.
     QTimer::singleShot(0, [&] {
       Form1->Button3Click();
       runReturned = true;
-      stillEncodingAfterRun = Form1->View().GogoTea1->IsEncoding();
     });
     QTimer safety;
     safety.setSingleShot(true);
@@ -654,7 +680,6 @@ class ConversionWindowTest : public QObject {
 
     QVERIFY(safety.isActive());  // the close ended it, not the safety timer
     QVERIFY(runReturned);
-    QVERIFY(!stillEncodingAfterRun);
     QVERIFY(!Form1->isVisible());
     QCOMPARE(Files(), QStringList({"a.wav", "b.wav"}));  // no MP3, no temporary file, nothing deleted
     QCOMPARE(Modals(prompts.prompts), QStringList());    // the program ends: no log window

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -23,6 +24,8 @@
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
 #include "platform/sjis.h"
+#include "recordings/night.h"
+#include "recordings/plain_run_encoder.h"
 #include "recordings/run_journal.h"
 #include "wav_writer.h"
 
@@ -52,6 +55,41 @@ QStringList Sorted(QStringList l) {
   l.sort();
   return l;
 }
+
+// The scripted answers, with something done just before the question is
+// answered (the user thinking it over).
+class ScriptedWithAHook final : public ts::Prompts {
+ public:
+  ScriptedWithAHook() : previous_(ts::SetPrompts(this)) {}
+  ~ScriptedWithAHook() override { ts::SetPrompts(previous_); }
+  ScriptedWithAHook(const ScriptedWithAHook&) = delete;
+  ScriptedWithAHook& operator=(const ScriptedWithAHook&) = delete;
+
+  ts::ScriptedPrompts scripted;
+  std::function<void()> beforeConfirm;
+
+  void Message(const QString& text, const QString& caption, Icon icon) override {
+    scripted.Message(text, caption, icon);
+  }
+  bool Confirm(const QString& text, const QString& caption) override {
+    if (beforeConfirm) beforeConfirm();
+    return scripted.Confirm(text, caption);
+  }
+  bool ConfirmAt(const QString& text, const QString& caption, QPoint topLeft) override {
+    return scripted.ConfirmAt(text, caption, topLeft);
+  }
+  std::optional<QString> Input(const QString& caption, const QString& label, const QString& initial,
+                               bool masked) override {
+    return scripted.Input(caption, label, initial, masked);
+  }
+  std::optional<QString> ChooseFolder(const QString& title, const QString& start) override {
+    return scripted.ChooseFolder(title, start);
+  }
+  int ShowModal(QWidget* dialog) override { return scripted.ShowModal(dialog); }
+
+ private:
+  ts::Prompts* previous_;
+};
 
 // The log window's answer: OK pressed; the lines it showed are kept.
 std::function<int(QWidget*)> PressOk(QStringList* shown = nullptr) {
@@ -215,6 +253,49 @@ class UndoWindowTest : public QObject {
     QVERIFY(!Form1->View().U1->isEnabled());
   }
 
+  // The user is asked about the window's run; before the answer another run
+  // (titlesmith-cli's, here the night's own verbs as it drives them) renames
+  // a recording of the same folder. Yes undoes the run asked about, and the
+  // newer run is left for the next undo.
+  void theUndoTakesTheRunAskedAboutNotOneThatCameMeanwhile() {
+    DropTakes();
+    Convert();
+    QFile other(Rec("other.wav"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("another take");
+    other.close();
+    const QString started = NewestRunStart();
+
+    QStringList shown;
+    ScriptedWithAHook prompts;
+    prompts.beforeConfirm = [&] {
+      ts::Night night;
+      QCOMPARE(night.LoadGuide(ts::QStringToPath(tmp_.path() + "/guides/401.pdf")).status,
+               ts::GuideLoadResult::Status::Read);
+      QCOMPARE(night.PlaceRecordings({ts::QStringToPath(Rec("other.wav"))}).count, 1);
+      for (int r = 1; r < night.Rows().Count(); ++r) night.Rows().SetChecked(r, false);
+      QVERIFY(night.EditRow(0, ts::QStringToPath(Rec("other.wav")), S("後の実行.wav")));
+      ts::PlainRunEncoder encoder;
+      ts::RunRequest request;
+      request.runsFolder = ts::RunsFolder();
+      request.runner = "titlesmith-cli";
+      QVERIFY(night.Run(night.Plan(ts::RunSettings{}), ts::RunSettings{}, encoder, request).ok);
+      QVERIFY(NewestRunStart() >= started);
+    };
+    prompts.scripted.confirmAnswers.push_back(true);
+    prompts.scripted.modalAnswers.push_back(PressOk(&shown));
+    Form1->View().U1->trigger();
+
+    QCOMPARE(prompts.scripted.shown.front().kind, QStringLiteral("confirm"));
+    QVERIFY(prompts.scripted.shown.front().text.startsWith(started + " の実行（6 件のファイル）"));
+    QCOMPARE(shown, RenamedBack(kHour1, kTakes) + QStringList{"元に戻しました (6 件)"});
+    QCOMPARE(Files(), Sorted(kTakes + QStringList{"後の実行.wav"}));
+    // The newer run is still there to undo.
+    QVERIFY(Form1->View().U1->isEnabled());
+    QCOMPARE(Undo(), QStringList({Rec("後の実行.wav") + " -> " + Rec("other.wav"), "元に戻しました (1 件)"}));
+    QCOMPARE(Files(), Sorted(kTakes + QStringList{"other.wav"}));
+  }
+
   void theMenuItemIsOffWhileARunEncodes() {
     Form1->View().CheckBox1->setChecked(true);
     Form5->RadioGroup1->SetItemIndex(1);
@@ -225,11 +306,14 @@ class UndoWindowTest : public QObject {
     QVERIFY(ts::test::WriteWav(ts::QStringToPath(Rec("a.wav")), spec));
     Form1->HandleDroppedFiles({Rec("a.wav")});
     QList<bool> during;
-    auto c = connect(Form1->View().GogoTea1, &ts::TGogoTea::OnProgress, this,
-                     [&](QObject*, int now, int) { if (now == 0) during << Form1->View().U1->isEnabled(); });
+    // Seen each time the run's progress is shown.
+    auto c = connect(Form1->View().StatusBar1, &QStatusBar::messageChanged, this, [&](const QString& text) {
+      if (text.startsWith(QStringLiteral("エンコード中"))) during << Form1->View().U1->isEnabled();
+    });
     Convert();
     disconnect(c);
-    QCOMPARE(during, QList<bool>{false});
+    QVERIFY(!during.isEmpty());
+    QVERIFY(!during.contains(true));
     QVERIFY(Form1->View().U1->isEnabled());
 
     // The MP3 file goes; the recording was never touched.

@@ -33,6 +33,7 @@
 #include "platform/sjis.h"
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
+#include "recordings/conversion_run.h"
 #include "recordings/run_journal.h"
 #include "recordings/undo.h"
 #include "wav_writer.h"
@@ -213,9 +214,9 @@ class WorkersWindowTest : public QObject {
     QCOMPARE(Form5->Label2->text(), QStringLiteral("同時に変換する数"));
     // "自動" is every core; a count is that many workers.
     Form5->SetJobs(0);
-    QCOMPARE(ts::ChosenWorkers(Form5), ts::MachineCores());
+    QCOMPARE(ts::RunExecutor::WorkersFor(ts::EncodeSettingsOf(Form5).jobs), ts::MachineCores());
     Form5->SetJobs(2);
-    QCOMPARE(ts::ChosenWorkers(Form5), 2u);
+    QCOMPARE(ts::RunExecutor::WorkersFor(ts::EncodeSettingsOf(Form5).jobs), 2u);
     // A count above the cores listed (a settings file from a larger machine)
     // is the most listed; one below 0 is "自動".
     Form5->SetJobs(16);
@@ -302,17 +303,28 @@ class WorkersWindowTest : public QObject {
 
   // ---- the window while the workers encode -------------------------------
 
+  // One worker and one recording too: every run of the window is on the
+  // workers, and the window waits on its events.
   void theWindowRunsItsEventsAndShowsOneProgressThatNeverGoesBack_data() {
     QTest::addColumn<QString>("path");
-    QTest::newRow("codec path") << "acm";
-    QTest::newRow("library path") << "library";
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<int>("count");
+    QTest::newRow("codec path, four workers") << "acm" << 4 << 6;
+    QTest::newRow("library path, four workers") << "library" << 4 << 6;
+    QTest::newRow("codec path, one worker") << "acm" << 1 << 3;
+    QTest::newRow("library path, one worker") << "library" << 1 << 3;
+    QTest::newRow("codec path, one recording at 自動") << "acm" << 0 << 1;
+    QTest::newRow("library path, one recording at 自動") << "library" << 0 << 1;
   }
   void theWindowRunsItsEventsAndShowsOneProgressThatNeverGoesBack() {
     QFETCH(QString, path);
+    QFETCH(int, jobs);
+    QFETCH(int, count);
     // Lengths that differ, so items end out of row order.
-    DropTakes(NewFolder("progress"),
-              {{"a.wav", 10.0}, {"b.wav", 2.0}, {"c.wav", 6.0}, {"d.wav", 1.2}, {"e.wav", 8.0}, {"f.wav", 3.2}});
-    UseEncoder(path, false, false, 4);
+    const QList<QPair<QString, double>> takes = {{"a.wav", 10.0}, {"b.wav", 2.0}, {"c.wav", 6.0},
+                                                 {"d.wav", 1.2},  {"e.wav", 8.0}, {"f.wav", 3.2}};
+    DropTakes(NewFolder("progress"), takes.mid(0, count));
+    UseEncoder(path, false, false, jobs);
     const QString before = LockedControlStates();
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
@@ -350,18 +362,19 @@ class WorkersWindowTest : public QObject {
         QCOMPARE(t, QStringLiteral("完了"));  // only the verdict, never one item's own progress
       }
     }
-    QVERIFY2(seen.size() >= 8, qPrintable(status.texts.join('\n')));
+    // (The library reports every 100 frames: one recording of 10 s gives a few.)
+    QVERIFY2(seen.size() >= (count == 1 ? 4 : 8), qPrintable(status.texts.join('\n')));
     for (int i = 1; i < seen.size(); ++i) {
       QVERIFY2(seen[i].done >= seen[i - 1].done && seen[i].percent >= seen[i - 1].percent,
                qPrintable(status.texts.join('\n')));
-      QCOMPARE(seen[i].items, 6);
+      QCOMPARE(seen[i].items, count);
     }
-    QCOMPARE(status.texts.at(status.texts.size() - 2), QStringLiteral("エンコード中（6/6 件、100%）"));
+    QCOMPARE(status.texts.at(status.texts.size() - 2), QStringLiteral("エンコード中（%1/%1 件、100%）").arg(count));
     QCOMPARE(status.texts.last(), QStringLiteral("完了"));
     // It showed the run between its ends, not just the start and the whole.
     QVERIFY(std::any_of(seen.begin(), seen.end(), [](const Progress& p) { return p.percent > 0 && p.percent < 100; }));
     QCOMPARE(Form3->Lines(), QStringList{"変換は全て正常に終了しました"});
-    QCOMPARE(Files().filter(".mp3").size(), 6);
+    QCOMPARE(Files().filter(".mp3").size(), count);
   }
 
   // ---- a close during the run ---------------------------------------------

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "cli_guide_folder.h"
 #include "recordings/night.h"
@@ -30,6 +36,13 @@ class NightTest : public ts::test::CliGuideFolder {
     std::vector<std::string> out;
     for (int r = 0; r < night_.Rows().Count(); ++r) out.push_back(ts::sjis::ToUtf8(night_.Rows().Text(r)));
     return out;
+  }
+  // A run of the night's with its journal in runs, by "test".
+  static ts::RunRequest Request(const fs::path& runs) {
+    ts::RunRequest request;
+    request.runsFolder = runs;
+    request.runner = "test";
+    return request;
   }
   ts::Night night_;
 };
@@ -118,23 +131,121 @@ TEST_F(NightTest, AnEditedRowIsPlannedUnderItsTypedNameAndTheRunRenamesToIt) {
   EXPECT_EQ(items[0].target, rec_ / "手で付けた名前.wav");
   ts::PlainRunEncoder encoder;
   const fs::path runs = dir_ / "runs";
-  ts::RunJournalFile journal(runs, "test");
-  ts::RunCallbacks callbacks;
-  callbacks.journal = &journal;
-  const ts::RunResult result = night_.Run(items, ts::RunSettings{}, encoder, ts::RunExecutor::OneWorker(), callbacks);
-  journal.Finish();
+  const ts::NightRunResult result = night_.Run(items, ts::RunSettings{}, encoder, Request(runs));
   EXPECT_TRUE(result.ok);
   EXPECT_TRUE(fs::exists(rec_ / "手で付けた名前.wav"));
   EXPECT_FALSE(fs::exists(a));
+  // The night made the journal and finished it.
+  EXPECT_TRUE(result.journalProblem.empty());
+  ASSERT_FALSE(result.journal.empty());
+  EXPECT_EQ(result.journal.parent_path(), runs);
 
   // Undone: the recording has its name back, and the rows keep it whichever
   // hour is chosen next.
-  const ts::UndoReport report = night_.Undo(runs);
+  const std::optional<ts::JournalRun> asked = night_.RunToUndo(runs);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->file, result.journal);
+  EXPECT_EQ(asked->runner, "test");
+  const ts::UndoReport report = night_.Undo(*asked);
   EXPECT_EQ(report.outcome, ts::UndoReport::Outcome::AllUndone);
   EXPECT_TRUE(fs::exists(a));
   night_.ChangeHour(1);
   EXPECT_EQ(night_.Table().Entries[3].SourcePath, a);  // row 0 of hour 2 shows track 3
   EXPECT_TRUE(night_.Table().Entries[0].SourcePath.empty());
+}
+
+// The user is asked about one run; another run (titlesmith-cli's) ends
+// before the answer: the run agreed to is undone, and the newer one is left
+// for the next undo.
+TEST_F(NightTest, TheUndoTakesTheRunAgreedToNotOneThatCameAfterTheQuestion) {
+  const fs::path runs = dir_ / "runs";
+  const fs::path a = Make("a.wav");
+  ASSERT_EQ(night_.PlaceRecordings({a}).count, 1);
+  for (int r = 1; r < night_.Rows().Count(); ++r) night_.Rows().SetChecked(r, false);
+  ts::PlainRunEncoder encoder;
+  ASSERT_TRUE(night_.Run(night_.Plan(ts::RunSettings{}), ts::RunSettings{}, encoder, Request(runs)).ok);
+  const fs::path first = rec_ / "歌手A - 夜空.wav";
+  ASSERT_TRUE(fs::exists(first));
+
+  const std::optional<ts::JournalRun> asked = night_.RunToUndo(runs);
+  ASSERT_TRUE(asked);
+
+  // Meanwhile another run renames another recording.
+  ts::Night other;
+  ASSERT_EQ(other.LoadGuide(guide_).status, ts::GuideLoadResult::Status::Read);
+  const fs::path b = Make("b.wav");
+  ASSERT_EQ(other.PlaceRecordings({b}).count, 1);
+  for (int r = 1; r < other.Rows().Count(); ++r) other.Rows().SetChecked(r, false);
+  ASSERT_TRUE(other.EditRow(0, b, S("後の実行.wav")));
+  const ts::NightRunResult newer = other.Run(other.Plan(ts::RunSettings{}), ts::RunSettings{}, encoder, Request(runs));
+  ASSERT_TRUE(newer.ok);
+  ASSERT_NE(newer.journal, asked->file);
+  ASSERT_EQ(night_.RunToUndo(runs)->file, newer.journal);  // the newest now
+
+  const ts::UndoReport report = night_.Undo(*asked);
+
+  EXPECT_EQ(report.outcome, ts::UndoReport::Outcome::AllUndone);
+  EXPECT_EQ(report.startedText, asked->startedText);
+  EXPECT_TRUE(fs::exists(a));
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_TRUE(fs::exists(rec_ / "後の実行.wav"));  // the newer run is untouched
+  EXPECT_FALSE(fs::exists(b));
+  // The newer run is the one the next undo takes; the agreed one is done.
+  EXPECT_EQ(night_.RunToUndo(runs)->file, newer.journal);
+  EXPECT_EQ(night_.Undo(*asked).outcome, ts::UndoReport::Outcome::NothingToUndo);
+}
+
+// The night works out the workers from the chosen count (0: every core; never
+// more than the items), and the encodes go to worker threads, one included:
+// the calling thread only waits, and is woken when an item is done.
+TEST_F(NightTest, TheRunsWorkersComeFromTheChosenCountAndTheEncodesLeaveTheCallingThread) {
+  std::vector<fs::path> takes;
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) takes.push_back(Make(name));
+  ASSERT_EQ(night_.PlaceRecordings(takes).count, 3);
+  for (int r = 3; r < night_.Rows().Count(); ++r) night_.Rows().SetChecked(r, false);
+  ts::RunSettings settings;
+  settings.encode = true;
+  const std::vector<ts::RunItem> items = night_.Plan(settings);
+  ASSERT_EQ(items.size(), 3u);
+
+  // Every encode fails at once (the takes are no WAV files): only where it
+  // ran and who was told count here.
+  struct Where final : ts::RunEncoder {
+    std::mutex m;
+    std::set<std::thread::id> threads;
+    ts::Encoded EncodeCodec(const ts::RunItem&, const ts::RunSettings&, ts::ItemMessages&) override {
+      std::lock_guard lock(m);
+      threads.insert(std::this_thread::get_id());
+      return {};
+    }
+    ts::Encoded EncodeLibrary(const ts::RunItem& i, const ts::RunSettings& s, ts::ItemMessages& said) override {
+      return EncodeCodec(i, s, said);
+    }
+  };
+  struct Case {
+    int jobs;
+    unsigned workers;
+  };
+  for (const Case c : {Case{1, 1}, Case{2, 2}, Case{16, 3}, Case{0, std::min(3u, ts::RunExecutor::MachineCores())}}) {
+    Where encoder;
+    std::atomic<int> wakes{0};
+    std::vector<int> percents;
+    ts::RunRequest request = Request(dir_ / "runs");
+    request.jobs = c.jobs;
+    request.callbacks.waiting = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    request.callbacks.wake = [&] { ++wakes; };
+    request.progress = [&](const ts::RunProgress::Snapshot& s) { percents.push_back(s.percent); };
+
+    const ts::NightRunResult result = night_.Run(items, settings, encoder, request);
+
+    EXPECT_EQ(result.workers, c.workers) << c.jobs;
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(encoder.threads.count(std::this_thread::get_id()), 0u) << c.jobs;
+    EXPECT_GE(wakes.load(), 3) << c.jobs;  // once per item at least
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.front(), 0);
+    EXPECT_EQ(percents.back(), 100);
+  }
 }
 
 }  // namespace

@@ -94,6 +94,24 @@ TEST(RunProgress, WeighsEachItemByItsFramesAndReachesTheWholeOnlyWhenAllAreDone)
   }
 }
 
+// A caller waiting for news is told when the run's percentage rises, once
+// per percent however many blocks report.
+TEST(RunProgress, TellsOfEachRiseOfThePercentageOnce) {
+  const std::vector<ts::RunItem> items = ItemsOnRows({0, 1});
+  ts::RunProgress progress(items, {1000, 1000});
+  int told = 0;
+  progress.OnRise([&] { ++told; });
+  progress.Reached(items[0], 1, 1000);  // 0.05 %: no rise
+  EXPECT_EQ(told, 0);
+  for (std::uint64_t block = 2; block <= 100; ++block) progress.Reached(items[0], block, 1000);
+  EXPECT_EQ(told, 5);  // 1 % to 5 %
+  progress.Reached(items[1], 1000, 1000);
+  EXPECT_EQ(told, 6);  // 55 % at once
+  progress.Reached(items[1], 500, 1000);  // behind an earlier report
+  progress.Finished(items[0]);             // an item's end is told by the run itself
+  EXPECT_EQ(told, 6);
+}
+
 TEST(RunProgress, RunsWhoseAudioIsUnknownCountTheirItems) {
   // Recordings that cannot be read weigh nothing: the items done are the measure.
   const std::vector<ts::RunItem> items = ItemsOnRows({0, 1, 2, 3});

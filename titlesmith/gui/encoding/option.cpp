@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <algorithm>
 
+#include "app/forms.h"
 #include "gui/encoding/format_chooser.h"
 #include "platform/codec_manager.h"
 #include "platform_qt/drop_down_list.h"
@@ -123,8 +124,20 @@ Mp3Form ChosenMp3Form(const TForm5* dialog) {
   return dialog && dialog->CheckBox3->isChecked() ? Mp3Form::Id3Mp3 : Mp3Form::RiffRmp3;
 }
 
+EncodeSettingsValue EncodeSettingsOf(const TForm5* dialog) {
+  EncodeSettingsValue v;
+  if (dialog == nullptr) return v;
+  v.library = dialog->EncodesWithLibrary();
+  v.deleteSource = dialog->DeletesRecordingAfterEncode();
+  v.resample = dialog->ResamplesOtherRates();
+  v.form = ChosenMp3Form(dialog);
+  v.format = dialog->OutputFormat;
+  v.jobs = dialog->Jobs();
+  return v;
+}
+
 unsigned MachineCores() { return RunExecutor::MachineCores(); }
 
-unsigned ChosenWorkers(const TForm5* dialog) { return dialog == nullptr ? 1 : RunExecutor::WorkersFor(dialog->Jobs()); }
-
 }  // namespace ts
+
+ts::EncodeSettingsValue ts::EncodeSettingsOfDialog() { return EncodeSettingsOf(Form5); }

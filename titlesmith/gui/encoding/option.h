@@ -85,9 +85,21 @@ void ShowEncodeSettings(TForm5& dialog);
 // "RMP3" without a dialog).
 Mp3Form ChosenMp3Form(const TForm5* dialog);
 
+// The dialog's choices as a run takes them, read in one go.
+struct EncodeSettingsValue {
+  bool library = false;       // "午後DLLを利用": the MP3 library, not the codec layer
+  bool deleteSource = false;  // the recording is deleted after an encode that succeeded
+  bool resample = false;      // PCM recordings at another sample rate are resampled first (codec path)
+  Mp3Form form = Mp3Form::RiffRmp3;
+  MpegLayer3WaveFormat format = StartupOutputFormat();
+  int jobs = 1;               // 同時に変換する数 as stored: 0 is "自動" (every core)
+};
+// The dialog's choices now; without a dialog the defaults (one worker).
+EncodeSettingsValue EncodeSettingsOf(const TForm5* dialog);
+// The program's encode settings dialog (Form5) read so: what the main
+// window's handlers take.
+EncodeSettingsValue EncodeSettingsOfDialog();
+
 // The machine's cores (at least 1): what "自動" means, and the longest list.
 unsigned MachineCores();
-// How many workers a run encodes on, as the dialog says: "自動" is every
-// core; 1 without a dialog.
-unsigned ChosenWorkers(const TForm5* dialog);
 }  // namespace ts

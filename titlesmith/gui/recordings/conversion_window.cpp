@@ -7,18 +7,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QEvent>
 #include <QEventLoop>
 #include <QPushButton>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 #include "app/errlog.h"
-#include "app/forms.h"
 #include "app/main_view.h"
-#include "gui/encoding/acm_window.h"
-#include "gui/encoding/library_window.h"
 #include "gui/encoding/option.h"
 #include "platform_qt/gogo_tea.h"
 #include "platform_qt/prompts.h"
@@ -84,95 +82,79 @@ class BusyScope {
   std::vector<std::pair<QAction*, bool>> actions_;
 };
 
-// The window's encoders: each writes the item's planned target with the
-// run's settings, showing its progress in the window.
-class WindowEncoder final : public RunEncoder {
+// The window's wait while the workers encode: it runs the window's events
+// (so the window repaints, moves and answers) until a worker wakes it (an
+// item done, the run's progress risen) through a queued call, or the window
+// is asked to close. Nothing wakes it at fixed times.
+class RunWait final : public QObject {
  public:
-  explicit WindowEncoder(MainView& form) : form_(form) {}
-  // Both encoders show their own message boxes: nothing goes to messages.
-  Encoded EncodeCodec(const RunItem& item, const RunSettings& settings, ItemMessages&) override {
-    BusyScope busy(form_, item);
-    Encoded e;
-    e.ok = AcmEncodeItem(form_, item, settings, &e.readAll, &e.why);
-    return e;
+  explicit RunWait(MainView& form) : form_(form) { form.Window->installEventFilter(this); }
+  ~RunWait() override { form_.Window->removeEventFilter(this); }
+  RunWait(const RunWait&) = delete;
+  RunWait& operator=(const RunWait&) = delete;
+
+  // From any thread. A wake that comes while no wait is under way is kept
+  // for the next one; several before it are one.
+  void Wake() {
+    if (woken_.exchange(true)) return;
+    QMetaObject::invokeMethod(this, [this] { EndWait(); }, Qt::QueuedConnection);
   }
-  Encoded EncodeLibrary(const RunItem& item, const RunSettings& settings, ItemMessages&) override {
-    BusyScope busy(form_, item);
-    Encoded e;
-    e.ok = LibraryEncodeOnForm(form_, item, settings, &e.readAll, &e.why);
-    return e;
+
+  // On the window's thread: returns once woken since the last wait ended.
+  void Wait() {
+    if (woken_.exchange(false) || quitting_) return;
+    QEventLoop loop;
+    loop_ = &loop;
+    endedByUs_ = false;
+    // A wake between the look above and the loop's start is still queued:
+    // the loop takes it at once.
+    loop.exec();
+    loop_ = nullptr;
+    // The application quitting ends every event loop at once and no loop
+    // runs again: the run then ends as a close ends it.
+    if (!endedByUs_) quitting_ = true;
+  }
+  bool Quitting() const { return quitting_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The close handler runs after this and marks the close before the wait
+    // returns.
+    if (watched == form_.Window && event->type() == QEvent::Close) EndWait();
+    return false;
   }
 
  private:
+  void EndWait() {
+    if (!loop_) return;
+    endedByUs_ = true;
+    loop_->quit();
+  }
+
   MainView& form_;
+  std::atomic<bool> woken_{false};
+  QEventLoop* loop_ = nullptr;
+  bool endedByUs_ = false;
+  bool quitting_ = false;
 };
 
-// The run's items on several workers, with the encoders that touch no
-// widget (the command line's, in the window's texts), while this thread
-// keeps the window alive: it runs the window's events in slices of 50 ms,
-// shows the run's one progress after each, and shows what each item said
-// once it and those before it are done. A close of the window stops the
-// encodes under way (each leaves nothing at its destination) and starts no
-// other; the run returns once every worker has ended.
-RunResult RunOnWorkers(Night& night, MainView& form, const std::vector<RunItem>& items, const RunSettings& settings,
-                       unsigned workers, RunCallbacks callbacks) {
-  RunProgress progress(items);
-  // Set on this thread when the run is to end; the workers' encoders look at
-  // it between blocks.
-  std::atomic<bool> stop{false};
-  PlainRunEncoder encoder(form.GogoTea1->Library());
-  encoder.ReportTo(&progress);
-  encoder.StopWhen(&stop);
-  encoder.UseWindowTexts(true);
-
-  BusyScope busy(form, items.front());
-  auto showProgress = [&] { form.SetStatus(QString::fromStdString(RunProgressText(progress.Now()))); };
-  showProgress();
-
-  // The application quitting ends every event loop at once and no loop runs
-  // again: the run then ends as a close ends it.
-  bool quitting = false;
-  callbacks.shouldStop = [&] {
-    if (form.CloseRequested || quitting) stop = true;
-    return stop.load();
-  };
-  callbacks.waiting = [&] {
-    QEventLoop slice;
-    bool sliceEnded = false;
-    QTimer::singleShot(50, &slice, [&] {
-      sliceEnded = true;
-      slice.quit();
-    });
-    slice.exec();
-    if (!sliceEnded) quitting = true;
-    showProgress();
-  };
-  std::size_t reported = 0;
-  const auto showMessages = callbacks.itemDone;
-  callbacks.itemDone = [&](const RunItem& item, const ItemOutcome& outcome) {
-    progress.Finished(item);
-    showProgress();
-    if (++reported < items.size()) busy.Name(items[reported]);
-    if (showMessages) showMessages(item, outcome);
-  };
-  const RunResult result = night.Run(items, settings, encoder, RunExecutor::Workers(workers), callbacks);
-  showProgress();
-  return result;
+// How the run converts: the encode check box and the name rule of the main
+// window, the rest as the encode settings dialog gave it.
+RunSettings RunSettingsFrom(const MainView& form, const EncodeSettingsValue& chosen) {
+  RunSettings s;
+  s.encode = form.CheckBox1->isChecked();
+  s.path = chosen.library ? EncodePath::Library : EncodePath::Codec;
+  s.deleteSource = chosen.deleteSource;
+  s.rule = NameRuleFromForm(form);
+  s.format = chosen.format;
+  s.resample = chosen.resample;
+  s.form = chosen.form;
+  return s;
 }
 
 }  // namespace
 
-RunSettings RunSettingsNow(const MainView& form) {
-  RunSettings s;
-  s.encode = form.CheckBox1->isChecked();
-  s.path = Form5 != nullptr && Form5->EncodesWithLibrary() ? EncodePath::Library : EncodePath::Codec;
-  s.deleteSource = Form5 != nullptr && Form5->DeletesRecordingAfterEncode();
-  s.rule = NameRuleFromForm(form);
-  if (Form5 != nullptr) s.format = Form5->OutputFormat;
-  s.resample = Form5 != nullptr && Form5->ResamplesOtherRates();
-  s.form = ChosenMp3Form(Form5);
-  return s;
-}
+RunSettings RunSettingsNow(const MainView& form) { return RunSettingsFrom(form, EncodeSettingsOfDialog()); }
 
 void RunConversionOnForm(Night& night, MainView& form, TForm3& errorLog) {
   errorLog.Clear();
@@ -183,41 +165,49 @@ void RunConversionOnForm(Night& night, MainView& form, TForm3& errorLog) {
     return;
   }
 
-  const RunSettings settings = RunSettingsNow(form);
+  const EncodeSettingsValue chosen = EncodeSettingsOfDialog();
+  const RunSettings settings = RunSettingsFrom(form, chosen);
+  const std::vector<RunItem> items = night.Plan(settings);
 
-  // The undo menu item stays off while the run lasts; the journal lets
-  // the run be undone (a run that cannot write it goes on all the same).
+  // The undo menu item stays off while the run lasts.
   const UndoMenuOffDuringRun undoOff(form);
-  RunJournalFile journal(RunsFolder(), "window");
-  WindowEncoder encoder(form);
-  RunCallbacks callbacks;
-  callbacks.journal = &journal;
-  // A close of the main window while an item encodes stops that encode (the
-  // window does it) and takes no further item.
-  callbacks.shouldStop = [&form] { return form.CloseRequested; };
-  // What an item said beyond its own message boxes (an error that escaped
-  // its encoder) is shown once it is done.
-  callbacks.itemDone = [](const RunItem&, const ItemOutcome& outcome) {
+  // Encodes go to as many workers as the encode settings say (one is a
+  // worker too), with the encoders that touch no widget (the command line's,
+  // in the window's texts), while this thread runs the window's events.
+  PlainRunEncoder encoder(form.GogoTea1->Library());
+  encoder.UseWindowTexts(true);
+  RunWait wait(form);
+  std::optional<BusyScope> busy;
+  if (settings.encode && !items.empty()) busy.emplace(form, items.front());
+
+  RunRequest request;
+  request.jobs = chosen.jobs;
+  request.runsFolder = RunsFolder();
+  request.runner = "window";
+  // A close of the main window stops the encodes under way (each leaves
+  // nothing at its destination) and takes no further item.
+  request.callbacks.shouldStop = [&] { return form.CloseRequested || wait.Quitting(); };
+  request.callbacks.waiting = [&] { wait.Wait(); };
+  request.callbacks.wake = [&] { wait.Wake(); };
+  // What an item's encoder said is shown once it and those before it are
+  // done, on this thread; the panel names the first item not yet reported.
+  std::size_t reported = 0;
+  request.callbacks.itemDone = [&](const RunItem&, const ItemOutcome& outcome) {
+    if (busy && ++reported < items.size()) busy->Name(items[reported]);
     for (const std::string& m : outcome.messages) CurrentPrompts().Message(QString::fromStdString(m));
   };
-  const std::vector<RunItem> items = night.Plan(settings);
-  // Encodes go to as many workers as the encode settings say (and there are
-  // items); renames are done one after the other. One worker is the run on
-  // the window's own thread: its encoders wait there, processing the
-  // window's events, and show their progress item by item.
-  const auto workers = static_cast<unsigned>(std::min<std::size_t>(ChosenWorkers(Form5), items.size()));
-  const RunResult result =
-      settings.encode && workers > 1
-          ? RunOnWorkers(night, form, items, settings, workers, callbacks)
-          : night.Run(items, settings, encoder, RunExecutor::OneWorker(), callbacks);
-  journal.Finish();
+  request.progress = [&](const RunProgress::Snapshot& now) {
+    form.SetStatus(QString::fromStdString(RunProgressText(now)));
+  };
+  const NightRunResult result = night.Run(items, settings, encoder, request);
+  busy.reset();
   // A close during an encode ends the program: no summary, no log window.
   if (form.CloseRequested || result.stopped) return;
 
   for (const std::string& line : result.log) errorLog.AppendLine(QString::fromStdString(line));
-  if (!journal.Problem().empty())
+  if (!result.journalProblem.empty())
     errorLog.AppendLine(QStringLiteral("この実行は元に戻せません (記録を書けません: ") +
-                        QString::fromStdString(journal.Problem()) + QStringLiteral(")"));
+                        QString::fromStdString(result.journalProblem) + QStringLiteral(")"));
   form.SetStatus(result.ok ? QStringLiteral("完了") : QString::fromStdString(RunFailedText()));
   errorLog.ShowLog();
 }

@@ -1,11 +1,10 @@
 #pragma once
 // The convert button's run as the main window does it: the error log, the
-// check for checked rows without a recording, the night's plan run with the
-// window's two encoders on its own thread (one worker), or with the plain
-// encoders on as many workers as the encode settings say while the window
-// runs its events and shows one progress for the run; the panel and the
-// controls locked while it encodes, the summary in the status bar and the
-// log shown at the end.
+// check for checked rows without a recording, the night's plan run by the
+// night with the plain encoders on as many workers as the encode settings
+// say (one included) while the window runs its events and shows the run's
+// one progress; the panel and the controls locked while it encodes, the
+// summary in the status bar and the log shown at the end.
 #include "recordings/conversion_run.h"
 
 class TForm3;

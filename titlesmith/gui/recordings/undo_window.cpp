@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QMainWindow>
+#include <optional>
 
 #include "app/errlog.h"
 #include "app/main_view.h"
@@ -48,17 +49,10 @@ QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 // Asks before anything is undone, naming the run; true when the user said
 // yes (or there is nothing to ask about: the undo then says why it did
-// nothing). A run that came in the meantime (titlesmith-cli) is asked about
-// in its turn: the undo takes only the run the user agreed to.
-bool UserAgreesToUndo(const std::filesystem::path& folder) {
-  std::optional<JournalRun> agreed;
-  for (;;) {
-    const std::optional<JournalRun> newest = NewestRunToUndo(folder);
-    if (!newest || RunIsGoing(*newest)) return true;
-    if (agreed && agreed->file == newest->file) return true;
-    if (!CurrentPrompts().Confirm(Text(UndoQuestionText(*newest)), QStringLiteral("元に戻す"))) return false;
-    agreed = newest;
-  }
+// nothing).
+bool UserAgreesToUndo(const std::optional<JournalRun>& run) {
+  if (!run || RunIsGoing(*run)) return true;
+  return CurrentPrompts().Confirm(Text(UndoQuestionText(*run)), QStringLiteral("元に戻す"));
 }
 
 }  // namespace
@@ -74,8 +68,11 @@ void UpdateUndoMenu(MainView& form) {
 
 void UndoLastRunOnForm(Night& night, MainView& form, TForm3& errorLog) {
   if (StateOf(form).runGoing) return;
-  if (!UserAgreesToUndo(RunsFolder())) return;
-  const UndoReport report = NightAsShown(night, form).Undo(RunsFolder());
+  // The run asked about is the run undone: one that came meanwhile
+  // (titlesmith-cli) is left for the next undo.
+  const std::optional<JournalRun> run = night.RunToUndo(RunsFolder());
+  if (!UserAgreesToUndo(run)) return;
+  const UndoReport report = run ? NightAsShown(night, form).Undo(*run) : UndoReport{};
   form.SetStatus(Text(UndoStatusText(report)));
   UpdateUndoMenu(form);
   if (report.outcome == UndoReport::Outcome::NothingToUndo || report.outcome == UndoReport::Outcome::RunGoing)

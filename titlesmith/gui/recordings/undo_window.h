@@ -1,6 +1,7 @@
 #pragma once
-// The main window's "元に戻す(&U)": the newest run that changed files undone
-// from its journal (Night::Undo) once the user agrees, the result in the
+// The main window's "元に戻す(&U)": the newest run that changed files, asked
+// about and then undone from its journal (Night::RunToUndo, Night::Undo) once
+// the user agrees, the result in the
 // error log window and the status bar. The menu item is on while there is a
 // run to undo and no run is going. After an undo the rows keep their recordings, so picking the hour
 // the recording really began and pressing 変換 gives them that hour's names.
