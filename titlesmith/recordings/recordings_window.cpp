@@ -100,10 +100,10 @@ void DropFilesOnForm(Night& night, MainView& form, const QStringList& paths) {
   if (!status.empty()) form.SetStatus(FromSjis(status));
 }
 
-void ClearRecordingList(MainView& form) {
-  form.CheckListBox1->clear();
+void ClearRecordingList(Night& night, MainView& form) {
+  night.Clear();
   form.ComboBox1->setCurrentIndex(-1);
-  form.ComboBox2->setCurrentIndex(0);
+  form.ComboBox2->setCurrentIndex(night.Hour());
 }
 
 void CheckAllRows(Night& night, bool checked) { SetAllChecked(night.Rows(), checked); }
