@@ -57,8 +57,9 @@ void ShowGuideRead(const Night& night, MainView& form, const std::filesystem::pa
       return;
     case GuideLoadResult::Status::NotAGuide:
       // Nothing was loaded, so nothing may say it was: the status names the
-      // file and what is wrong with it, and the previous guide stays.
-      form.SetStatus(PathToQString(guide) + QStringLiteral(" は番組表として読み込めませんでした（") +
+      // file and what is wrong with it, and the previous guide stays. The
+      // file's name, not its folder, so that the reason fits the status bar.
+      form.SetStatus(PathToQString(guide.filename()) + QStringLiteral(" は番組表として読み込めませんでした（") +
                      NotAGuideText(result.notAGuide) + QStringLiteral("）。"));
       return;
     case GuideLoadResult::Status::Read:

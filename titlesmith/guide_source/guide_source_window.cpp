@@ -115,11 +115,11 @@ class WindowGuideFetcher final : public GuideFetcher {
 };
 
 // A guide dropped while no channel is chosen and whose name names none: the
-// guide path has moved to its folder, and nothing was read.
-QString DroppedGuideNotLoadedText(const fs::path& guide, const QString& folder) {
-  return QStringLiteral("番組表のパスを %1 に変更しました。%2 はチャンネル番号のファイル名（401.pdf など）ではないため、"
-                        "読み込んでいません。")
-      .arg(folder, PathToQString(guide.filename()));
+// guide path has moved to its folder (the field shows it), and nothing was
+// read. Short enough for the status bar to show it whole.
+QString DroppedGuideNotLoadedText(const fs::path& guide) {
+  return PathToQString(guide.filename()) +
+         QStringLiteral(" はチャンネル番号の名前ではないため読み込まず、番組表のパスだけを変更しました。");
 }
 
 void LoadOnce(Night& night, MainView& form) {
@@ -138,7 +138,7 @@ void LoadOnce(Night& night, MainView& form) {
   const ChannelLoaded done = NightAsShown(night, form).LoadChannel(load, fetcher);
   switch (done.outcome) {
     case ChannelLoaded::Outcome::NoChannel:
-      if (!load.dropped.empty()) form.SetStatus(DroppedGuideNotLoadedText(load.dropped, form.Edit1->text()));
+      if (!load.dropped.empty()) form.SetStatus(DroppedGuideNotLoadedText(load.dropped));
       return;
     case ChannelLoaded::Outcome::NotFound:
       form.SetStatus(kGuideNotFound);

@@ -64,10 +64,10 @@ QString NotARecordingText(const std::filesystem::path& file, RecordingFault faul
 }
 
 void DropFilesOnForm(Night& night, MainView& form, const QStringList& paths) {
-  // While an item is encoded the list is disabled, and the run counts on the
-  // track table, the recordings and the rows staying as they are: a drop then
-  // (a guide above all) is refused.
-  if (!form.CheckListBox1->isEnabled()) return;
+  // The run counts on the track table, the recordings and the rows staying
+  // as they are: a drop while it goes (a guide above all) is refused. The
+  // window's one busy state says so, not the list it disables meanwhile.
+  if (form.Busy.Current() == WindowBusy::Work::Run) return;
 
   std::vector<std::filesystem::path> files;
   files.reserve(static_cast<std::size_t>(paths.size()));

@@ -194,9 +194,8 @@ class LoadWindowTest : public QObject {
     ts::ScopedPrompts prompts;
     Load(channel);
     QVERIFY(prompts->shown.empty());
-    QCOMPARE(Form1->StatusText(), QDir::toNativeSeparators(dir_.path() + "/" + channel + ".pdf") +
-                                      QStringLiteral(" は番組表として読み込めませんでした（") + why +
-                                      QStringLiteral("）。"));
+    QCOMPARE(Form1->StatusText(),
+             channel + QStringLiteral(".pdf は番組表として読み込めませんでした（") + why + QStringLiteral("）。"));
     QCOMPARE(ts::test::ComboItems(Form1->View().ComboBox2), QStringList({"1", "2"}));
     QCOMPARE(Form1->View().ComboBox2->currentIndex(), 1);
     QCOMPARE(ts::test::ListTexts(), before);

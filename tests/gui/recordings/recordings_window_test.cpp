@@ -347,9 +347,8 @@ class RecordingsWindowTest : public QObject {
     QCOMPARE(ts::PathToQString(Form1->night().GuideFolder()), QDir::toNativeSeparators(b_) + kSep);
     QCOMPARE(Form1->View().ComboBox1->currentIndex(), -1);
     QCOMPARE(Form1->View().CheckListBox1->count(), 0);
-    QCOMPARE(Form1->StatusText(), QStringLiteral("番組表のパスを ") + QDir::toNativeSeparators(b_) + kSep +
-                                      QStringLiteral(" に変更しました。guide.pdf はチャンネル番号のファイル名（401.pdf "
-                                                     "など）ではないため、読み込んでいません。"));
+    QCOMPARE(Form1->StatusText(),
+             QStringLiteral("guide.pdf はチャンネル番号の名前ではないため読み込まず、番組表のパスだけを変更しました。"));
     QVERIFY(prompts->shown.empty());
     QVERIFY(!QFile::exists(b_ + "/.pdf"));
   }
@@ -392,7 +391,7 @@ class RecordingsWindowTest : public QObject {
     Form1->HandleDroppedFiles({pdf});
 
     QVERIFY(prompts->shown.empty());
-    QCOMPARE(Form1->StatusText(), pdf + QStringLiteral(" は番組表として読み込めませんでした（") + why + QStringLiteral("）。"));
+    QCOMPARE(Form1->StatusText(), name + QStringLiteral(" は番組表として読み込めませんでした（") + why + QStringLiteral("）。"));
     QCOMPARE(Form1->night().Table().TrackCount, before.TrackCount);
     QCOMPARE(Form1->night().Table().HourStart, before.HourStart);
     for (int t = 0; t < before.TrackCount; ++t) {
@@ -407,8 +406,8 @@ class RecordingsWindowTest : public QObject {
   }
 
   void aDropDuringAnEncodingIsRefused() {
-    // The conversion run disables the list while it encodes.
-    Form1->View().CheckListBox1->setEnabled(false);
+    // A run goes: the window is busy with it.
+    const ts::WindowBusy::Scope running(Form1->View().Busy, ts::WindowBusy::Work::Run);
     const QStringList before = ts::test::ListTexts();
     Form1->SetStatus(QStringLiteral("前"));
     Form1->HandleDroppedFiles({Rec("take1.wav"), QDir::toNativeSeparators(b_ + "/402.pdf")});
