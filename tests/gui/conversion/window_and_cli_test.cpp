@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
+#include <utility>
 
 #include "app/errlog.h"
 #include "app/main_form.h"
@@ -65,6 +66,14 @@ class WindowAndCliTest : public QObject {
   QTemporaryDir tmp_;
   QString guide_;
 
+  // Two new folders for one case, the window's and the command line's:
+  // "<name> <n>/窓" and "<name> <n>/cli".
+  std::pair<QString, QString> TwoFolders(const QString& name) {
+    static int n = 0;
+    const QString base = tmp_.path() + "/" + name + QStringLiteral(" %1").arg(++n);
+    return {base + QStringLiteral("/窓"), base + QStringLiteral("/cli")};
+  }
+
  private slots:
   void initTestCase() {
     QVERIFY(tmp_.isValid());
@@ -105,10 +114,7 @@ class WindowAndCliTest : public QObject {
     QFETCH(QStringList, takes);
     QFETCH(QStringList, present);
     QFETCH(QString, status);
-    static int n = 0;
-    ++n;
-    const QString win = tmp_.path() + QStringLiteral("/été 🎵 %1/窓").arg(n);
-    const QString cli = tmp_.path() + QStringLiteral("/été 🎵 %1/cli").arg(n);
+    const auto [win, cli] = TwoFolders(QStringLiteral("été 🎵"));
     QStringList winFiles, cliFiles;
     for (const QString& dir : {win, cli}) {
       QVERIFY(QDir().mkpath(dir));
@@ -260,10 +266,7 @@ class WindowAndCliTest : public QObject {
     QFETCH(QString, first);
     QFETCH(QStringList, present);
     QFETCH(QStringList, placed);
-    static int n = 0;
-    ++n;
-    const QString win = tmp_.path() + QStringLiteral("/連番 %1/窓").arg(n);
-    const QString cli = tmp_.path() + QStringLiteral("/連番 %1/cli").arg(n);
+    const auto [win, cli] = TwoFolders(QStringLiteral("連番"));
     for (const QString& dir : {win, cli}) {
       QVERIFY(QDir().mkpath(dir));
       for (const QString& name : QStringList{first} + present)
