@@ -12,7 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view guide(reinterpret_cast<const char*>(data), size);
   ts::GuideLoadResult r = ts::LoadGuideBytes(guide, table);
   ts::fuzz::Check(r.status != ts::GuideLoadResult::Status::CannotOpen);
-  ts::fuzz::Check(r.status == ts::GuideLoadResult::Status::Read || !r.endReason.empty());
+  using Status = ts::GuideLoadResult::Status;
+  // A file that is no guide says why; a table loaded then holds a track.
+  ts::fuzz::Check(r.status != Status::NotAGuide || r.notAGuide != ts::GuideLoadResult::NotAGuide::None);
+  ts::fuzz::Check(r.status == Status::Read || r.status == Status::NotAGuide || !r.endReason.empty());
+  ts::fuzz::Check(r.status != Status::Read || table.TrackCount >= 1);
   ts::fuzz::CheckTable(table);
   return 0;
 }

@@ -66,9 +66,10 @@ void Measure(const Hostile& h, const fs::path& folder) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const char* status = r.status == ts::GuideLoadResult::Status::Read        ? "read"
                          : r.status == ts::GuideLoadResult::Status::EndedEarly ? "ended early"
+                         : r.status == ts::GuideLoadResult::Status::NotAGuide  ? "no guide"
                                                                                : "cannot open";
     std::string why = r.endReason;
-    if (r.status == ts::GuideLoadResult::Status::Read)
+    if (r.status == ts::GuideLoadResult::Status::Read || r.status == ts::GuideLoadResult::Status::NotAGuide)
       why = std::to_string(r.failures.size()) + " stream(s) failed" +
             (r.failures.empty() ? std::string() : ", first: " + r.failures[0].reason) + "; " +
             std::to_string(table.TrackCount) + " tracks";

@@ -377,7 +377,7 @@ void TForm1::Button3Click() {
   if (view_.Busy.TakeAskedLoad() && !view_.CloseRequested) ComboBox1Change();
 }
 void TForm1::Button4Click() { ts::StartBulkDownload(*night_, view_, ts::GuideSettingsNow(view_)); }
-void TForm1::Button5Click() { ts::ClearRecordingList(view_); }
+void TForm1::Button5Click() { ts::ClearRecordingList(*night_, view_); }
 void TForm1::Button6Click() { ts::CheckAllRows(*night_, false); }
 void TForm1::Button7Click() { ts::CopyTrackListToClipboard(*night_, view_); }
 void TForm1::Button8Click() { ts::CurrentPrompts().ShowModal(Form6); }

@@ -94,7 +94,6 @@ struct MainView {
   // A load waits for its guide's download.
   bool DownloadBusy() const { return Busy.Current() == WindowBusy::Work::GuideWait; }
   BulkDownload Bulk;               // the bulk download's plan and channel (Bulk.Index)
-  std::string GuideBaseUrl;           // address the single-guide download fetched from last
   std::filesystem::path DroppedGuide;  // a guide the user dropped, for the next load to read as it is
   QString SeparatorPad = QStringLiteral(" ");  // " ", or "" while CheckBox2 (no spaces) is checked
   int PastDateCount = 0;  // remembered past weeks in ComboBox5 (items 3 and on)

@@ -41,11 +41,24 @@ const CliCommand* FindCliCommand(const std::string& name) {
   return nullptr;
 }
 
+std::string NotAGuideText(GuideLoadResult::NotAGuide why) {
+  using W = GuideLoadResult::NotAGuide;
+  switch (why) {
+    case W::Empty: return "the file is empty";
+    case W::NotPdf: return "it is not a PDF file";
+    case W::CutOff: return "it is cut off before its end";
+    case W::Damaged: return "its contents are damaged";
+    case W::NoTrackList: return "no track list was found in it";
+    case W::NoTracks: return "its track list holds no track";
+    case W::None: break;
+  }
+  return "it gave no track";
+}
+
 namespace {
 
 // What a load said, on err; nullopt when the guide was read, else the exit code.
-std::optional<int> ReportGuideLoad(const std::string& path, const GuideLoadResult& result, const TrackTable& table,
-                                   std::ostream& err) {
+std::optional<int> ReportGuideLoad(const std::string& path, const GuideLoadResult& result, std::ostream& err) {
   using F = GuideLoadResult::OpenFailure;
   if (result.openFailure != F::None) {
     err << "titlesmith-cli: cannot open the guide '" << path << "': ";
@@ -69,11 +82,12 @@ std::optional<int> ReportGuideLoad(const std::string& path, const GuideLoadResul
     case GuideLoadResult::Status::EndedEarly:
       err << "titlesmith-cli: the load of '" << path << "' ended early: " << sjis::ToUtf8(result.endReason) << '\n';
       return 3;
+    case GuideLoadResult::Status::NotAGuide:
+      err << "titlesmith-cli: '" << path << "' is no guide: " << NotAGuideText(result.notAGuide) << '\n';
+      return 3;
     case GuideLoadResult::Status::Read:
       break;
   }
-  // The JSON then holds no track; say so where a person reads it.
-  if (table.TrackCount == 0) err << "titlesmith-cli: the guide '" << path << "' gave no tracks\n";
   return std::nullopt;
 }
 
@@ -82,12 +96,12 @@ std::optional<int> ReportGuideLoad(const std::string& path, const GuideLoadResul
 std::optional<int> ReadGuideForCommand(const std::string& path, TrackTable& table, GuideLoadResult& result,
                                        std::ostream& err) {
   result = LoadGuideFile(Utf8ToPath(path), table);
-  return ReportGuideLoad(path, result, table, err);
+  return ReportGuideLoad(path, result, err);
 }
 
 std::optional<int> ReadGuideIntoNight(const std::string& path, Night& night, std::ostream& err) {
   const GuideLoadResult result = night.LoadGuide(Utf8ToPath(path));
-  return ReportGuideLoad(path, result, night.Table(), err);
+  return ReportGuideLoad(path, result, err);
 }
 
 }  // namespace ts::cli

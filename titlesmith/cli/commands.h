@@ -58,11 +58,14 @@ const CliCommand* FindCliCommand(const std::string& name);
 // Reads a guide into table exactly as a load does, for the commands that
 // start from one: a failing stream is one line on err and the reading goes
 // on. Returns nullopt when the guide was read, else the exit code after the
-// reason went to err (2 the guide cannot be opened, 3 the load ended early).
+// reason went to err (2 the guide cannot be opened, 3 the file is no guide
+// (no track in it) or the load ended early).
 std::optional<int> ReadGuideForCommand(const std::string& path, TrackTable& table, GuideLoadResult& result,
                                        std::ostream& err);
 // The same into a night (Night::LoadGuide): its rows are then the first
 // hour's.
 std::optional<int> ReadGuideIntoNight(const std::string& path, Night& night, std::ostream& err);
+// Why a file read to its end is no guide, as the commands say it.
+std::string NotAGuideText(GuideLoadResult::NotAGuide why);
 
 }  // namespace ts::cli

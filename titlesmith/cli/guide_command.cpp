@@ -18,8 +18,9 @@ constexpr const char* kUsage =
     "                  \"performer\"}], \"hours\": [{\"start\", \"label\"}]}. A failing\n"
     "                  stream is reported on stderr and the reading goes on.\n"
     "                  Exit 0 read, 1 wrong usage, 2 guide cannot be opened,\n"
-    "                  3 the load ended early (no JSON then). A guide whose name\n"
-    "                  begins with \"-\" follows \"--\"; --help prints this text.";
+    "                  3 the file is no guide (empty, not a PDF, cut off, no track\n"
+    "                  in it) or the load ended early (no JSON then). A guide whose\n"
+    "                  name begins with \"-\" follows \"--\"; --help prints this text.";
 
 int RunGuide(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string path;

@@ -22,8 +22,9 @@ constexpr const char* kUsage =
     "                  the separator (\\ / : ; * ? \" < > |) become their full-width\n"
     "                  forms, as in the guide's texts. Exit 0 printed, 1 wrong\n"
     "                  usage (an hour the guide does not have, too), 2 guide cannot\n"
-    "                  be opened, 3 the load ended early. A guide whose name begins\n"
-    "                  with \"-\" follows \"--\"; --help prints this text.";
+    "                  be opened, 3 the file is no guide (no track in it) or the load\n"
+    "                  ended early. A guide whose name begins with \"-\" follows\n"
+    "                  \"--\"; --help prints this text.";
 
 struct NamesOptions {
   std::string guide;

@@ -50,7 +50,8 @@ constexpr const char* kUsage =
     "                  nothing; every other run leaves a journal, so that undo\n"
     "                  can take it back. --help (-h) prints this text.\n"
     "                  Exit 0 all done, 1 wrong usage, 2 guide cannot be\n"
-    "                  opened, 3 the load ended early, 4 some items failed.";
+    "                  opened, 3 the file is no guide (no track in it) or the load\n"
+    "                  ended early, 4 some items failed.";
 
 struct RunOptions {
   std::string guide;
@@ -182,11 +183,8 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   Night night;
   if (const auto failed = ReadGuideIntoNight(o.guide, night, err)) return *failed;
+  // A guide read holds a track at least: a file without one is no guide.
   const TrackTable& table = night.Table();
-  if (UsableTrackCount(table) < 1) {
-    err << "titlesmith-cli run: the guide " << o.guide << " has no tracks\n";
-    return 1;
-  }
   if (o.hour > table.HourCount()) {
     err << "titlesmith-cli run: the guide has " << UsableTrackCount(table) << " tracks in hours 1 to "
         << table.HourCount() << ", not hour " << o.hour << '\n';
@@ -200,16 +198,12 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // The recordings are placed as a drop on the window places them, and
   // refused by the same rule of what a recording is.
   if (!o.autoFirst.empty()) {
-    const std::filesystem::path first = Utf8ToPath(o.autoFirst);
-    const std::string why = RecordingFaultText(CheckRecording(first));
-    if (!why.empty()) {
-      err << "titlesmith-cli run: cannot read the first recording '" << o.autoFirst << "': " << why
-          << "; nothing was done\n";
-      return 1;
-    }
-    // No series found is said as the window's status bar says it.
+    // The series is found as a drop on the window finds it, whatever the
+    // first recording's name; none found is said as the status bar says it.
     std::error_code ec;
-    const Placed placed = RecordingNumber(first) ? night.ImportSeries(std::filesystem::absolute(first, ec)) : Placed{};
+    const std::filesystem::path first = Utf8ToPath(o.autoFirst);
+    const std::filesystem::path whole = std::filesystem::absolute(first, ec);
+    const Placed placed = night.ImportSeries(ec ? first : whole);
     if (!placed.ok()) {
       err << "titlesmith-cli run: cannot read the first recording '" << o.autoFirst
           << "': " << RecordingFaultText(placed.fault) << "; nothing was done\n";

@@ -1,5 +1,6 @@
 #include "guide_reader/guide_load.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,22 @@ GuideLoadResult FromErrno(int error) {
                 : error == EACCES || error == EPERM ? F::NoPermission
                                                     : F::ReadError;
   return CannotOpen(why, std::strerror(error));
+}
+
+// Why a file that gave no track is no guide. PDF readers look for the
+// header within the first kilobyte and for the end marker within the last,
+// and so does this.
+GuideLoadResult::NotAGuide WhyNoGuide(std::string_view bytes, const TrackTableBuilder& builder,
+                                      const GuideLoadResult& result) {
+  using W = GuideLoadResult::NotAGuide;
+  constexpr std::size_t kNear = 1024;
+  if (bytes.empty()) return W::Empty;
+  if (bytes.substr(0, kNear).find("%PDF-") == std::string_view::npos) return W::NotPdf;
+  if (bytes.substr(bytes.size() - std::min(bytes.size(), kNear)).find("%%EOF") == std::string_view::npos)
+    return W::CutOff;
+  if (!result.failures.empty()) return W::Damaged;
+  const bool headers = builder.TitleColumnX >= 0 && builder.PerformerColumnX >= 0;
+  return headers ? W::NoTracks : W::NoTrackList;
 }
 
 }  // namespace
@@ -104,8 +121,14 @@ GuideLoadResult LoadGuideBytes(std::string_view guide, TrackTable& table, const 
   }
 
   builder.Finish();
-  table = std::move(read);
   result.layout = text.layout;
+  if (read.TrackCount < 1) {
+    // Nothing to pair a recording with: the table loaded before stays.
+    result.status = GuideLoadResult::Status::NotAGuide;
+    result.notAGuide = WhyNoGuide(guide, builder, result);
+    return result;
+  }
+  table = std::move(read);
   return result;
 }
 

@@ -30,7 +30,20 @@ struct GuideLoadResult {
     CannotOpen,  // the file could not be opened or read; see openFailure
     EndedEarly,  // the whole file is at fault (an object number that is not
                  // a decimal integer, a bound of GuideLimits); see endReason
+    NotAGuide,   // read to its end, it gave no track: see notAGuide
   } status = Status::Read;
+  // Why a file read to its end is no guide (status NotAGuide), first reason
+  // first: an empty file is not looked at further, a file that does not
+  // begin as a PDF is not one, and so on.
+  enum class NotAGuide {
+    None,
+    Empty,        // 0 bytes
+    NotPdf,       // no "%PDF-" near its start
+    CutOff,       // no "%%EOF" near its end: the file stops short
+    Damaged,      // its content streams could not be read (see failures)
+    NoTrackList,  // no track list (no column headers, no row) was found
+    NoTracks,     // the track list holds no track
+  } notAGuide = NotAGuide::None;
   // Why a guide file was not read (CannotOpen, or EndedEarly for TooLarge).
   enum class OpenFailure {
     None,
@@ -51,10 +64,11 @@ struct GuideLoadResult {
 };
 
 // Reads the guide file (it is only read; nothing is written beside it).
-// Status Read: the table is replaced by the guide's: TrackCount, entries
+// Status Read (at least one track): the table is replaced by the guide's: TrackCount, entries
 // 0 .. TrackCount-1 (forbidden characters mapped, SourcePath empty),
 // HourStart and HourLabel (one element per hour, same size).
-// CannotOpen / EndedEarly: the table is not touched.
+// CannotOpen / EndedEarly / NotAGuide: the table is not touched, so a file
+// that is no guide never takes the place of the one loaded before.
 GuideLoadResult LoadGuideFile(const std::filesystem::path& guide, TrackTable& table,
                               const GuideLimits& limits = {});
 

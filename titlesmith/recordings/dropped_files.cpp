@@ -74,22 +74,13 @@ DropPlan PlanDrop(const std::vector<std::filesystem::path>& files, bool autoImpo
 std::string CarryOutDrop(const DropPlan& plan, TrackTable& table, int hour, RecordingRows& rows,
                          const NameRule& rule) {
   switch (plan.action) {
-    case DropAction::AutoImport: {
-      // An import that finds nothing would uncheck every row: the rows are
-      // left as they were and the status says why nothing was found.
-      RecordingRowVector tried;
-      for (int r = 0; r < rows.Count(); ++r) tried.Add(rows.Text(r), rows.Checked(r));
-      TrackTable triedTable = table;
-      if (DetectNumberedRecordings(triedTable, hour, tried, plan.recordings.front(), rule) < 1 &&
+    case DropAction::AutoImport:
+      // An import that finds nothing leaves the rows as they were, and the
+      // status says why nothing was found.
+      if (ImportNumberedSeries(table, hour, rows, plan.recordings.front(), rule) < 1 &&
           std::min(UsableTrackCount(table), rows.Count()) >= 1)
         return sjis::FromUtf8(NoSeriesFoundText(plan.recordings.front()));
-      table = std::move(triedTable);
-      for (int r = 0; r < rows.Count(); ++r) {
-        if (rows.Text(r) != tried.Text(r)) rows.SetText(r, tried.Text(r));
-        if (rows.Checked(r) != tried.Checked(r)) rows.SetChecked(r, tried.Checked(r));
-      }
       return DropStatusText(plan.droppedCount);
-    }
     case DropAction::Place:
       return DropStatusText(AssignDroppedFiles(table, hour, rows, plan.recordings, rule));
     case DropAction::None:

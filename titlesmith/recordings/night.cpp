@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <system_error>
 
+#include "platform/temporary_name.h"
 #include "recordings/slot_assignment.h"
 
 namespace ts {
@@ -65,7 +68,7 @@ Placed Night::PlaceRecordings(const std::vector<std::filesystem::path>& files) {
 Placed Night::ImportSeries(const std::filesystem::path& first) {
   if (const RecordingFault fault = CheckRecording(first); fault != RecordingFault::None)
     return Placed{fault, first, 0, {}};
-  return Placed{RecordingFault::None, {}, DetectNumberedRecordings(table_, hour_, *rows_, first, rule_), {}};
+  return Placed{RecordingFault::None, {}, ImportNumberedSeries(table_, hour_, *rows_, first, rule_), {}};
 }
 
 Placed Night::CarryOut(const DropPlan& plan) {
@@ -170,6 +173,110 @@ UndoReport Night::Undo(const JournalRun& agreed, UndoFileSystem& fs) {
   // keep them, whichever hour is picked next.
   if (rows_->Count() > 0) placement_ = PlacementOfRows(table_, hour_, *rows_);
   return report;
+}
+
+// ---- the guide of a channel, クリア, the hour ------------------------------------
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of our own below root, for a guide that is not kept; it goes
+// with everything in it when the load is done.
+class GuideTemporaryFolder {
+ public:
+  explicit GuideTemporaryFolder(const fs::path& root) {
+    std::error_code ec;
+    const fs::path base = root.empty() ? fs::temp_directory_path(ec) : root;
+    if (ec) return;
+    for (int i = 0; i < temporary_name::kAttempts && folder_.empty(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "titlesmith-guide-%08x", static_cast<unsigned>(temporary_name::RandomWord()));
+      // Made here, so never one that was there before.
+      if (fs::create_directory(base / name, ec)) folder_ = base / name;
+    }
+  }
+  ~GuideTemporaryFolder() {
+    std::error_code ec;
+    if (!folder_.empty()) fs::remove_all(folder_, ec);
+  }
+  GuideTemporaryFolder(const GuideTemporaryFolder&) = delete;
+  GuideTemporaryFolder& operator=(const GuideTemporaryFolder&) = delete;
+
+  // The folder with the separator; empty when none could be made.
+  fs::path Folder() const { return folder_.empty() ? folder_ : folder_ / ""; }
+
+ private:
+  fs::path folder_;
+};
+
+}  // namespace
+
+ChannelLoaded Night::LoadChannel(const ChannelLoad& load, GuideFetcher& fetcher, const GuideLimits& limits) {
+  using Outcome = ChannelLoaded::Outcome;
+  ChannelLoaded done;
+  if (load.channel.empty()) return done;
+  channel_ = load.channel;
+  done.outcome = Outcome::Read;
+
+  // The user's own file, whatever its age: never found out of date and
+  // never fetched over.
+  if (!load.dropped.empty()) {
+    done.guide = load.dropped;
+    done.read = LoadGuide(done.guide, limits);
+    return done;
+  }
+
+  // A past week's guide that is not kept is fetched for every load: a file
+  // of the past guide path would stand in for every other week's guide.
+  const bool kept = KeepsGuidesOnDisk(load.settings, load.week);
+  done.guide = FindLocalGuide(GuideFolder(), load.channel);
+  std::error_code ec;
+  const bool present = kept && fs::exists(done.guide, ec);
+  bool stale = false;
+  if (present) {
+    const fs::file_time_type modified = fs::last_write_time(done.guide, ec);
+    stale = !ec && GuideIsStale(LocalDayOf(modified), load.today, load.week);
+  }
+
+  std::optional<GuideTemporaryFolder> ours;
+  if (!present || stale) {
+    if (!MayFetchGuide(load.settings, load.week)) {
+      done.outcome = Outcome::NotFound;
+      return done;
+    }
+    ChooseGuideSource(load.settings, load.week, load.fallback);
+    fs::path folder = GuideFolder();
+    if (!kept) {
+      ours.emplace(load.temporaryRoot);
+      folder = ours->Folder();
+      if (folder.empty()) {
+        done.outcome = Outcome::NoTemporaryFolder;
+        return done;
+      }
+    } else if (!fs::is_directory(folder, ec)) {
+      ForceFolder(folder);  // when it cannot be made, the fetch fails
+    }
+    done.guide = LocalGuidePath(folder, load.channel);
+    done.fetched = true;
+    const std::string address =
+        GuideBaseUrl(load.settings, load.week) + GuideRemoteName(load.settings, load.week, load.channel);
+    if (!fetcher.Fetch(address, done.guide)) {
+      done.outcome = Outcome::FetchFailed;
+      return done;
+    }
+  }
+
+  // The table is replaced only by a guide read to its end that holds a
+  // track: a load that ends early leaves the previous guide whole.
+  done.read = LoadGuide(done.guide, limits);
+  return done;
+}
+
+void Night::Clear() {
+  rows_->Clear();
+  channel_.clear();
+  hour_ = 0;
 }
 
 }  // namespace ts

@@ -19,6 +19,7 @@
 
 #include "guide_reader/guide_load.h"
 #include "guide_reader/track_table.h"
+#include "guide_source/guide_fetcher.h"
 #include "guide_source/guide_location.h"
 #include "recordings/conversion_run.h"
 #include "recordings/dropped_files.h"
@@ -29,6 +30,34 @@
 #include "recordings/undo.h"
 
 namespace ts {
+
+// What the load of a channel's guide reads at the moment it starts: the
+// choices and settings as the front end holds them then.
+struct ChannelLoad {
+  std::string channel;             // the channel list's text (Shift-JIS); empty: none chosen
+  GuideSettings settings;          // the guide path and the guide settings, as they are now
+  GuideWeek week;                  // the week chosen now
+  std::filesystem::path fallback;  // the folder that stands in for an empty path
+  LocalDay today;                  // a current or last week's guide of an earlier week is out of date
+  std::filesystem::path dropped;   // a guide the user dropped: read as it is
+  // Where a guide that is not kept is fetched to (a folder of ours below it,
+  // gone once the guide is read); empty: the system's temporary folder.
+  std::filesystem::path temporaryRoot;
+};
+
+// What the load of a channel's guide did.
+struct ChannelLoaded {
+  enum class Outcome {
+    NoChannel,          // no channel chosen: nothing was done
+    NotFound,           // a remembered past week's guide is missing and may not be fetched
+    NoTemporaryFolder,  // a guide that is not kept had no folder to be fetched into
+    FetchFailed,        // the fetch failed (the fetcher has said why)
+    Read,               // the guide was read: read says whether it was loaded
+  } outcome = Outcome::NoChannel;
+  std::filesystem::path guide;  // the guide file read, or meant to be
+  bool fetched = false;         // it was fetched for this load
+  GuideLoadResult read;         // Read: what LoadGuide said
+};
 
 // What placing recordings did.
 struct Placed {
@@ -104,9 +133,10 @@ class Night {
 
   // ---- the verbs ----------------------------------------------------------------
 
-  // Reads the guide; the table is replaced only by a guide read to its end,
-  // and then the first hour is chosen and the rows rebuilt. A guide that
-  // cannot be opened or ends early leaves the night as it was.
+  // Reads the guide; the table is replaced only by a guide read to its end
+  // that holds a track, and then the first hour is chosen and the rows
+  // rebuilt. A guide that cannot be opened, ends early or is no guide (no
+  // track in it) leaves the night as it was.
   GuideLoadResult LoadGuide(const std::filesystem::path& guide, const GuideLimits& limits = {});
 
   // The rows rebuilt for the chosen hour with the rule (the recordings stay
@@ -124,7 +154,9 @@ class Night {
   // that is no recording refuses them all (the first such file is named).
   Placed PlaceRecordings(const std::vector<std::filesystem::path>& files);
   // The automatic import's series from its first recording
-  // (DetectNumberedRecordings); a first file that is no recording is refused.
+  // (ImportNumberedSeries, the verdict of a drop too: a name that does not end
+  // in three digits is searched from 000; nothing found changes nothing); a
+  // first file that is no recording is refused.
   Placed ImportSeries(const std::filesystem::path& first);
   // An AutoImport or Place plan carried out (CarryOutDrop), with the status
   // text it gives: DropStatusText of the files placed or dropped, or for an
@@ -158,6 +190,24 @@ class Night {
   // The run the user agreed to, undone (UndoTheRun), never a newer one; the
   // recordings then stay with the rows (ChangeHour).
   UndoReport Undo(const JournalRun& agreed, UndoFileSystem& fs = RealUndoFileSystem());
+
+  // ---- the guide of a channel, クリア, the hour ------------------------------------
+
+  // The load of a channel's guide, the whole policy: a dropped guide is read
+  // as it is. Otherwise the channel's guide is looked for in GuideFolder, the
+  // folder worked out when the guide source was last chosen: settings changed
+  // since (a guide path browsed to and not yet left, a guide setting typed)
+  // do not move it, and only a fetch works it out anew from load's settings.
+  // A guide that is missing, or of the current or last week and fetched in
+  // an earlier week, is fetched (a remembered past week's only while
+  // PastDownload is on): into GuideFolder, made when missing, or, for a past
+  // week that is not kept, into a folder of ours that goes once the guide is
+  // read. The old guide is not deleted first: a failed fetch leaves it on
+  // disk, and the night as it was. Then the guide is read (LoadGuide).
+  ChannelLoaded LoadChannel(const ChannelLoad& load, GuideFetcher& fetcher, const GuideLimits& limits = {});
+  // クリア: the rows go, no channel is chosen and the first hour is; the
+  // table and the recordings on its tracks stay for the next rebuild.
+  void Clear();
 
  private:
   TrackTable table_;

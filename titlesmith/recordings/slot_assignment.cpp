@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "platform/file_status.h"
 #include "platform/local_time.h"
@@ -159,6 +160,22 @@ int DetectNumberedRecordings(TrackTable& table, int hour, RecordingRows& rows,
     table.Entries[t].SourcePath = candidate;
     ++filled;
     if (rule.autoExt) rows.SetText(r, ReplaceExtension(rows.Text(r), rowExtension));
+  }
+  return filled;
+}
+
+int ImportNumberedSeries(TrackTable& table, int hour, RecordingRows& rows, const std::filesystem::path& first,
+                         const NameRule& rule) {
+  // Tried on copies: only a series found replaces the table and the rows.
+  RecordingRowVector tried;
+  for (int r = 0; r < rows.Count(); ++r) tried.Add(rows.Text(r), rows.Checked(r));
+  TrackTable triedTable = table;
+  const int filled = DetectNumberedRecordings(triedTable, hour, tried, first, rule);
+  if (filled < 1) return 0;
+  table = std::move(triedTable);
+  for (int r = 0; r < rows.Count(); ++r) {
+    if (rows.Text(r) != tried.Text(r)) rows.SetText(r, tried.Text(r));
+    if (rows.Checked(r) != tried.Checked(r)) rows.SetChecked(r, tried.Checked(r));
   }
   return filled;
 }

@@ -57,6 +57,15 @@ std::optional<long long> RecordingNumber(const std::filesystem::path& file);
 int DetectNumberedRecordings(TrackTable& table, int hour, RecordingRows& rows,
                              const std::filesystem::path& dropped, const NameRule& rule);
 
+// The automatic import as a drop on the window and titlesmith-cli run --auto
+// both take it, one verdict for both: DetectNumberedRecordings from `first`,
+// whatever its name (one that does not end in three digits is searched from
+// 000), except that an import that finds no recording changes nothing,
+// where DetectNumberedRecordings would uncheck every row. Returns the rows
+// filled.
+int ImportNumberedSeries(TrackTable& table, int hour, RecordingRows& rows, const std::filesystem::path& first,
+                         const NameRule& rule);
+
 // What the window's status bar and titlesmith-cli say when an automatic
 // import from `dropped` found no recording (UTF-8): that no numbered series
 // was found, and, when the name does not end in three digits, that this is

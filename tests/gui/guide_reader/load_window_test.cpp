@@ -205,6 +205,40 @@ class LoadWindowTest : public QObject {
     QCOMPARE(Form1->night().Table().HourStart, hourStart);
     QCOMPARE(ts::FromSjis(Form1->night().Table().Entries.at(0).Title), QStringLiteral("夜空"));
   }
+
+  // A channel's guide that gives no track (0 bytes, a server's error page
+  // kept as the guide) is not loaded: the status names the file and why, no
+  // message asks the user to contact the maker, and the previous guide stays.
+  void aGuideWithoutTracksIsNotLoaded_data() {
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("0 bytes") << "410" << QByteArray() << "ファイルが空です";
+    QTest::newRow("an error page") << "411" << QByteArray("<html>404 Not Found</html>") << "PDFファイルではありません";
+    const std::string empty = WriteGuidePdf(PagesFromHours({{S("1時"), {}}}, GuideLayout::Positional, 1));
+    QTest::newRow("a track list without a track")
+        << "412" << QByteArray(empty.data(), static_cast<qsizetype>(empty.size())) << "曲目の表に曲がありません";
+  }
+  void aGuideWithoutTracksIsNotLoaded() {
+    QFETCH(QString, channel);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, why);
+    WriteGuide("413", WriteGuidePdf(TwoHourPages(GuideLayout::Positional)));
+    Load("413");
+    Form1->View().ComboBox2->setCurrentIndex(1);
+    Form1->ComboBox2Change();
+    const QStringList before = ts::test::ListTexts();
+    WriteGuide(channel, bytes.toStdString());
+    ts::ScopedPrompts prompts;
+    Load(channel);
+    QVERIFY(prompts->shown.empty());
+    QCOMPARE(Form1->StatusText(),
+             channel + QStringLiteral(".pdf は番組表として読み込めませんでした（") + why + QStringLiteral("）。"));
+    QCOMPARE(ts::test::ComboItems(Form1->View().ComboBox2), QStringList({"1", "2"}));
+    QCOMPARE(Form1->View().ComboBox2->currentIndex(), 1);
+    QCOMPARE(ts::test::ListTexts(), before);
+    QCOMPARE(ts::FromSjis(Form1->night().Table().Entries.at(0).Title), QStringLiteral("夜空"));
+  }
 };
 
 QTEST_MAIN(LoadWindowTest)

@@ -336,6 +336,8 @@ class RecordingsWindowTest : public QObject {
     QVERIFY(!AnyRecording());
   }
 
+  // The guide path moves to the PDF's folder and nothing is loaded: the
+  // status says both (it once said nothing at all).
   void aGuideNamingNoChannelWithNoChannelChosenOnlySetsThePath() {
     Form1->View().Button5->click();  // no channel chosen now
     ts::ScopedPrompts prompts;
@@ -345,14 +347,67 @@ class RecordingsWindowTest : public QObject {
     QCOMPARE(ts::PathToQString(Form1->night().GuideFolder()), QDir::toNativeSeparators(b_) + kSep);
     QCOMPARE(Form1->View().ComboBox1->currentIndex(), -1);
     QCOMPARE(Form1->View().CheckListBox1->count(), 0);
-    QCOMPARE(Form1->StatusText(), QStringLiteral("前"));
+    QCOMPARE(Form1->StatusText(),
+             QStringLiteral("guide.pdf はチャンネル番号の名前ではないため読み込まず、番組表のパスだけを変更しました。"));
     QVERIFY(prompts->shown.empty());
     QVERIFY(!QFile::exists(b_ + "/.pdf"));
   }
 
+  // A dropped PDF that is no guide is not loaded, whatever its name: the
+  // status names it and what is wrong with it, and 401's tracks, hour, rows
+  // and recordings stay (402.pdf once asked the user to contact the maker
+  // and then said "402チャンネルを読み込みました" over an empty list; a
+  // 0-byte 403.pdf said it was loaded without a word).
+  void aDroppedPdfThatIsNoGuideIsNotLoaded_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("why");
+    GuidePage report{{Row(S("年次報告"), S("第1頁")), Note(S("終わり"))}};
+    report.padding = 200;  // a content stream of its own size
+    const std::string other = WriteGuidePdf({report});
+    QTest::newRow("another PDF named after a channel")
+        << "402.pdf" << QByteArray(other.data(), static_cast<qsizetype>(other.size())) << "曲目の表が見つかりません";
+    QTest::newRow("0 bytes") << "403.pdf" << QByteArray() << "ファイルが空です";
+    QTest::newRow("a text") << "x.pdf" << QByteArray("Titles of the night\n") << "PDFファイルではありません";
+  }
+  void aDroppedPdfThatIsNoGuideIsNotLoaded() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, why);
+    const QString folder = tmp_.path() + "/その他";
+    QVERIFY(QDir().mkpath(folder));
+    const QString pdf = QDir::toNativeSeparators(folder + "/" + name);
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    ChooseHour(2);
+    Form1->HandleDroppedFiles({Rec("t1.wav")});
+    const ts::TrackTable before = Form1->night().Table();
+    const QStringList rows = ts::test::ListTexts();
+    const QString checks = CheckMarks();
+    ts::ScopedPrompts prompts;
+
+    Form1->HandleDroppedFiles({pdf});
+
+    QVERIFY(prompts->shown.empty());
+    QCOMPARE(Form1->StatusText(), name + QStringLiteral(" は番組表として読み込めませんでした（") + why + QStringLiteral("）。"));
+    QCOMPARE(Form1->night().Table().TrackCount, before.TrackCount);
+    QCOMPARE(Form1->night().Table().HourStart, before.HourStart);
+    for (int t = 0; t < before.TrackCount; ++t) {
+      QCOMPARE(Form1->night().Table().Entries[t].Title, before.Entries[t].Title);
+      QCOMPARE(Form1->night().Table().Entries[t].SourcePath, before.Entries[t].SourcePath);
+    }
+    QCOMPARE(ts::test::ComboItems(Form1->View().ComboBox2), QStringList({"1", "2", "3"}));
+    QCOMPARE(Form1->View().ComboBox2->currentIndex(), 2);
+    QCOMPARE(ts::test::ListTexts(), rows);
+    QCOMPARE(CheckMarks(), checks);
+    QCOMPARE(RelativeToRec(TrackShownBy(0).SourcePath), QStringLiteral("t1.wav"));
+  }
+
   void aDropDuringAnEncodingIsRefused() {
-    // The conversion run disables the list while it encodes.
-    Form1->View().CheckListBox1->setEnabled(false);
+    // A run goes: the window is busy with it.
+    const ts::WindowBusy::Scope running(Form1->View().Busy, ts::WindowBusy::Work::Run);
     const QStringList before = ts::test::ListTexts();
     Form1->SetStatus(QStringLiteral("前"));
     Form1->HandleDroppedFiles({Rec("take1.wav"), QDir::toNativeSeparators(b_ + "/402.pdf")});
@@ -372,6 +427,10 @@ class RecordingsWindowTest : public QObject {
     QCOMPARE(Form1->View().CheckListBox1->count(), 0);
     QCOMPARE(Form1->View().ComboBox1->currentIndex(), -1);
     QCOMPARE(Form1->View().ComboBox2->currentIndex(), 0);
+    // The night cleared them: the lists show what it holds.
+    QCOMPARE(Form1->night().Rows().Count(), 0);
+    QCOMPARE(Form1->night().Hour(), 0);
+    QCOMPARE(Form1->night().Channel(), std::string());
 
     // An empty list: select all, a drop and the hint have nothing to act on.
     Form1->View().Button2->click();

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
+#include <utility>
 
 #include "app/errlog.h"
 #include "app/main_form.h"
@@ -21,6 +22,8 @@
 #include "guide_pdf_writer.h"
 #include "platform_qt/prompts.h"
 #include "platform_qt/qt_text.h"
+#include "recordings/conversion_run.h"
+#include "recordings/night.h"
 #include "platform/sjis.h"
 #include "run_command.h"
 #include "wav_writer.h"
@@ -64,6 +67,14 @@ class WindowAndCliTest : public QObject {
   QTemporaryDir tmp_;
   QString guide_;
 
+  // Two new folders for one case, the window's and the command line's:
+  // "<name> <n>/窓" and "<name> <n>/cli".
+  std::pair<QString, QString> TwoFolders(const QString& name) {
+    static int n = 0;
+    const QString base = tmp_.path() + "/" + name + QStringLiteral(" %1").arg(++n);
+    return {base + QStringLiteral("/窓"), base + QStringLiteral("/cli")};
+  }
+
  private slots:
   void initTestCase() {
     QVERIFY(tmp_.isValid());
@@ -104,10 +115,7 @@ class WindowAndCliTest : public QObject {
     QFETCH(QStringList, takes);
     QFETCH(QStringList, present);
     QFETCH(QString, status);
-    static int n = 0;
-    ++n;
-    const QString win = tmp_.path() + QStringLiteral("/été 🎵 %1/窓").arg(n);
-    const QString cli = tmp_.path() + QStringLiteral("/été 🎵 %1/cli").arg(n);
+    const auto [win, cli] = TwoFolders(QStringLiteral("été 🎵"));
     QStringList winFiles, cliFiles;
     for (const QString& dir : {win, cli}) {
       QVERIFY(QDir().mkpath(dir));
@@ -286,6 +294,72 @@ class WindowAndCliTest : public QObject {
     });
     Form1->Button3Click();
     QCOMPARE(Form3->Lines(), QStringList{dir + "/a.wav -> " + dir + "/歌手A - 夜空.wav に失敗 (同じ名前のファイルがあります)"});
+  }
+
+  // The automatic import's verdict on a first recording is one for a drop
+  // with 自動取り込み機能 and for run --auto: a name that does not end in
+  // three digits is searched from 000 (run --auto once refused take.wav and
+  // rec-01.wav, whose series the window found from t000.wav and rec000.wav).
+  void theAutomaticSeriesHasOneVerdict_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QStringList>("present");  // besides the first
+    QTest::addColumn<QStringList>("placed");   // the recordings of rows 0, 1 ...; none: no series found
+    QTest::newRow("rec001.wav") << "rec001.wav" << QStringList{"rec002.wav", "rec003.wav"}
+                                << QStringList{"rec001.wav", "rec002.wav", "rec003.wav"};
+    QTest::newRow("rec01.wav") << "rec01.wav" << QStringList{"rec02.wav", "rec03.wav"} << QStringList{};
+    QTest::newRow("001.wav") << "001.wav" << QStringList{"002.wav"} << QStringList{"001.wav", "002.wav"};
+    QTest::newRow("rec999.wav") << "rec999.wav" << QStringList{"rec1000.wav", "rec1001.wav"}
+                                << QStringList{"rec999.wav", "rec1000.wav", "rec1001.wav"};
+    QTest::newRow("take.wav") << "take.wav" << QStringList{"t000.wav", "t001.wav"}
+                              << QStringList{"t000.wav", "t001.wav"};
+    QTest::newRow("rec-01.wav") << "rec-01.wav" << QStringList{"rec-02.wav", "rec000.wav", "rec001.wav"}
+                                << QStringList{"rec000.wav", "rec001.wav"};
+  }
+  void theAutomaticSeriesHasOneVerdict() {
+    QFETCH(QString, first);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, placed);
+    const auto [win, cli] = TwoFolders(QStringLiteral("連番"));
+    for (const QString& dir : {win, cli}) {
+      QVERIFY(QDir().mkpath(dir));
+      for (const QString& name : QStringList{first} + present)
+        QVERIFY(ts::test::WriteBytes(ts::QStringToPath(dir + "/" + name), "RIFF"));
+    }
+
+    // The window: the guide loaded, the first recording dropped with the
+    // automatic import on.
+    Form1->View().CheckBox3->setChecked(true);
+    Form1->View().CheckBox5->setChecked(true);
+    Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText("401"));
+    Form1->ComboBox1Change();
+    ts::ScopedPrompts prompts;
+    Form1->HandleDroppedFiles({win + "/" + first});
+    Form1->View().CheckBox5->setChecked(false);
+    QVERIFY(prompts->shown.empty());
+    QStringList windowLines;
+    for (const ts::RunItem& item : Form1->night().Plan(ts::RunSettings{}))
+      windowLines << QString::fromStdString(item.refusal.empty() ? ts::PlannedLine(item) : item.refusal);
+    windowLines.replaceInStrings(win, "<folder>");
+
+    // The command line, on the copy.
+    const ts::test::CommandResult r = ts::test::RunProgram(
+        TITLESMITH_CLI, {"run", guide_.toStdString(), "--hour", "1", "--dry-run", "--auto", (cli + "/" + first).toStdString()});
+    QStringList cliLines = Lines(r.out);
+    cliLines.replaceInStrings(cli, "<folder>");
+
+    QCOMPARE(windowLines, cliLines);
+    QStringList sources;
+    for (const QString& line : windowLines) sources << line.section(" -> ", 0, 0).section('/', -1);
+    QCOMPARE(sources, placed);
+    if (placed.isEmpty()) {
+      // Nothing found: the window's status and the command's error say so alike.
+      QVERIFY(Form1->StatusText().startsWith(QStringLiteral("連番の録音が見つかりません")));
+      QCOMPARE(r.exitCode, 1);
+      QVERIFY2(QString::fromStdString(r.err).contains(Form1->StatusText()), qPrintable(QString::fromStdString(r.err)));
+    } else {
+      QCOMPARE(r.exitCode, 0);
+      QCOMPARE(Form1->StatusText(), QStringLiteral("1個のファイル名を取得しました。"));
+    }
   }
 };
 

@@ -70,11 +70,30 @@ TEST_F(CliTest, FailingStreamIsReportedAndTheReadingGoesOn) {
   EXPECT_EQ(r.err, "titlesmith-cli: stream of object 8 failed: corrupt compressed data (invalid block type)\n");
 }
 
-TEST_F(CliTest, EmptyGuidePrintsNoTracks) {
-  RunResult r = Run("guide " + Guide("%PDF-1.3\r\n%%EOF\r\n"));
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "{\"layout\": \"positional\", \"tracks\": [], \"hours\": [{\"start\": 0, \"label\": \"\"}]}\n");
-  EXPECT_EQ(r.err, "titlesmith-cli: the guide '" + (dir / "401.pdf").string() + "' gave no tracks\n");
+// A file that gives no track is no guide: guide and names say why and exit
+// with the load's failure, printing nothing (guide once printed an empty
+// table and names nothing, both exiting 0).
+TEST_F(CliTest, AFileThatIsNoGuideExitsWithTheLoadsFailure) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"403.pdf", "", "the file is empty"},
+      {"402.pdf", "Titles of the night\n", "it is not a PDF file"},
+      {"x.pdf", "%PDF-1.3\r\n%%EOF\r\n", "no track list was found in it"},
+  };
+  for (const Case& c : cases) {
+    const std::string guide = Guide(c.bytes, c.name);
+    const std::string path = (dir / c.name).string();
+    for (const char* command : {"guide ", "names "}) {
+      RunResult r = Run(command + guide);
+      EXPECT_EQ(r.exitCode, 3) << command << c.name;
+      EXPECT_EQ(r.out, "") << command << c.name;
+      EXPECT_EQ(r.err, "titlesmith-cli: '" + path + "' is no guide: " + c.why + "\n") << command << c.name;
+    }
+  }
 }
 
 TEST_F(CliTest, ExitCodes) {

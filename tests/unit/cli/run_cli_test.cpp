@@ -251,8 +251,9 @@ TEST_F(RunCommand, WrongUsageTouchesNothing) {
       {{"--hour", "1", Rec("a.wav"), Rec("pipe")}, Rec("pipe") + ": not a regular file"},
       {{"--hour", "1", Rec("a.wav"), Rec("gone.wav")}, Rec("gone.wav") + ": no such file"},
       {{"--hour", "1", "--encode", "library", Rec("folder")}, "a folder"},
-      // --auto needs a numbered first recording to find its series, and says
-      // so as the window does.
+      // --auto searches the series of a first recording whose name does not
+      // end in three digits from 000, as a drop on the window does; finding
+      // none, it says why as the window does.
       {{"--hour", "1", "--auto", Rec("take.wav")}, "連番の録音が見つかりません（ファイル名の最後が3桁の数字ではありません）"},
       {{"--hour", "1", "--auto", Rec("rec01.wav")}, "rec01.wav: 連番の録音が見つかりません（ファイル名の最後が3桁の数字ではありません）"},
       {{"--hour", "1", "--auto", Rec("folder")}, "a folder"},
@@ -376,9 +377,8 @@ TEST_F(RunCommand, AGuideWithoutTracksSaysSo) {
   const fs::path empty = dir_ / "402.pdf";
   ASSERT_TRUE(pdf::WriteFile(empty, pdf::WriteGuidePdf(pdf::PagesFromHours({{S("1時"), {}}}, pdf::GuideLayout::Positional, 1))));
   const auto r = ts::test::RunProgram(TITLESMITH_CLI, {"run", empty.string(), "--hour", "1", Rec("a.wav")});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("titlesmith-cli run: the guide " + empty.string() + " has no tracks\n"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("0 tracks"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err, "titlesmith-cli: '" + empty.string() + "' is no guide: its track list holds no track\n");
   EXPECT_EQ(Files(), std::vector<std::string>{"a.wav"});
 }
 

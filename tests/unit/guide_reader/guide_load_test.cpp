@@ -508,5 +508,47 @@ TEST_F(GuideFileTest, MissingGuideCannotBeOpened) {
   EXPECT_EQ(test::Hours(table), (HourList{{0, "a"}, {2, "b"}}));
 }
 
+// A file read to its end that gives no track is no guide: it says why, and
+// the table loaded before is not touched (it was once replaced by an empty
+// one, and the window said the channel was loaded).
+TEST(GuideLoad, AFileWithoutATrackIsNoGuideAndSaysWhy) {
+  using W = GuideLoadResult::NotAGuide;
+  const std::string guide = g::WriteGuidePdf(g::PagesFromHours(ThreeHours(), g::GuideLayout::Positional, 1, S("以上")));
+  std::vector<g::GuidePage> damaged = {{{ColumnHeader(), Row("A", "1"), Note("end")}}};
+  damaged[0].damage = g::StreamDamage::CorruptData;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    W why;
+  };
+  const Case cases[] = {
+      {"0 bytes", "", W::Empty},
+      {"a text", "Titles of the night\n", W::NotPdf},
+      {"a web page", "<html><body>404 Not Found</body></html>", W::NotPdf},
+      {"a guide cut off in its first stream", guide.substr(0, guide.find("endstream") - 40), W::CutOff},
+      {"a guide whose only stream is damaged", g::WriteGuidePdf(damaged), W::Damaged},
+      {"a PDF without a track list", g::WriteGuidePdf({{{Row("A", "1"), Note("end")}}}), W::NoTrackList},
+      {"a PDF of one bare header line", "%PDF-1.3\r\n%%EOF\r\n", W::NoTrackList},
+      {"a track list without a track",
+       g::WriteGuidePdf(g::PagesFromHours({{S("1時"), {}}}, g::GuideLayout::Positional, 1)), W::NoTracks},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TrackTable table;
+    ASSERT_EQ(LoadGuideBytes(guide, table).status, GuideLoadResult::Status::Read);
+    const GuideLoadResult r = LoadGuideBytes(c.bytes, table);
+    EXPECT_EQ(r.status, GuideLoadResult::Status::NotAGuide);
+    EXPECT_EQ(r.notAGuide, c.why);
+    EXPECT_EQ(test::Tracks(table), kThreeHourTracks);
+    EXPECT_EQ(test::Hours(table), kThreeHourHours);
+  }
+  // A guide cut off after its first page keeps what it read: it is loaded.
+  TrackTable table;
+  const GuideLoadResult r = LoadGuideBytes(guide.substr(0, guide.rfind("endstream") - 40), table);
+  EXPECT_EQ(r.status, GuideLoadResult::Status::Read);
+  EXPECT_EQ(r.notAGuide, W::None);
+  EXPECT_GE(table.TrackCount, 1);
+}
+
 }  // namespace
 }  // namespace ts

@@ -248,4 +248,24 @@ TEST_F(NightTest, TheRunsWorkersComeFromTheChosenCountAndTheEncodesLeaveTheCalli
   }
 }
 
+// クリア: the rows go, no channel and the first hour are chosen; the table
+// and its recordings stay, and the next rebuild shows them again.
+TEST_F(NightTest, ClearLeavesTheTableAndItsRecordingsForTheNextRebuild) {
+  night_.ChooseChannel("401");
+  night_.ChangeHour(1);
+  const fs::path a = Make("a.wav");
+  ASSERT_EQ(night_.PlaceRecordings({a}).count, 1);  // track 3, row 0 of hour 2
+
+  night_.Clear();
+
+  EXPECT_EQ(night_.Rows().Count(), 0);
+  EXPECT_EQ(night_.Hour(), 0);
+  EXPECT_EQ(night_.Channel(), "");
+  EXPECT_EQ(night_.Table().TrackCount, 6);
+  EXPECT_EQ(night_.Table().Entries[3].SourcePath, a);
+  night_.RebuildRows();
+  EXPECT_EQ(RowTexts().front(), "歌手A - 夜空.wav");
+  EXPECT_EQ(night_.Rows().Count(), 6);
+}
+
 }  // namespace

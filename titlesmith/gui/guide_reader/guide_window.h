@@ -1,17 +1,25 @@
 #pragma once
-// The window's side of reading a guide that is on disk: the guide read into
-// the night (Night::LoadGuide), failures reported, and the finish (the hour
-// list, the rows, the status text).
+// The window's side of reading a guide that is on disk: what the night's
+// read said (failures, a file that is no guide) and the finish (the hour
+// list, the status text).
 #include <QString>
 #include <filesystem>
+
+#include "guide_reader/guide_load.h"
 
 namespace ts {
 
 class Night;
 struct MainView;
 
-// Reads guide into the night and fills the window from it. channel names
-// the channel in the status text. Returns true when the guide was read.
-bool ReadGuideIntoForm(Night& night, MainView& form, const std::filesystem::path& guide, const QString& channel);
+// Shows what reading guide into the night said (Night::LoadGuide, or the
+// read of Night::LoadChannel): for a guide loaded, the hour list and the
+// status text naming channel; otherwise why it was not, with the previous
+// guide left on the screen as it is in the night.
+void ShowGuideRead(const Night& night, MainView& form, const std::filesystem::path& guide,
+                   const GuideLoadResult& result, const QString& channel);
+
+// Why a file read to its end is no guide, as the window says it.
+QString NotAGuideText(GuideLoadResult::NotAGuide why);
 
 }  // namespace ts

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -101,68 +100,58 @@ bool FetchGuideAndWait(MainView& form, const QString& address, const fs::path& t
   return false;
 }
 
+// The window's fetcher: the single-guide download on NMHTTP2, waiting on the
+// window's events.
+class WindowGuideFetcher final : public GuideFetcher {
+ public:
+  explicit WindowGuideFetcher(MainView& form) : form_(form) {}
+  bool Fetch(const std::string& address, const fs::path& target) override {
+    form_.SetStatus(QStringLiteral("PDFファイルのダウンロード中"));
+    return FetchGuideAndWait(form_, FromSjis(address), target);
+  }
+
+ private:
+  MainView& form_;
+};
+
+// A guide dropped while no channel is chosen and whose name names none: the
+// guide path has moved to its folder (the field shows it), and nothing was
+// read. Short enough for the status bar to show it whole.
+QString DroppedGuideNotLoadedText(const fs::path& guide) {
+  return PathToQString(guide.filename()) +
+         QStringLiteral(" はチャンネル番号の名前ではないため読み込まず、番組表のパスだけを変更しました。");
+}
+
 void LoadOnce(Night& night, MainView& form) {
-  const fs::path dropped = std::exchange(form.DroppedGuide, fs::path());
-  if (form.ComboBox1->currentIndex() < 0) return;  // no channel: nothing to load
-  const QString channelText = form.ComboBox1->currentText();
-  const std::string channel = ToSjis(channelText);
-  form.Button9->setEnabled(true);
+  ChannelLoad load;
+  load.dropped = std::exchange(form.DroppedGuide, fs::path());
+  const QString channelText = form.ComboBox1->currentIndex() < 0 ? QString() : form.ComboBox1->currentText();
+  load.channel = ToSjis(channelText);
+  load.settings = GuideSettingsNow(form);
+  load.week = GuideWeekFromForm(form);
+  load.fallback = DefaultGuideFolder();
+  load.today = Today();
+  load.temporaryRoot = QStringToPath(QDir::tempPath());
+  if (!load.channel.empty()) form.Button9->setEnabled(true);
 
-  // The user's own file, whatever its age: never found out of date and
-  // never fetched over.
-  if (!dropped.empty()) {
-    ReadGuideIntoForm(night, form, dropped, channelText);
-    return;
-  }
-
-  const GuideSettings settings = GuideSettingsNow(form);
-  const GuideWeek week = GuideWeekFromForm(form);
-  // A past week's guide that is not kept is fetched for every load into a
-  // folder of our own and goes with it: a file of the past guide path would
-  // stand in for every other week's guide.
-  const bool kept = KeepsGuidesOnDisk(settings, week);
-
-  // A guide of the current or last week from an earlier week is out of date.
-  // It is not deleted first: the fresh guide replaces it only once it has
-  // arrived whole, so a failed fetch leaves the user the old file, and the
-  // load then ends without reading it.
-  fs::path guide = FindLocalGuide(night.GuideFolder(), channel);
-  std::error_code ec;
-  const bool present = kept && fs::exists(guide, ec);
-  bool stale = false;
-  if (present) {
-    const auto modified = fs::last_write_time(guide, ec);
-    stale = !ec && GuideIsStale(LocalDayOf(modified), Today(), week);
-  }
-
-  std::optional<QTemporaryDir> ours;
-  if (!present || stale) {
-    if (!MayFetchGuide(settings, week)) {
+  WindowGuideFetcher fetcher(form);
+  const ChannelLoaded done = NightAsShown(night, form).LoadChannel(load, fetcher);
+  switch (done.outcome) {
+    case ChannelLoaded::Outcome::NoChannel:
+      if (!load.dropped.empty()) form.SetStatus(DroppedGuideNotLoadedText(load.dropped));
+      return;
+    case ChannelLoaded::Outcome::NotFound:
       form.SetStatus(kGuideNotFound);
       return;
-    }
-    form.SetStatus(QStringLiteral("PDFファイルのダウンロード中"));
-    form.GuideBaseUrl = GuideBaseUrl(settings, week);
-    const std::string remoteName = GuideRemoteName(settings, week, channel);
-    night.ChooseGuideSource(settings, week, DefaultGuideFolder());
-    fs::path folder = night.GuideFolder();
-    if (!kept) {
-      ours.emplace(QDir::tempPath() + QStringLiteral("/titlesmith-guide-XXXXXX"));
-      if (!ours->isValid()) {
-        SingleDownloadFailed(form, HttpCmd::CmdGET);
-        return;
-      }
-      folder = QStringToPath(ours->path()) / "";
-    } else if (!fs::is_directory(folder, ec)) {
-      ForceFolder(folder);
-    }
-    guide = LocalGuidePath(folder, channel);
-    if (!FetchGuideAndWait(form, FromSjis(form.GuideBaseUrl + remoteName), guide)) return;
+    case ChannelLoaded::Outcome::NoTemporaryFolder:
+      SingleDownloadFailed(form, HttpCmd::CmdGET);
+      return;
+    case ChannelLoaded::Outcome::FetchFailed:  // the download has said why
+      return;
+    case ChannelLoaded::Outcome::Read:
+      ShowGuideRead(night, form, done.guide, done.read, channelText);
+      return;
   }
-
-  // The table is replaced only by a guide read to its end: a load that ends
-  // early, above or in the read, leaves the previous guide whole.
-  ReadGuideIntoForm(night, form, guide, channelText);
 }
 
 // Fixes the bulk download's folder and address for the week and settings
@@ -176,10 +165,9 @@ void PlanBulkDownload(Night& night, MainView& form, const GuideSettings& setting
   // names its guides by the PdfName pattern, as the load does.
   bulk.settings = settings;
   bulk.week = GuideWeekFromForm(form);
-  form.GuideBaseUrl = GuideBaseUrl(bulk.settings, bulk.week);
   night.ChooseGuideSource(bulk.settings, bulk.week, DefaultGuideFolder());
   bulk.folder = night.GuideFolder();
-  bulk.base = form.GuideBaseUrl;
+  bulk.base = GuideBaseUrl(bulk.settings, bulk.week);
   std::error_code ec;
   MakeDataFolderFor(bulk.folder);
   if (!fs::exists(bulk.folder, ec)) fs::create_directory(bulk.folder, ec);

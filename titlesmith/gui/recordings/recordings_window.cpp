@@ -63,10 +63,10 @@ QString NotARecordingText(const std::filesystem::path& file, RecordingFault faul
 }
 
 void DropFilesOnForm(Night& night, MainView& form, const QStringList& paths) {
-  // While an item is encoded the list is disabled, and the run counts on the
-  // track table, the recordings and the rows staying as they are: a drop then
-  // (a guide above all) is refused.
-  if (!form.CheckListBox1->isEnabled()) return;
+  // The run counts on the track table, the recordings and the rows staying
+  // as they are: a drop while it goes (a guide above all) is refused. The
+  // window's one busy state says so, not the list it disables meanwhile.
+  if (form.Busy.Current() == WindowBusy::Work::Run) return;
 
   std::vector<std::filesystem::path> files;
   files.reserve(static_cast<std::size_t>(paths.size()));
@@ -99,10 +99,10 @@ void DropFilesOnForm(Night& night, MainView& form, const QStringList& paths) {
   if (!status.empty()) form.SetStatus(FromSjis(status));
 }
 
-void ClearRecordingList(MainView& form) {
-  form.CheckListBox1->clear();
+void ClearRecordingList(Night& night, MainView& form) {
+  night.Clear();
   form.ComboBox1->setCurrentIndex(-1);
-  form.ComboBox2->setCurrentIndex(0);
+  form.ComboBox2->setCurrentIndex(night.Hour());
 }
 
 void CheckAllRows(Night& night, bool checked) { SetAllChecked(night.Rows(), checked); }

@@ -27,8 +27,9 @@ void DropFilesOnForm(Night& night, MainView& form, const QStringList& paths);
 // "PATH はフォルダです。録音ファイルではありません。" and the like.
 QString NotARecordingText(const std::filesystem::path& file, RecordingFault fault);
 
-// Clear: the rows go, the track table and its recordings stay.
-void ClearRecordingList(MainView& form);
+// Button5Click, クリア: the night's Clear, and the channel and hour lists
+// show what it left (no channel, the first hour).
+void ClearRecordingList(Night& night, MainView& form);
 
 // Select all / select none.
 void CheckAllRows(Night& night, bool checked);
