@@ -127,7 +127,9 @@ class EncodingWindowTest : public QObject {
     {
       ts::ScopedPrompts prompts;
       QVERIFY(!Form1->AcmEncode(dir_, 0));
-      QCOMPARE(prompts->Messages(), QStringList{QStringLiteral("サンプリングレートが入力と出力で異なるため変換できません")});
+      // The message names the recording it is about.
+      QCOMPARE(prompts->Messages(), QStringList{QStringLiteral("サンプリングレートが入力と出力で異なるため変換できません\n(録音 ") +
+                                                ts::PathToQString(rec) + QStringLiteral(")")});
       QVERIFY(!fs::exists(dir_ / "P - T.mp3"));
       QCOMPARE(Form1->StatusText(), QString());
     }

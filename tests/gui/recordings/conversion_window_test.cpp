@@ -65,7 +65,7 @@ const QStringList kNames = {"歌手A - 夜空.wav", "歌手B - 海へ.wav", "歌
 
 // "エンコード中（1/3 件、41%）": the run's one progress, of items items.
 bool IsRunProgress(const QString& text, int items) {
-  static const QRegularExpression re(QStringLiteral("^エンコード中\\((\\d+)/(\\d+) 件, (\\d+)%\\)$"));
+  static const QRegularExpression re(QStringLiteral("^エンコード中（(\\d+)/(\\d+) 件、(\\d+)%）$"));
   const QRegularExpressionMatch m = re.match(text);
   return m.hasMatch() && m.captured(2).toInt() == items;
 }

@@ -287,7 +287,7 @@ class UndoWindowTest : public QObject {
     Form1->View().U1->trigger();
 
     QCOMPARE(prompts.scripted.shown.front().kind, QStringLiteral("confirm"));
-    QVERIFY(prompts.scripted.shown.front().text.startsWith(started + " の実行（6 件のファイル）"));
+    QVERIFY(prompts.scripted.shown.front().text.startsWith(started + " の変換（ファイル 6 件）"));
     QCOMPARE(shown, RenamedBack(kHour1, kTakes) + QStringList{"元に戻しました (6 件)"});
     QCOMPARE(Files(), Sorted(kTakes + QStringList{"後の実行.wav"}));
     // The newer run is still there to undo.

@@ -281,6 +281,7 @@ class WorkersWindowTest : public QObject {
       o.log = Form3->Lines();
       o.log.replaceInStrings(folder, "<folder>");
       o.messages = prompts->Messages();
+      o.messages.replaceInStrings(folder, "<folder>");
       o.modals = Modals(prompts.prompts);
       o.status = Form1->StatusText();
       o.journal = JournalEntries(folder);

@@ -116,12 +116,16 @@ TEST_P(GuideBound, EndsCleanlyBeyondIt) {
   }
 }
 
-// The same guide within the bound is read whole.
+// The same guide within the bound is read whole: loaded when it holds
+// tracks, else no guide, but never ended early.
 TEST_P(GuideBound, IsReadWithTheDefaultBounds) {
   const BoundCase& c = GetParam();
   TrackTable table = Previous();
   const GuideLoadResult r = LoadGuideBytes(c.guide(), table);
-  EXPECT_EQ(r.status, Status::Read);
+  EXPECT_TRUE(r.status == Status::Read || r.status == Status::NotAGuide) << static_cast<int>(r.status);
+  if (c.status == Status::Read) {
+    EXPECT_EQ(r.status, Status::Read);
+  }
   EXPECT_TRUE(r.failures.empty()) << r.failures[0].reason;
 }
 
