@@ -60,6 +60,24 @@ bool InOrderWithin(const QStringList& part, const QStringList& whole) {
   return true;
 }
 
+// 変換 on the main window, the error log it opens closed with OK; the
+// messages shown on the way.
+QStringList ConvertClosingTheLog() {
+  ts::ScopedPrompts prompts;
+  prompts->modalAnswers.push_back([](QWidget* d) {
+    static_cast<TForm3*>(d)->Button1->click();
+    return 1;
+  });
+  Form1->Button3Click();
+  return prompts->Messages();
+}
+
+// The recording dropped on the first row, the other four rows unticked.
+void DropOnTheFirstRowOnly(const QString& recording) {
+  Form1->HandleDroppedFiles({recording});
+  for (int r = 1; r < 5; ++r) Form1->View().CheckListBox1->item(r)->setCheckState(Qt::Unchecked);
+}
+
 }  // namespace
 
 class WindowAndCliTest : public QObject {
@@ -145,13 +163,7 @@ class WindowAndCliTest : public QObject {
     Form5->RadioGroup1->SetItemIndex(encode == "library" ? 1 : 0);
     Form5->CheckBox1->setChecked(false);  // no resampling
     Form5->CheckBox2->setChecked(deleteSource);
-    ts::ScopedPrompts prompts;
-    prompts->modalAnswers.push_back([](QWidget* d) {
-      static_cast<TForm3*>(d)->Button1->click();
-      return 1;
-    });
-    Form1->Button3Click();
-    const QStringList windowMessages = prompts->Messages();
+    const QStringList windowMessages = ConvertClosingTheLog();
 
     // The command line, on the copy.
     std::vector<std::string> args = {"run", guide_.toStdString(), "--hour", "1"};
@@ -251,14 +263,8 @@ class WindowAndCliTest : public QObject {
     Form1->View().Edit2->setText(separator);
     Form1->View().ComboBox1->setCurrentIndex(Form1->View().ComboBox1->findText("401"));
     Form1->ComboBox1Change();
-    Form1->HandleDroppedFiles({win + "/a.wav"});
-    for (int r = 1; r < 5; ++r) Form1->View().CheckListBox1->item(r)->setCheckState(Qt::Unchecked);
-    ts::ScopedPrompts prompts;
-    prompts->modalAnswers.push_back([](QWidget* d) {
-      static_cast<TForm3*>(d)->Button1->click();
-      return 1;
-    });
-    Form1->Button3Click();
+    DropOnTheFirstRowOnly(win + "/a.wav");
+    ConvertClosingTheLog();
     Form1->View().Edit2->setText(QStringLiteral("-"));
     QStringList windowLog = Form3->Lines();
     windowLog.replaceInStrings(win, "<folder>");
@@ -285,14 +291,8 @@ class WindowAndCliTest : public QObject {
     QVERIFY(ts::test::WriteBytes(ts::QStringToPath(dir + "/歌手A - 夜空.wav"), "someone else's"));
     Form1->View().CheckBox1->setChecked(false);
     Form1->ComboBox1Change();
-    Form1->HandleDroppedFiles({dir + "/a.wav"});
-    for (int r = 1; r < 5; ++r) Form1->View().CheckListBox1->item(r)->setCheckState(Qt::Unchecked);
-    ts::ScopedPrompts prompts;
-    prompts->modalAnswers.push_back([](QWidget* d) {
-      static_cast<TForm3*>(d)->Button1->click();
-      return 1;
-    });
-    Form1->Button3Click();
+    DropOnTheFirstRowOnly(dir + "/a.wav");
+    ConvertClosingTheLog();
     QCOMPARE(Form3->Lines(), QStringList{dir + "/a.wav -> " + dir + "/歌手A - 夜空.wav に失敗 (同じ名前のファイルがあります)"});
   }
 
