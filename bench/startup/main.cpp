@@ -7,6 +7,8 @@
 //   startup ratio: R   (Titlesmith's median / the bare window's median)
 //   close ratio: R
 //   one-label window startup ratio: R
+//   titlesmith / one-label window: R
+//   titlesmith / one-label window, processor time: R (its ms against the label's)
 //
 // The last line puts a third program in the same rounds: the bare window
 // with a single Japanese label in Titlesmith's font, to show what the first
@@ -234,7 +236,8 @@ int main(int argc, char** argv) {
   labelled.push_back("label");
   if (!RunOnce(x, labelled, env)) return 1;
 
-  std::vector<double> ownStart, ownClose, bareStart, bareClose, labelStart, otherStart, otherClose, ownCpu, otherCpu;
+  std::vector<double> ownStart, ownClose, bareStart, bareClose, labelStart, labelCpu, otherStart, otherClose, ownCpu,
+      otherCpu;
   for (int i = 0; i < rounds; ++i) {
     const auto a = RunOnce(x, titlesmith, env);
     const auto b = RunOnce(x, bare, env);
@@ -253,6 +256,7 @@ int main(int argc, char** argv) {
     bareStart.push_back(b->startMs);
     bareClose.push_back(b->closeMs);
     labelStart.push_back(c->startMs);
+    labelCpu.push_back(c->startCpuMs);
   }
   xcb_disconnect(x);
   fs::remove_all(folder);
@@ -266,6 +270,12 @@ int main(int argc, char** argv) {
   std::printf("close ratio: %.2f\n", c1 / c0);
   std::printf("one-label window start %.1f ms\n", Median(labelStart));
   std::printf("one-label window startup ratio: %.2f\n", Median(labelStart) / s0);
+  // Titlesmith against the window with one Japanese label: the cost of its
+  // own start beyond what any window with text pays. The processor time is
+  // the steadier of the two on a loaded machine.
+  std::printf("titlesmith / one-label window: %.2f\n", s1 / Median(labelStart));
+  std::printf("titlesmith / one-label window, processor time: %.2f (%.1f ms against %.1f ms)\n",
+              Median(ownCpu) / Median(labelCpu), Median(ownCpu), Median(labelCpu));
   if (withOther) {
     const double o1 = Median(otherStart);
     std::printf("other build start %.1f ms, close %.1f ms\n", o1, Median(otherClose));

@@ -24,6 +24,26 @@ void InstallFontSubstitutes() {
                               QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP")});
 }
 
+namespace {
+constexpr const char* kTextInset = "narrowDropDownTextInset";
+constexpr const char* kArrowWidth = "narrowDropDownArrowWidth";
+}  // namespace
+
+void NarrowDropDown(QWidget* comboBox, int textInset, int arrowWidth) {
+  comboBox->setProperty(kTextInset, textInset);
+  comboBox->setProperty(kArrowWidth, arrowWidth);
+}
+
+bool NarrowDropDownOf(const QWidget* comboBox, int* textInset, int* arrowWidth) {
+  if (comboBox == nullptr) return false;
+  const QVariant inset = comboBox->property(kTextInset);
+  const QVariant arrow = comboBox->property(kArrowWidth);
+  if (!inset.isValid() || !arrow.isValid()) return false;
+  *textInset = inset.toInt();
+  *arrowWidth = arrow.toInt();
+  return true;
+}
+
 }  // namespace ts
 
 TDialogForm::TDialogForm(const QString& caption, int clientWidth, int clientHeight, QWidget* parent)

@@ -18,4 +18,11 @@ namespace ts {
 QFont ProgramFont();
 // Registers the substitutes for the program's font family.
 void InstallFontSubstitutes();
+// A drop-down whose designer width leaves too little room between the
+// style's margins and arrow: its text starts textInset pixels inside the
+// frame and its arrow is arrowWidth pixels wide. The program's style (the
+// one SetUpApplication installs) draws it so; other styles ignore it.
+void NarrowDropDown(QWidget* comboBox, int textInset, int arrowWidth);
+// The arrow width and text inset NarrowDropDown gave the widget, or false.
+bool NarrowDropDownOf(const QWidget* comboBox, int* textInset, int* arrowWidth);
 }  // namespace ts

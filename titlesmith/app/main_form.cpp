@@ -169,15 +169,12 @@ void TForm1::BuildControls() {
   view_.ComboBox1 = MakeList(view_.GroupBox1, ChannelNumbers(), 106, 24, 42, 20);
   view_.ComboBox1->setCurrentIndex(-1);
   // At the designer's width the style's margins and arrow leave room for two
-  // digits only; thinner margins and arrow show the whole channel number. The
-  // opened list stays a plain list like the other drop-downs (a style sheet
-  // would otherwise make it a menu as tall as the screen).
-  view_.ComboBox1->setStyleSheet(QStringLiteral(
-      "QComboBox { padding: 0px 0px 0px 2px; combobox-popup: 0; } QComboBox::drop-down { width: 11px; }"));
-  // The week box likewise: a remembered past week, "20011210", needs a
-  // pixel or two more than the channel box leaves.
-  view_.ComboBox5->setStyleSheet(QStringLiteral(
-      "QComboBox { padding: 0px 0px 0px 1px; combobox-popup: 0; } QComboBox::drop-down { width: 9px; }"));
+  // digits only; thinner margins and arrow show the whole channel number,
+  // and the week box's a remembered past week, "20011210". Drawn by the
+  // program's style: a style sheet would cost the start a tenth of its time
+  // and make the opened list a menu as tall as the screen.
+  ts::NarrowDropDown(view_.ComboBox1, 2, 11);
+  ts::NarrowDropDown(view_.ComboBox5, 1, 9);
   view_.ComboBox1->setToolTip(QStringLiteral("チャンネル番号を選択してください（番組表があるもののみ）"));
   view_.Label8 = MakeLabel(view_.GroupBox1, QStringLiteral("を"), 154, 28);
   view_.ComboBox2 = MakeList(view_.GroupBox1, {}, 12, 51, 57, 20);

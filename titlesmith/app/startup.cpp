@@ -90,6 +90,31 @@ class ProgramStyle final : public QProxyStyle {
     painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
     painter->restore();
   }
+  // The narrow drop-downs (NarrowDropDown): the arrow at the right in the
+  // width asked for, the text from the inset asked for up to the arrow.
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                       const QWidget* widget) const override {
+    int inset = 0;
+    int arrowWidth = 0;
+    if (control != CC_ComboBox || !NarrowDropDownOf(widget, &inset, &arrowWidth) ||
+        (part != SC_ComboBoxArrow && part != SC_ComboBoxEditField))
+      return QProxyStyle::subControlRect(control, option, part, widget);
+    const int frame = 1;
+    const QRect box = option->rect;
+    const QRect arrow(box.right() - frame - arrowWidth + 1, box.top() + frame, arrowWidth, box.height() - 2 * frame);
+    const QRect text(box.left() + frame + inset, box.top() + frame, arrow.left() - box.left() - frame - inset,
+                     box.height() - 2 * frame);
+    return visualRect(option->direction, box, part == SC_ComboBoxArrow ? arrow : text);
+  }
+  // Their opened list is a plain list of ten rows, not a menu over the box
+  // (the channels' would be as tall as the screen).
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    int inset = 0;
+    int arrowWidth = 0;
+    if (hint == SH_ComboBox_Popup && NarrowDropDownOf(widget, &inset, &arrowWidth)) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
   QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
     if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)
       return QIcon(new ExtensionIconEngine);

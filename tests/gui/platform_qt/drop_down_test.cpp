@@ -1,5 +1,7 @@
 // Every drop-down list of Titlesmith's windows, opened: the list shows each
 // item whole, however narrow the box, and the box keeps its place and size.
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -107,6 +109,29 @@ class DropDownTest : public QObject {
     combo->hidePopup();
     QTRY_VERIFY(!view->isVisible());
     QCOMPARE(combo->geometry(), box);
+  }
+
+  // The channel and week boxes open a plain list of at most ten rows under
+  // the box, not a menu over it: the 75 channels' would fill the screen.
+  void theNarrowBoxesOpenAListOfTenRows_data() {
+    QTest::addColumn<QComboBox*>("combo");
+    QTest::newRow("ComboBox1") << Form1->View().ComboBox1;
+    QTest::newRow("ComboBox5") << Form1->View().ComboBox5;
+  }
+  void theNarrowBoxesOpenAListOfTenRows() {
+    QFETCH(QComboBox*, combo);
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    const int rows = std::min(combo->count(), combo->maxVisibleItems());
+    const int frame = view->window()->height() - view->viewport()->height();
+    QVERIFY2(view->viewport()->height() <= (rows + 1) * view->sizeHintForRow(0),
+             qPrintable(QStringLiteral("%1 pixels for %2 rows of %3").arg(view->viewport()->height()).arg(rows)
+                            .arg(view->sizeHintForRow(0))));
+    QVERIFY(frame >= 0);
+    QVERIFY(view->window()->geometry().top() >= combo->mapToGlobal(QPoint(0, 0)).y());
+    combo->hidePopup();
+    QTRY_VERIFY(!view->isVisible());
   }
 };
 
