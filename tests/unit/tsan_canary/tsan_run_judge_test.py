@@ -16,6 +16,8 @@ SANITIZER_NEW = "    #0 operator new(unsigned long) tsan_new_delete.cpp:64 (libt
 SANITIZER_FREE = "    #0 free tsan_interceptors_posix.cpp:706 (libtsan.so.2+0x47e82)"
 QT_CORE = "    #1 <null> <null> (libQt6Core.so.6+0x16b21c)"
 GLIB = "    #1 <null> <null> (libglib-2.0.so.0+0xa3ca9)"
+# Qt Network's system proxy lookup, on the thread Qt starts for it.
+LIBPROXY = "    #0 px_proxy_factory_get_proxies <null> (libproxy.so.1+0xf0d4)"
 QT_HEADER = ("    #0 QtPrivate::FunctorCall<>::call() /usr/include/x86_64-linux-gnu/qt6/QtCore/qobjectdefs_impl.h:135"
              " (gogo_tea_tests+0x2ef88)")
 STD_ATOMIC = ("    #0 std::__atomic_base<int>::fetch_sub(int, std::memory_order) "
@@ -83,6 +85,8 @@ CASES = [
      [SANITIZER_FREE, QT_CORE], [STD_ATOMIC, QT_REFCOUNT, OURS_BELOW], {}, True),
     ("Qt's network thread against one of ours, inside Qt",
      [SANITIZER_FREE, QT_CORE], [SANITIZER_NEW, QT_CORE], {"other": OUR_STD_THREAD}, True),
+    ("Qt's proxy lookup thread reading a query Qt wrote on the main thread within a request of ours",
+     [LIBPROXY], [SANITIZER_NEW, QT_CORE, OURS_BELOW], {}, True),
     ("our code on both sides", [OURS], [OURS], {}, False),
     ("our code against memory Qt made", [OURS], [SANITIZER_NEW, QT_CORE], {}, False),
     ("Qt's inlined code alone, on both sides", [QT_HEADER], [STD_ATOMIC, QT_REFCOUNT], {}, False),

@@ -1,5 +1,6 @@
 #include "gui/recordings/conversion_window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -84,11 +85,20 @@ class BusyScope {
 
 // The window's wait while the workers encode: it runs the window's events
 // (so the window repaints, moves and answers) until a worker wakes it (an
-// item done, the run's progress risen) through a queued call, or the window
-// is asked to close. Nothing wakes it at fixed times.
+// item done, the run's progress risen), or the window is asked to close.
+// Nothing wakes it at fixed times. A worker only sets a flag and wakes the
+// window's thread from its sleep (the event dispatcher's wakeUp, made to be
+// called from any thread); the window's thread looks at the flag each time
+// it is about to sleep. No object crosses from a worker to the window's
+// thread, so nothing is made on one thread and freed on the other.
 class RunWait final : public QObject {
  public:
-  explicit RunWait(MainView& form) : form_(form) { form.Window->installEventFilter(this); }
+  explicit RunWait(MainView& form) : form_(form), dispatcher_(QAbstractEventDispatcher::instance()) {
+    form.Window->installEventFilter(this);
+    connect(dispatcher_, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+      if (loop_ && woken_.exchange(false)) EndWait();
+    });
+  }
   ~RunWait() override { form_.Window->removeEventFilter(this); }
   RunWait(const RunWait&) = delete;
   RunWait& operator=(const RunWait&) = delete;
@@ -96,8 +106,7 @@ class RunWait final : public QObject {
   // From any thread. A wake that comes while no wait is under way is kept
   // for the next one; several before it are one.
   void Wake() {
-    if (woken_.exchange(true)) return;
-    QMetaObject::invokeMethod(this, [this] { EndWait(); }, Qt::QueuedConnection);
+    if (!woken_.exchange(true)) dispatcher_->wakeUp();
   }
 
   // On the window's thread: returns once woken since the last wait ended.
@@ -106,8 +115,8 @@ class RunWait final : public QObject {
     QEventLoop loop;
     loop_ = &loop;
     endedByUs_ = false;
-    // A wake between the look above and the loop's start is still queued:
-    // the loop takes it at once.
+    // A wake between the look above and the loop's start is seen when the
+    // loop first goes to sleep.
     loop.exec();
     loop_ = nullptr;
     // The application quitting ends every event loop at once and no loop
@@ -132,6 +141,7 @@ class RunWait final : public QObject {
   }
 
   MainView& form_;
+  QAbstractEventDispatcher* dispatcher_;
   std::atomic<bool> woken_{false};
   QEventLoop* loop_ = nullptr;
   bool endedByUs_ = false;
