@@ -111,7 +111,7 @@ TForm1::TForm1(QWidget* parent)
   night_ = std::make_unique<ts::Night>(std::make_unique<ts::CheckListRows>(view_.CheckListBox1));
   ConnectHandlers();
   AcceptDropsEverywhere();
-  ts::SetUpUndoMenu(view_);
+  ts::SetUpUndoMenu(*night_, view_);
   move(192, 107);
   view_.SeparatorPad = QStringLiteral(" ");
   view_.GogoTea1 = ts::MakeGogoTea1(this);
@@ -368,13 +368,11 @@ void TForm1::Button3Click() {
   // The table must not change under a run: no run starts while a load
   // waits for its guide (the button is off then), and a load asked for
   // during the run runs once it has ended.
-  if (view_.Busy.IsBusy() || Form3 == nullptr) return;
-  {
-    const ts::WindowBusy::Scope running(view_.Busy, ts::WindowBusy::Work::Run);
-    ts::RunConversionOnForm(*night_, view_, *Form3);
-  }
+  if (night_->Busy() != ts::NightWork::None || Form3 == nullptr) return;
+  ts::RunConversionOnForm(*night_, view_, *Form3);
   // A window closed during the run is ending: nothing more is loaded.
-  if (view_.Busy.TakeAskedLoad() && !view_.CloseRequested) ComboBox1Change();
+  if (const auto asked = night_->TakeAskedLoad(); asked && !view_.CloseRequested)
+    ts::LoadChosenChannel(*night_, view_, asked->dropped);
 }
 void TForm1::Button4Click() { ts::StartBulkDownload(*night_, view_, ts::GuideSettingsNow(view_)); }
 void TForm1::Button5Click() { ts::ClearRecordingList(*night_, view_); }

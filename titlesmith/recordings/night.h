@@ -45,10 +45,23 @@ struct ChannelLoad {
   std::filesystem::path temporaryRoot;
 };
 
+// What the night is busy with, the one busy state of every front end: a
+// channel's load (its guide may be fetched while the front end runs its
+// events), or a run. While a run goes the table, the rows and the recordings
+// are the run's: every verb that would change them is refused, and a load is
+// kept for when the run has ended.
+enum class NightWork { None, GuideLoad, Run };
+
+// A load asked for while the night was busy; asked twice, it runs once.
+struct AskedLoad {
+  std::filesystem::path dropped;  // a guide the user dropped, read as it is by that load
+};
+
 // What the load of a channel's guide did.
 struct ChannelLoaded {
   enum class Outcome {
     NoChannel,          // no channel chosen: nothing was done
+    Asked,              // the night was busy: the load is kept (TakeAskedLoad) and nothing was done
     NotFound,           // a remembered past week's guide is missing and may not be fetched
     NoTemporaryFolder,  // a guide that is not kept had no folder to be fetched into
     FetchFailed,        // the fetch failed (the fetcher has said why)
@@ -66,7 +79,8 @@ struct Placed {
   std::filesystem::path refused;
   int count = 0;  // recordings placed (rows filled by a series)
   std::string status;  // what the status bar shows of a drop carried out (Shift-JIS; CarryOut only)
-  bool ok() const { return fault == RecordingFault::None; }
+  bool runGoing = false;  // refused while a run goes: nothing was placed
+  bool ok() const { return fault == RecordingFault::None && !runGoing; }
 };
 
 // What a front end hands the night's run besides the items, the settings and
@@ -85,6 +99,12 @@ struct RunRequest {
   // The run's one progress, on the calling thread: at the start, each time
   // waiting returns and after each item.
   std::function<void(const RunProgress::Snapshot&)> progress;
+};
+
+// What the night's read of a guide did; a read asked for while a run goes is
+// refused (status CannotOpen, runGoing) and reads nothing.
+struct NightGuideRead : GuideLoadResult {
+  bool runGoing = false;
 };
 
 // What the night's run did.
@@ -117,9 +137,19 @@ class Night {
   const std::string& Channel() const { return channel_; }
 
   // The choices as the front end holds them now. Nothing is rebuilt: the
-  // next verb works with them.
-  void Choose(int hour, const NameRule& rule);
+  // next verb works with them. False, and nothing chosen, while a run goes.
+  bool Choose(int hour, const NameRule& rule);
   void ChooseChannel(std::string channel) { channel_ = std::move(channel); }
+
+  // What the night is busy with now.
+  NightWork Busy() const { return work_; }
+  bool RunGoing() const { return work_ == NightWork::Run; }
+  // A load asked for while the night is busy (a front end's channel pick, a
+  // guide dropped); a second ask keeps the first one's dropped guide unless it
+  // drops one of its own.
+  void AskLoad(const std::filesystem::path& dropped = {});
+  // The load asked for since the last call, once.
+  std::optional<AskedLoad> TakeAskedLoad();
 
   // Where the guides lie: the settings and week they were worked out from
   // when the guide path was last taken, and the folder that stands in for an
@@ -136,15 +166,17 @@ class Night {
   // Reads the guide; the table is replaced only by a guide read to its end
   // that holds a track, and then the first hour is chosen and the rows
   // rebuilt. A guide that cannot be opened, ends early or is no guide (no
-  // track in it) leaves the night as it was.
-  GuideLoadResult LoadGuide(const std::filesystem::path& guide, const GuideLimits& limits = {});
+  // track in it) leaves the night as it was, and so does a read while a run
+  // goes.
+  NightGuideRead LoadGuide(const std::filesystem::path& guide, const GuideLimits& limits = {});
 
   // The rows rebuilt for the chosen hour with the rule (the recordings stay
-  // with their tracks).
-  void RebuildRows();
+  // with their tracks). False, and nothing done, while a run goes.
+  bool RebuildRows();
   // Another hour: the rows rebuilt from it. After an undo the recordings go
   // with their rows rather than stay on their tracks, until the table changes.
-  void ChangeHour(int hour);
+  // False, and nothing done, while a run goes.
+  bool ChangeHour(int hour);
 
   // What a drop means (PlanDrop) with this night's guide.
   DropPlan PlanDropOf(const std::vector<std::filesystem::path>& files, bool autoImport, bool sortOnDrop,
@@ -165,7 +197,8 @@ class Night {
   Placed CarryOut(const DropPlan& plan);
 
   // The row's recording and text as the user typed them (nothing is checked:
-  // the source need not exist). False when the row shows no track.
+  // the source need not exist). False when the row shows no track or a run
+  // goes.
   bool EditRow(int row, const std::filesystem::path& source, const std::string& sjisText);
   // The track a row shows, or -1 when the row or its track does not exist.
   int TrackOfExistingRow(int row) const;
@@ -180,7 +213,9 @@ class Night {
   // request.callbacks.waiting; renames are done on the calling thread), makes
   // the journal in request.runsFolder and finishes it, and keeps the run's
   // one progress: the encoder reports to it and stops when shouldStop says
-  // so, and it wakes a waiting caller whenever it rises.
+  // so, and it wakes a waiting caller whenever it rises. The night is busy
+  // with the run until it returns; a run asked for while the night is busy
+  // does nothing and is not ok.
   NightRunResult Run(const std::vector<RunItem>& items, const RunSettings& settings, RunEncoder& encoder,
                      const RunRequest& request);
   // The run an undo takes: the newest of runsFolder not undone yet (it may
@@ -188,7 +223,8 @@ class Night {
   // about this run and hands the same run to Undo.
   std::optional<JournalRun> RunToUndo(const std::filesystem::path& runsFolder) const;
   // The run the user agreed to, undone (UndoTheRun), never a newer one; the
-  // recordings then stay with the rows (ChangeHour).
+  // recordings then stay with the rows (ChangeHour). While a run of this
+  // night goes nothing is undone (outcome RunGoing).
   UndoReport Undo(const JournalRun& agreed, UndoFileSystem& fs = RealUndoFileSystem());
 
   // ---- the guide of a channel, クリア, the hour ------------------------------------
@@ -203,13 +239,32 @@ class Night {
   // PastDownload is on): into GuideFolder, made when missing, or, for a past
   // week that is not kept, into a folder of ours that goes once the guide is
   // read. The old guide is not deleted first: a failed fetch leaves it on
-  // disk, and the night as it was. Then the guide is read (LoadGuide).
+  // disk, and the night as it was. Then the guide is read (LoadGuide). The
+  // night is busy with the load until it returns; a load while it is busy
+  // (another load waiting for its fetch, a run) is asked for (AskLoad) and
+  // does nothing now.
   ChannelLoaded LoadChannel(const ChannelLoad& load, GuideFetcher& fetcher, const GuideLimits& limits = {});
   // クリア: the rows go, no channel is chosen and the first hour is; the
-  // table and the recordings on its tracks stay for the next rebuild.
-  void Clear();
+  // table and the recordings on its tracks stay for the next rebuild. False,
+  // and nothing done, while a run goes.
+  bool Clear();
 
  private:
+  // The night busy with one piece of work for as long as it lives.
+  class BusyWith {
+   public:
+    BusyWith(Night& night, NightWork work) : night_(night), previous_(night.work_) { night.work_ = work; }
+    ~BusyWith() { night_.work_ = previous_; }
+    BusyWith(const BusyWith&) = delete;
+    BusyWith& operator=(const BusyWith&) = delete;
+
+   private:
+    Night& night_;
+    NightWork previous_;
+  };
+
+  NightWork work_ = NightWork::None;
+  std::optional<AskedLoad> asked_;
   TrackTable table_;
   std::unique_ptr<RecordingRows> rows_;
   int hour_ = 0;

@@ -405,19 +405,6 @@ class RecordingsWindowTest : public QObject {
     QCOMPARE(RelativeToRec(TrackShownBy(0).SourcePath), QStringLiteral("t1.wav"));
   }
 
-  void aDropDuringAnEncodingIsRefused() {
-    // A run goes: the window is busy with it.
-    const ts::WindowBusy::Scope running(Form1->View().Busy, ts::WindowBusy::Work::Run);
-    const QStringList before = ts::test::ListTexts();
-    Form1->SetStatus(QStringLiteral("前"));
-    Form1->HandleDroppedFiles({Rec("take1.wav"), QDir::toNativeSeparators(b_ + "/402.pdf")});
-    Form1->HandleDroppedFiles({Rec("take1.wav")});
-    QCOMPARE(ts::test::ListTexts(), before);
-    QCOMPARE(Form1->View().ComboBox1->currentText(), QStringLiteral("401"));
-    QCOMPARE(Form1->StatusText(), QStringLiteral("前"));
-    QVERIFY(!AnyRecording());
-  }
-
   // ---- list buttons and rebuilds ------------------------------------------------
 
   void clearKeepsTheRecordingsForTheNextRebuild() {

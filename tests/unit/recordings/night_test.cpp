@@ -248,6 +248,79 @@ TEST_F(NightTest, TheRunsWorkersComeFromTheChosenCountAndTheEncodesLeaveTheCalli
   }
 }
 
+// While a run goes the table, the rows and the recordings are the run's:
+// every verb that would change them is refused and changes nothing, a load
+// is asked for and kept for after the run, and no second run starts. Once the
+// run has ended the night takes them again.
+TEST_F(NightTest, WhileARunGoesTheNightRefusesWhatWouldChangeItAndKeepsALoadForAfter) {
+  const fs::path a = Make("a.wav");
+  const fs::path b = Make("b.wav");
+  const fs::path late = Make("late.wav");
+  ASSERT_EQ(night_.PlaceRecordings({a, b}).count, 2);
+  for (int r = 2; r < night_.Rows().Count(); ++r) night_.Rows().SetChecked(r, false);
+  const std::vector<std::string> rowsBefore = RowTexts();
+  struct Refused {
+    std::string verb;
+    bool refused;
+  };
+  std::vector<Refused> during;
+  ts::NightWork busy = ts::NightWork::None;
+  std::vector<std::string> rowsDuring;
+  struct NoFetch final : ts::GuideFetcher {
+    int asked = 0;
+    bool Fetch(const std::string&, const fs::path&) override { return ++asked, false; }
+  } fetcher;
+  ts::PlainRunEncoder encoder;
+  ts::RunRequest request = Request(dir_ / "runs");
+  request.callbacks.itemDone = [&](const ts::RunItem&, const ts::ItemOutcome&) {
+    if (!during.empty()) return;
+    busy = night_.Busy();
+    ts::ChannelLoad load;
+    load.channel = "401";
+    load.dropped = guide_;
+    ts::NameRule rule;
+    rule.titleFirst = true;
+    during = {
+        {"Clear", !night_.Clear()},
+        {"Choose", !night_.Choose(1, rule)},
+        {"ChangeHour", !night_.ChangeHour(1)},
+        {"RebuildRows", !night_.RebuildRows()},
+        {"PlaceRecordings", night_.PlaceRecordings({late}).runGoing},
+        {"ImportSeries", night_.ImportSeries(late).runGoing},
+        {"CarryOut", night_.CarryOut(night_.PlanDropOf({late}, false, false, {})).runGoing},
+        {"EditRow", !night_.EditRow(0, late, S("手で.wav"))},
+        {"LoadGuide", night_.LoadGuide(guide_).runGoing},
+        {"LoadChannel", night_.LoadChannel(load, fetcher).outcome == ts::ChannelLoaded::Outcome::Asked},
+        {"Undo", night_.Undo(ts::JournalRun{}).outcome == ts::UndoReport::Outcome::RunGoing},
+        {"Run", !night_.Run({}, ts::RunSettings{}, encoder, Request(dir_ / "runs")).ok},
+    };
+    rowsDuring = RowTexts();
+  };
+
+  const ts::NightRunResult result = night_.Run(night_.Plan(ts::RunSettings{}), ts::RunSettings{}, encoder, request);
+
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(busy, ts::NightWork::Run);
+  ASSERT_EQ(during.size(), 12u);
+  for (const Refused& r : during) EXPECT_TRUE(r.refused) << r.verb;
+  EXPECT_EQ(rowsDuring, rowsBefore);
+  EXPECT_EQ(fetcher.asked, 0);
+  EXPECT_EQ(night_.Hour(), 0);
+  for (const ts::TrackEntry& e : night_.Table().Entries) EXPECT_NE(e.SourcePath, late);
+  EXPECT_TRUE(fs::exists(late));
+  // The run renamed its two recordings and nothing else.
+  EXPECT_TRUE(fs::exists(rec_ / "歌手A - 夜空.wav"));
+  EXPECT_TRUE(fs::exists(rec_ / "歌手B - 海へ.wav"));
+
+  EXPECT_EQ(night_.Busy(), ts::NightWork::None);
+  const std::optional<ts::AskedLoad> asked = night_.TakeAskedLoad();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->dropped, guide_);
+  EXPECT_FALSE(night_.TakeAskedLoad());
+  EXPECT_TRUE(night_.Clear());
+  EXPECT_EQ(night_.Rows().Count(), 0);
+}
+
 // クリア: the rows go, no channel and the first hour are chosen; the table
 // and its recordings stay, and the next rebuild shows them again.
 TEST_F(NightTest, ClearLeavesTheTableAndItsRecordingsForTheNextRebuild) {

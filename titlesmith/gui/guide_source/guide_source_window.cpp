@@ -51,12 +51,12 @@ void ShowNoConnection(const HttpClient& http) {
   CurrentPrompts().Message(http.ErrorText(), QString(), Prompts::Icon::Error);
 }
 
-// While a load waits for its guide, the window is busy with the wait and
-// the controls that would start another load, download or run are off; they
-// come back as they were however the wait ends.
+// While a load waits for its guide (the night is busy with the load), the
+// controls that would start another load, download or run are off; they come
+// back as they were however the wait ends.
 class LoadWait {
  public:
-  explicit LoadWait(MainView& form) : form_(form), busy_(form.Busy, WindowBusy::Work::GuideWait) {
+  explicit LoadWait(MainView& form) : form_(form) {
     for (QWidget* w : Controls()) {
       states_.push_back(w->isEnabled());
       w->setEnabled(false);
@@ -74,7 +74,6 @@ class LoadWait {
     return {form_.ComboBox1, form_.ComboBox5, form_.Button4, form_.Button8, form_.Button3};
   }
   MainView& form_;
-  WindowBusy::Scope busy_;
   std::vector<bool> states_;
 };
 
@@ -122,9 +121,9 @@ QString DroppedGuideNotLoadedText(const fs::path& guide) {
          QStringLiteral(" はチャンネル番号の名前ではないため読み込まず、番組表のパスだけを変更しました。");
 }
 
-void LoadOnce(Night& night, MainView& form) {
+void LoadOnce(Night& night, MainView& form, const fs::path& dropped) {
   ChannelLoad load;
-  load.dropped = std::exchange(form.DroppedGuide, fs::path());
+  load.dropped = dropped;
   const QString channelText = form.ComboBox1->currentIndex() < 0 ? QString() : form.ComboBox1->currentText();
   load.channel = ToSjis(channelText);
   load.settings = GuideSettingsNow(form);
@@ -137,6 +136,8 @@ void LoadOnce(Night& night, MainView& form) {
   WindowGuideFetcher fetcher(form);
   const ChannelLoaded done = NightAsShown(night, form).LoadChannel(load, fetcher);
   switch (done.outcome) {
+    case ChannelLoaded::Outcome::Asked:  // runs once the night is free
+      return;
     case ChannelLoaded::Outcome::NoChannel:
       if (!load.dropped.empty()) form.SetStatus(DroppedGuideNotLoadedText(load.dropped));
       return;
@@ -200,21 +201,19 @@ void WorkOutGuideFolderOnForm(Night& night, const MainView& form) {
 
 // ---- the load and its download ------------------------------------------------
 
-void LoadChosenChannel(Night& night, MainView& form) {
-  if (form.Busy.IsBusy()) {
-    form.Busy.AskLoad();
+void LoadChosenChannel(Night& night, MainView& form, const fs::path& dropped) {
+  if (night.Busy() != NightWork::None) {
+    night.AskLoad(dropped);
     return;
   }
-  form.Busy.TakeAskedLoad();  // this load is the one asked for
-  do {
-    LoadOnce(night, form);
-  } while (form.Busy.TakeAskedLoad());
+  // This load is the one asked for, with the guide dropped for it.
+  fs::path guide = dropped;
+  if (const auto asked = night.TakeAskedLoad(); asked && guide.empty()) guide = asked->dropped;
+  LoadOnce(night, form, guide);
+  while (const auto asked = night.TakeAskedLoad()) LoadOnce(night, form, asked->dropped);
 }
 
-void LoadDroppedGuide(Night& night, MainView& form, const fs::path& guide) {
-  form.DroppedGuide = guide;
-  LoadChosenChannel(night, form);
-}
+void LoadDroppedGuide(Night& night, MainView& form, const fs::path& guide) { LoadChosenChannel(night, form, guide); }
 
 void SingleDownloadSucceeded(MainView& form, HttpCmd cmd) {
   if (cmd != HttpCmd::CmdGET) return;

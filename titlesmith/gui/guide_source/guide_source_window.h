@@ -28,10 +28,11 @@ GuideSettings GuideSettingsNow(const MainView& form);
 // they are now (GuideSettingsNow): its GuideFolder follows them.
 void WorkOutGuideFolderOnForm(Night& night, const MainView& form);
 
-// ComboBox1Change, the load of the chosen channel. While the window is busy
-// (a load waits for its guide, a run converts) the load is kept and runs
-// once the window is free again.
-void LoadChosenChannel(Night& night, MainView& form);
+// ComboBox1Change, the load of the chosen channel; dropped: a guide the user
+// dropped, read as it is. While the night is busy (a load waits for its
+// guide, a run converts) the load is asked for (Night::AskLoad) and runs once
+// the night is free again.
+void LoadChosenChannel(Night& night, MainView& form, const std::filesystem::path& dropped = {});
 // The load of a guide the user dropped for the chosen channel: the file is
 // read as it is (no freshness check, no fetch), after a load that is
 // waiting for its download.

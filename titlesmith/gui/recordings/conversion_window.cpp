@@ -170,7 +170,7 @@ void RunConversionOnForm(Night& night, MainView& form, TForm3& errorLog) {
   const std::vector<RunItem> items = night.Plan(settings);
 
   // The undo menu item stays off while the run lasts.
-  const UndoMenuOffDuringRun undoOff(form);
+  const UndoMenuOffDuringRun undoOff(night, form);
   // Encodes go to as many workers as the encode settings say (one is a
   // worker too), with the encoders that touch no widget (the command line's,
   // in the window's texts), while this thread runs the window's events.

@@ -65,8 +65,9 @@ QString NotARecordingText(const std::filesystem::path& file, RecordingFault faul
 void DropFilesOnForm(Night& night, MainView& form, const QStringList& paths) {
   // The run counts on the track table, the recordings and the rows staying
   // as they are: a drop while it goes (a guide above all) is refused. The
-  // window's one busy state says so, not the list it disables meanwhile.
-  if (form.Busy.Current() == WindowBusy::Work::Run) return;
+  // night's one busy state says so, not the list the window disables
+  // meanwhile.
+  if (night.RunGoing()) return;
 
   std::vector<std::filesystem::path> files;
   files.reserve(static_cast<std::size_t>(paths.size()));
@@ -100,7 +101,8 @@ void DropFilesOnForm(Night& night, MainView& form, const QStringList& paths) {
 }
 
 void ClearRecordingList(Night& night, MainView& form) {
-  night.Clear();
+  // While a run goes the night keeps its rows, and the lists keep showing them.
+  if (!night.Clear()) return;
   form.ComboBox1->setCurrentIndex(-1);
   form.ComboBox2->setCurrentIndex(night.Hour());
 }
