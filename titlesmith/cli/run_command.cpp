@@ -236,10 +236,9 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return 1;
     }
     // The recordings given are the whole job: rows left without one take no part.
-    RecordingRows& rows = night.Rows();
-    for (int r = 0; r < rows.Count(); ++r) {
+    for (int r = 0; r < night.Rows().Count(); ++r) {
       const int t = TrackOfRow(table, night.Hour(), r);
-      if (table.Entries[t].SourcePath.empty()) rows.SetChecked(r, false);
+      if (table.Entries[t].SourcePath.empty()) night.SetCheck(r, false);
     }
   }
 

@@ -120,6 +120,26 @@ Placed Night::CarryOut(const DropPlan& plan) {
   return placed;
 }
 
+bool Night::TakeTable(TrackTable table) {
+  if (RunGoing()) return false;
+  table_ = std::move(table);
+  placement_.reset();
+  hour_ = 0;
+  return RebuildRows();
+}
+
+bool Night::SetCheck(int row, bool checked) {
+  if (RunGoing() || row < 0 || row >= rows_->Count()) return false;
+  rows_->SetChecked(row, checked);
+  return true;
+}
+
+bool Night::CheckAll(bool checked) {
+  if (RunGoing()) return false;
+  SetAllChecked(*rows_, checked);
+  return true;
+}
+
 int Night::TrackOfExistingRow(int row) const {
   if (row < 0 || row >= rows_->Count()) return -1;
   const int t = TrackOfRow(table_, hour_, row);

@@ -125,10 +125,8 @@ class Night {
 
   // ---- what the night holds ---------------------------------------------------
 
+  // What the night holds is seen here and changed through its verbs only.
   const TrackTable& Table() const { return table_; }
-  // The table itself, for a front end that builds one by hand (tests).
-  TrackTable& Table() { return table_; }
-  RecordingRows& Rows() { return *rows_; }
   const RecordingRows& Rows() const { return *rows_; }
   // The hour list's item index (-1: none chosen, counted as the first).
   int Hour() const { return hour_; }
@@ -195,6 +193,16 @@ class Night {
   // import that finds no series NoSeriesFoundText (the rows are left as they
   // were).
   Placed CarryOut(const DropPlan& plan);
+
+  // A table made elsewhere (by hand, in a test) in place of the guide's, as
+  // a guide read takes its place: the first hour is chosen and the rows
+  // rebuilt; its recordings stay as given. False, and nothing done, while a
+  // run goes.
+  bool TakeTable(TrackTable table);
+  // A row's check mark (全て選択 and 全て解除: every row's). False, and
+  // nothing done, for a row that does not exist or while a run goes.
+  bool SetCheck(int row, bool checked);
+  bool CheckAll(bool checked);
 
   // The row's recording and text as the user typed them (nothing is checked:
   // the source need not exist). False when the row shows no track or a run

@@ -49,10 +49,11 @@ class EncodingWindowTest : public QObject {
   fs::path dir_;
 
   void SetTrack(int index, const std::string& title, const std::string& performer, const fs::path& recording) {
-    auto& table = Form1->night().Table();
+    ts::TrackTable table = Form1->night().Table();
     if (table.Entries.size() <= static_cast<std::size_t>(index)) table.Entries.resize(index + 1);
     table.Entries[index] = {title, performer, recording, true};
     table.TrackCount = std::max(table.TrackCount, index + 1);
+    QVERIFY(Form1->night().TakeTable(std::move(table)));
   }
 
  private slots:

@@ -138,8 +138,10 @@ class LoadWindowTest : public QObject {
 
   void everyLoadForgetsTheRecordings() {
     WriteGuide("403", WriteGuidePdf(TwoHourPages(GuideLayout::Array), InLayout(GuideLayout::Array)));
-    Form1->night().Table().Entries.resize(5);
-    for (auto& e : Form1->night().Table().Entries) e.SourcePath = "/rec/take1.wav";
+    ts::TrackTable recorded = Form1->night().Table();
+    recorded.Entries.resize(5);
+    for (auto& e : recorded.Entries) e.SourcePath = "/rec/take1.wav";
+    QVERIFY(Form1->night().TakeTable(recorded));
     Load("403");
     QCOMPARE(Form1->night().Table().TrackCount, 5);
     for (int t = 0; t < Form1->night().Table().TrackCount; ++t) QVERIFY(Form1->night().Table().Entries[t].SourcePath.empty());

@@ -215,7 +215,7 @@ class ConversionWindowTest : public QObject {
   // ---- renaming ---------------------------------------------------------------
 
   void noGuideLogsOnlyTheSuccessLine() {
-    Form1->night().Table() = ts::TrackTable{};
+    QVERIFY(Form1->night().TakeTable(ts::TrackTable{}));
     Form1->View().CheckListBox1->clear();
     Form3->AppendLine("前の実行の行");
     ts::ScopedPrompts prompts;

@@ -73,7 +73,7 @@ QString CheckMarks() {
   return out;
 }
 
-ts::TrackEntry& TrackShownBy(int row) {
+const ts::TrackEntry& TrackShownBy(int row) {
   return Form1->night().Table().Entries[ts::TrackOfRow(Form1->night().Table(), ts::ChosenHour(Form1->View()), row)];
 }
 
@@ -141,7 +141,7 @@ class RecordingsWindowTest : public QObject {
     Form1->ComboBox2Change();
   }
   void ForgetTheGuide() {
-    Form1->night().Table() = ts::TrackTable{};
+    QVERIFY(Form1->night().TakeTable(ts::TrackTable{}));
     Form1->View().CheckListBox1->clear();
   }
 
@@ -561,7 +561,8 @@ class RecordingsWindowTest : public QObject {
       y = list->visualItemRect(list->item(2)).bottom() + 4;
       QVERIFY(y < list->viewport()->height());
     } else {
-      if (!recording.isEmpty()) TrackShownBy(row).SourcePath = ts::QStringToPath(recording);
+      if (!recording.isEmpty())
+        QVERIFY(Form1->night().EditRow(row, ts::QStringToPath(recording), Form1->night().Rows().Text(row)));
       list->scrollToItem(list->item(row));
       y = RowCenterY(row);
       QVERIFY(y >= 0 && y < list->viewport()->height());
@@ -759,8 +760,8 @@ class RecordingsWindowTest : public QObject {
       return true;
     });
     const QString present = Rec("open me.wav");
-    Form1->night().Table().Entries[0].SourcePath = ts::QStringToPath(present);
-    Form1->night().Table().Entries[1].SourcePath = ts::QStringToPath(rec_ + "/never made.wav");
+    QVERIFY(Form1->night().EditRow(0, ts::QStringToPath(present), Form1->night().Rows().Text(0)));
+    QVERIFY(Form1->night().EditRow(1, ts::QStringToPath(rec_ + "/never made.wav"), Form1->night().Rows().Text(1)));
     QWidget* viewport = Form1->View().CheckListBox1->viewport();
 
     // A double click as the window receives it: the first press selects the row.

@@ -273,7 +273,7 @@ class UndoWindowTest : public QObject {
       QCOMPARE(night.LoadGuide(ts::QStringToPath(tmp_.path() + "/guides/401.pdf")).status,
                ts::GuideLoadResult::Status::Read);
       QCOMPARE(night.PlaceRecordings({ts::QStringToPath(Rec("other.wav"))}).count, 1);
-      for (int r = 1; r < night.Rows().Count(); ++r) night.Rows().SetChecked(r, false);
+      for (int r = 1; r < night.Rows().Count(); ++r) night.SetCheck(r, false);
       QVERIFY(night.EditRow(0, ts::QStringToPath(Rec("other.wav")), S("後の実行.wav")));
       ts::PlainRunEncoder encoder;
       ts::RunRequest request;

@@ -125,7 +125,7 @@ TEST_F(NightTest, AnEditedRowIsPlannedUnderItsTypedNameAndTheRunRenamesToIt) {
   ASSERT_EQ(night_.PlaceRecordings({a}).count, 1);
   EXPECT_FALSE(night_.EditRow(99, a, "x"));
   ASSERT_TRUE(night_.EditRow(0, a, S("手で付けた名前.wav")));
-  for (int r = 1; r < night_.Rows().Count(); ++r) night_.Rows().SetChecked(r, false);
+  for (int r = 1; r < night_.Rows().Count(); ++r) night_.SetCheck(r, false);
   const std::vector<ts::RunItem> items = night_.Plan(ts::RunSettings{});
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].target, rec_ / "手で付けた名前.wav");
@@ -161,7 +161,7 @@ TEST_F(NightTest, TheUndoTakesTheRunAgreedToNotOneThatCameAfterTheQuestion) {
   const fs::path runs = dir_ / "runs";
   const fs::path a = Make("a.wav");
   ASSERT_EQ(night_.PlaceRecordings({a}).count, 1);
-  for (int r = 1; r < night_.Rows().Count(); ++r) night_.Rows().SetChecked(r, false);
+  for (int r = 1; r < night_.Rows().Count(); ++r) night_.SetCheck(r, false);
   ts::PlainRunEncoder encoder;
   ASSERT_TRUE(night_.Run(night_.Plan(ts::RunSettings{}), ts::RunSettings{}, encoder, Request(runs)).ok);
   const fs::path first = rec_ / "歌手A - 夜空.wav";
@@ -175,7 +175,7 @@ TEST_F(NightTest, TheUndoTakesTheRunAgreedToNotOneThatCameAfterTheQuestion) {
   ASSERT_EQ(other.LoadGuide(guide_).status, ts::GuideLoadResult::Status::Read);
   const fs::path b = Make("b.wav");
   ASSERT_EQ(other.PlaceRecordings({b}).count, 1);
-  for (int r = 1; r < other.Rows().Count(); ++r) other.Rows().SetChecked(r, false);
+  for (int r = 1; r < other.Rows().Count(); ++r) other.SetCheck(r, false);
   ASSERT_TRUE(other.EditRow(0, b, S("後の実行.wav")));
   const ts::NightRunResult newer = other.Run(other.Plan(ts::RunSettings{}), ts::RunSettings{}, encoder, Request(runs));
   ASSERT_TRUE(newer.ok);
@@ -202,7 +202,7 @@ TEST_F(NightTest, TheRunsWorkersComeFromTheChosenCountAndTheEncodesLeaveTheCalli
   std::vector<fs::path> takes;
   for (const char* name : {"a.wav", "b.wav", "c.wav"}) takes.push_back(Make(name));
   ASSERT_EQ(night_.PlaceRecordings(takes).count, 3);
-  for (int r = 3; r < night_.Rows().Count(); ++r) night_.Rows().SetChecked(r, false);
+  for (int r = 3; r < night_.Rows().Count(); ++r) night_.SetCheck(r, false);
   ts::RunSettings settings;
   settings.encode = true;
   const std::vector<ts::RunItem> items = night_.Plan(settings);
@@ -257,7 +257,7 @@ TEST_F(NightTest, WhileARunGoesTheNightRefusesWhatWouldChangeItAndKeepsALoadForA
   const fs::path b = Make("b.wav");
   const fs::path late = Make("late.wav");
   ASSERT_EQ(night_.PlaceRecordings({a, b}).count, 2);
-  for (int r = 2; r < night_.Rows().Count(); ++r) night_.Rows().SetChecked(r, false);
+  for (int r = 2; r < night_.Rows().Count(); ++r) night_.SetCheck(r, false);
   const std::vector<std::string> rowsBefore = RowTexts();
   struct Refused {
     std::string verb;
@@ -289,6 +289,9 @@ TEST_F(NightTest, WhileARunGoesTheNightRefusesWhatWouldChangeItAndKeepsALoadForA
         {"ImportSeries", night_.ImportSeries(late).runGoing},
         {"CarryOut", night_.CarryOut(night_.PlanDropOf({late}, false, false, {})).runGoing},
         {"EditRow", !night_.EditRow(0, late, S("手で.wav"))},
+        {"SetCheck", !night_.SetCheck(0, false)},
+        {"CheckAll", !night_.CheckAll(false)},
+        {"TakeTable", !night_.TakeTable(ts::TrackTable{})},
         {"LoadGuide", night_.LoadGuide(guide_).runGoing},
         {"LoadChannel", night_.LoadChannel(load, fetcher).outcome == ts::ChannelLoaded::Outcome::Asked},
         {"Undo", night_.Undo(ts::JournalRun{}).outcome == ts::UndoReport::Outcome::RunGoing},
@@ -301,9 +304,11 @@ TEST_F(NightTest, WhileARunGoesTheNightRefusesWhatWouldChangeItAndKeepsALoadForA
 
   ASSERT_TRUE(result.ok);
   EXPECT_EQ(busy, ts::NightWork::Run);
-  ASSERT_EQ(during.size(), 12u);
+  ASSERT_EQ(during.size(), 15u);
   for (const Refused& r : during) EXPECT_TRUE(r.refused) << r.verb;
   EXPECT_EQ(rowsDuring, rowsBefore);
+  EXPECT_TRUE(night_.Rows().Checked(0));
+  EXPECT_EQ(night_.Table().TrackCount, 6);
   EXPECT_EQ(fetcher.asked, 0);
   EXPECT_EQ(night_.Hour(), 0);
   for (const ts::TrackEntry& e : night_.Table().Entries) EXPECT_NE(e.SourcePath, late);

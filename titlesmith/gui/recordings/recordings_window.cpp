@@ -107,7 +107,7 @@ void ClearRecordingList(Night& night, MainView& form) {
   form.ComboBox2->setCurrentIndex(night.Hour());
 }
 
-void CheckAllRows(Night& night, bool checked) { SetAllChecked(night.Rows(), checked); }
+void CheckAllRows(Night& night, bool checked) { night.CheckAll(checked); }
 
 void CopyTrackListToClipboard(Night& night, const MainView& form) {
   NightAsShown(night, form);
