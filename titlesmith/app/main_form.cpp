@@ -113,7 +113,6 @@ TForm1::TForm1(QWidget* parent)
   AcceptDropsEverywhere();
   ts::SetUpUndoMenu(*night_, view_);
   move(192, 107);
-  view_.SeparatorPad = QStringLiteral(" ");
   view_.GogoTea1 = ts::MakeGogoTea1(this);
   ts::ConnectGuarded(view_.GogoTea1, &ts::TGogoTea::OnProgress, this, &TForm1::GogoTea1Progress);
   ts::ConnectGuarded(view_.GogoTea1, &ts::TGogoTea::OnError, this, &TForm1::GogoTea1Error);
@@ -389,7 +388,9 @@ void TForm1::ComboBox5Change() {
     return Form7->AskPastWeek();
   });
 }
-void TForm1::CheckBox2Click() { ts::FollowNoSpaceOption(view_); }
+// The spaces around the separator are read from the box whenever a name is
+// composed; the rows keep their names until the next rebuild.
+void TForm1::CheckBox2Click() {}
 void TForm1::Edit1Exit() { ts::FollowGuidePath(*night_, view_); }
 void TForm1::CheckListBox1DblClick() { ts::OpenSelectedRecording(*night_, view_); }
 void TForm1::CheckListBox1MouseMove(int y) { ts::ShowRowHint(*night_, view_, y); }
@@ -397,8 +398,7 @@ void TForm1::N1Click() { ts::EditHoverRow(*night_, view_); }
 void TForm1::O1Click() { ts::ShowEncodeSettings(*Form5); }
 bool TForm1::AcmEncode(const std::filesystem::path& folder, int track, bool* readAll) {
   if (readAll) *readAll = false;
-  const ts::Night& night = ts::NightAsShown(*night_, view_);
-  const ts::TrackTable& table = night.Table();
+  const ts::TrackTable& table = night_->Table();
   if (track < 0 || static_cast<std::size_t>(track) >= table.Entries.size() ||
       table.Entries[static_cast<std::size_t>(track)].SourcePath.empty())
     return false;

@@ -88,9 +88,7 @@ struct MainView {
 
   // The window's own work.
   bool CloseRequested = false;  // the window was asked to close (and is ending); an encode stops
-  BulkDownload Bulk;               // the bulk download's plan and channel (Bulk.Index)
-  QString SeparatorPad = QStringLiteral(" ");  // " ", or "" while CheckBox2 (no spaces) is checked
-  int PastDateCount = 0;  // remembered past weeks in ComboBox5 (items 3 and on)
+  BulkDownload Bulk;  // where the bulk download's loop has got to (Bulk.Index); its plan is the night's
   int HoverRow = 0;       // the list row last found under the mouse pointer
 
   // The status bar's one line of text.

@@ -15,10 +15,9 @@ Night::Night() : Night(std::make_unique<RecordingRowVector>()) {}
 
 Night::Night(std::unique_ptr<RecordingRows> rows) : rows_(std::move(rows)) {}
 
-bool Night::Choose(int hour, const NameRule& rule) {
+bool Night::ChooseChannel(std::string channel) {
   if (RunGoing()) return false;
-  hour_ = hour;
-  rule_ = rule;
+  channel_ = std::move(channel);
   return true;
 }
 
@@ -42,7 +41,19 @@ std::filesystem::path Night::GuideFolder() const {
 
 std::filesystem::path Night::LocalGuide() const { return FindLocalGuide(GuideFolder(), channel_); }
 
-NightGuideRead Night::LoadGuide(const std::filesystem::path& guide, const GuideLimits& limits) {
+const BulkPlan& Night::PlanBulkDownload(const GuideSettings& settings, const GuideWeek& week,
+                                        const std::filesystem::path& fallback) {
+  // Every week fetches from its own base into its own folder; a past week
+  // names its guides by the PdfName pattern, as the load does.
+  ChooseGuideSource(settings, week, fallback);
+  bulk_.settings = settings;
+  bulk_.week = week;
+  bulk_.folder = GuideFolder();
+  bulk_.base = GuideBaseUrl(settings, week);
+  return bulk_;
+}
+
+NightGuideRead Night::LoadGuide(const std::filesystem::path& guide, const NameRule& rule, const GuideLimits& limits) {
   NightGuideRead result;
   if (RunGoing()) {
     result.status = GuideLoadResult::Status::CannotOpen;
@@ -52,24 +63,24 @@ NightGuideRead Night::LoadGuide(const std::filesystem::path& guide, const GuideL
   static_cast<GuideLoadResult&>(result) = LoadGuideFile(guide, table_, limits);
   if (result.status == GuideLoadResult::Status::Read) {
     hour_ = 0;
-    RebuildRows();
+    RebuildRows(rule);
   }
   return result;
 }
 
-bool Night::RebuildRows() {
+bool Night::RebuildRows(const NameRule& rule) {
   if (RunGoing()) return false;
-  RebuildRecordingList(table_, hour_, rule_, *rows_);
+  RebuildRecordingList(table_, hour_, rule, *rows_);
   return true;
 }
 
-bool Night::ChangeHour(int hour) {
+bool Night::ChangeHour(int hour, const NameRule& rule) {
   if (RunGoing()) return false;
   const bool follow = placement_ && PlacementHolds(*placement_, table_);
   if (!follow) placement_.reset();
   if (follow) MoveRecordingsWithRows(*placement_, table_, hour);
   hour_ = hour;
-  RebuildRows();
+  RebuildRows(rule);
   if (follow) RestoreCheckMarks(*placement_, *rows_);
   return true;
 }
@@ -89,23 +100,23 @@ Placed RefusedWhileRunGoes() {
 
 }  // namespace
 
-Placed Night::PlaceRecordings(const std::vector<std::filesystem::path>& files) {
+Placed Night::PlaceRecordings(const std::vector<std::filesystem::path>& files, const NameRule& rule) {
   if (RunGoing()) return RefusedWhileRunGoes();
   for (const std::filesystem::path& file : files) {
     if (const RecordingFault fault = CheckRecording(file); fault != RecordingFault::None)
       return Placed{fault, file, 0, {}};
   }
-  return Placed{RecordingFault::None, {}, AssignDroppedFiles(table_, hour_, *rows_, files, rule_), {}};
+  return Placed{RecordingFault::None, {}, AssignDroppedFiles(table_, hour_, *rows_, files, rule), {}};
 }
 
-Placed Night::ImportSeries(const std::filesystem::path& first) {
+Placed Night::ImportSeries(const std::filesystem::path& first, const NameRule& rule) {
   if (RunGoing()) return RefusedWhileRunGoes();
   if (const RecordingFault fault = CheckRecording(first); fault != RecordingFault::None)
     return Placed{fault, first, 0, {}};
-  return Placed{RecordingFault::None, {}, ImportNumberedSeries(table_, hour_, *rows_, first, rule_), {}};
+  return Placed{RecordingFault::None, {}, ImportNumberedSeries(table_, hour_, *rows_, first, rule), {}};
 }
 
-Placed Night::CarryOut(const DropPlan& plan) {
+Placed Night::CarryOut(const DropPlan& plan, const NameRule& rule) {
   if (RunGoing()) return RefusedWhileRunGoes();
   if (plan.action != DropAction::AutoImport && plan.action != DropAction::Place) return Placed{};
   // A file that is no recording refuses the drop whole; an import is judged
@@ -116,16 +127,16 @@ Placed Night::CarryOut(const DropPlan& plan) {
     if (plan.action == DropAction::AutoImport) break;
   }
   Placed placed;
-  placed.status = CarryOutDrop(plan, table_, hour_, *rows_, rule_);
+  placed.status = CarryOutDrop(plan, table_, hour_, *rows_, rule);
   return placed;
 }
 
-bool Night::TakeTable(TrackTable table) {
+bool Night::TakeTable(TrackTable table, const NameRule& rule) {
   if (RunGoing()) return false;
   table_ = std::move(table);
   placement_.reset();
   hour_ = 0;
-  return RebuildRows();
+  return RebuildRows(rule);
 }
 
 bool Night::SetCheck(int row, bool checked) {
@@ -297,7 +308,7 @@ ChannelLoaded Night::LoadChannel(const ChannelLoad& load, GuideFetcher& fetcher,
   // never fetched over.
   if (!load.dropped.empty()) {
     done.guide = load.dropped;
-    done.read = LoadGuide(done.guide, limits);
+    done.read = LoadGuide(done.guide, load.rule, limits);
     return done;
   }
 
@@ -343,7 +354,7 @@ ChannelLoaded Night::LoadChannel(const ChannelLoad& load, GuideFetcher& fetcher,
 
   // The table is replaced only by a guide read to its end that holds a
   // track: a load that ends early leaves the previous guide whole.
-  done.read = LoadGuide(done.guide, limits);
+  done.read = LoadGuide(done.guide, load.rule, limits);
   return done;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // One night's work, the program's application object: the guide's track
-// table and hours, where the guides lie (settings and week), the chosen
-// channel and hour, the name rule, the rows with their check marks and the
-// recordings placed on the tracks. Its verbs are the night's: load a guide,
+// table and hours, where the guides lie (settings and week) and the bulk
+// download's plan, the channel loaded and the hour chosen, the rows with
+// their check marks and the recordings placed on the tracks. The name rule is
+// not the night's: a verb that composes names is handed the rule as the
+// front end holds it at that moment. Its verbs are the night's: load a guide,
 // place recordings (a drop, an automatic numbered series), edit a row, plan a
 // run, run it (its workers, its journal and its one progress are the
 // night's), undo the run the user agreed to.
@@ -19,6 +21,7 @@
 
 #include "guide_reader/guide_load.h"
 #include "guide_reader/track_table.h"
+#include "guide_source/bulk_download.h"
 #include "guide_source/guide_fetcher.h"
 #include "guide_source/guide_location.h"
 #include "recordings/conversion_run.h"
@@ -40,6 +43,7 @@ struct ChannelLoad {
   std::filesystem::path fallback;  // the folder that stands in for an empty path
   LocalDay today;                  // a current or last week's guide of an earlier week is out of date
   std::filesystem::path dropped;   // a guide the user dropped: read as it is
+  NameRule rule;                   // the rows of a guide read are composed with it
   // Where a guide that is not kept is fetched to (a folder of ours below it,
   // gone once the guide is read); empty: the system's temporary folder.
   std::filesystem::path temporaryRoot;
@@ -128,16 +132,17 @@ class Night {
   // What the night holds is seen here and changed through its verbs only.
   const TrackTable& Table() const { return table_; }
   const RecordingRows& Rows() const { return *rows_; }
-  // The hour list's item index (-1: none chosen, counted as the first).
+  // The hour the rows run from, the hour list's item index (-1: none
+  // chosen, counted as the first): a guide read and クリア choose the first,
+  // ChangeHour another. The hour list shows it.
   int Hour() const { return hour_; }
-  const NameRule& Rule() const { return rule_; }
-  // The chosen channel's number as the channel list shows it (Shift-JIS).
+  // The channel whose guide the night last loaded (LoadChannel) or was given
+  // (ChooseChannel), as the channel list shows it (Shift-JIS); empty after
+  // クリア. The run's tags and the loaded guide's file name come from it.
   const std::string& Channel() const { return channel_; }
-
-  // The choices as the front end holds them now. Nothing is rebuilt: the
-  // next verb works with them. False, and nothing chosen, while a run goes.
-  bool Choose(int hour, const NameRule& rule);
-  void ChooseChannel(std::string channel) { channel_ = std::move(channel); }
+  // A channel chosen without a load (titlesmith-cli, whose guide is named
+  // on its command line). False, and nothing chosen, while a run goes.
+  bool ChooseChannel(std::string channel);
 
   // What the night is busy with now.
   NightWork Busy() const { return work_; }
@@ -158,6 +163,12 @@ class Night {
   std::filesystem::path GuideFolder() const;
   // The chosen channel's guide in GuideFolder (FindLocalGuide).
   std::filesystem::path LocalGuide() const;
+  // The bulk download's plan for the settings and week of its click: the
+  // guide source is chosen from them (GuideFolder follows) and the folder
+  // and address of every guide fixed until the next plan.
+  const BulkPlan& PlanBulkDownload(const GuideSettings& settings, const GuideWeek& week,
+                                   const std::filesystem::path& fallback);
+  const BulkPlan& BulkDownloadPlan() const { return bulk_; }
 
   // ---- the verbs ----------------------------------------------------------------
 
@@ -166,39 +177,40 @@ class Night {
   // rebuilt. A guide that cannot be opened, ends early or is no guide (no
   // track in it) leaves the night as it was, and so does a read while a run
   // goes.
-  NightGuideRead LoadGuide(const std::filesystem::path& guide, const GuideLimits& limits = {});
+  NightGuideRead LoadGuide(const std::filesystem::path& guide, const NameRule& rule, const GuideLimits& limits = {});
 
   // The rows rebuilt for the chosen hour with the rule (the recordings stay
   // with their tracks). False, and nothing done, while a run goes.
-  bool RebuildRows();
-  // Another hour: the rows rebuilt from it. After an undo the recordings go
-  // with their rows rather than stay on their tracks, until the table changes.
-  // False, and nothing done, while a run goes.
-  bool ChangeHour(int hour);
+  bool RebuildRows(const NameRule& rule);
+  // Another hour: the rows rebuilt from it with the rule. After an undo the
+  // recordings go with their rows rather than stay on their tracks, until the
+  // table changes. False, and nothing done, while a run goes.
+  bool ChangeHour(int hour, const NameRule& rule);
 
   // What a drop means (PlanDrop) with this night's guide.
   DropPlan PlanDropOf(const std::vector<std::filesystem::path>& files, bool autoImport, bool sortOnDrop,
                       const std::vector<std::string>& channelItems,
                       const PathLess& less = PathLessIgnoringCase) const;
-  // The recordings, in the order given, on the free checked rows. A file
-  // that is no recording refuses them all (the first such file is named).
-  Placed PlaceRecordings(const std::vector<std::filesystem::path>& files);
+  // The recordings, in the order given, on the free checked rows (with the
+  // rule's automatic extension, a row takes its recording's). A file that is
+  // no recording refuses them all (the first such file is named).
+  Placed PlaceRecordings(const std::vector<std::filesystem::path>& files, const NameRule& rule);
   // The automatic import's series from its first recording
   // (ImportNumberedSeries, the verdict of a drop too: a name that does not end
   // in three digits is searched from 000; nothing found changes nothing); a
   // first file that is no recording is refused.
-  Placed ImportSeries(const std::filesystem::path& first);
+  Placed ImportSeries(const std::filesystem::path& first, const NameRule& rule);
   // An AutoImport or Place plan carried out (CarryOutDrop), with the status
   // text it gives: DropStatusText of the files placed or dropped, or for an
   // import that finds no series NoSeriesFoundText (the rows are left as they
   // were).
-  Placed CarryOut(const DropPlan& plan);
+  Placed CarryOut(const DropPlan& plan, const NameRule& rule);
 
   // A table made elsewhere (by hand, in a test) in place of the guide's, as
   // a guide read takes its place: the first hour is chosen and the rows
   // rebuilt; its recordings stay as given. False, and nothing done, while a
   // run goes.
-  bool TakeTable(TrackTable table);
+  bool TakeTable(TrackTable table, const NameRule& rule);
   // A row's check mark (全て選択 and 全て解除: every row's). False, and
   // nothing done, for a row that does not exist or while a run goes.
   bool SetCheck(int row, bool checked);
@@ -276,11 +288,11 @@ class Night {
   TrackTable table_;
   std::unique_ptr<RecordingRows> rows_;
   int hour_ = 0;
-  NameRule rule_;
   std::string channel_;
   GuideSettings guideSettings_;
   GuideWeek week_;
   std::filesystem::path fallbackFolder_;
+  BulkPlan bulk_;
   // After an undo: the recordings of the rows, for the next hour chosen.
   std::optional<RowPlacement> placement_;
 };

@@ -215,7 +215,7 @@ class ConversionWindowTest : public QObject {
   // ---- renaming ---------------------------------------------------------------
 
   void noGuideLogsOnlyTheSuccessLine() {
-    QVERIFY(Form1->night().TakeTable(ts::TrackTable{}));
+    QVERIFY(Form1->night().TakeTable(ts::TrackTable{}, ts::NameRuleFromForm(Form1->View())));
     Form1->View().CheckListBox1->clear();
     Form3->AppendLine("前の実行の行");
     ts::ScopedPrompts prompts;
@@ -600,6 +600,7 @@ class ConversionWindowTest : public QObject {
     struct During {
       QStringList rows;
       int hour = -2;
+      int shownHour = -2;
       QString channel;
       bool undoMenu = true;
       bool busy = false;
@@ -616,6 +617,7 @@ class ConversionWindowTest : public QObject {
       Form1->U1Click();
       during->rows = ts::test::ListTexts();
       during->hour = Form1->night().Hour();
+      during->shownHour = Form1->View().ComboBox2->currentIndex();
       during->channel = Form1->View().ComboBox1->currentText();
       during->undoMenu = Form1->View().U1->isEnabled();
       during->busy = Form1->night().RunGoing();
@@ -630,6 +632,7 @@ class ConversionWindowTest : public QObject {
     QVERIFY(during->busy);
     QCOMPARE(during->rows, rowsBefore);
     QCOMPARE(during->hour, 0);
+    QCOMPARE(during->shownHour, 0);  // the hour list shows the night's hour, not the refused pick
     QCOMPARE(during->channel, QStringLiteral("401"));
     QVERIFY(!during->undoMenu);
     // Nothing but the log window was shown: no undo question, no message.
@@ -639,7 +642,6 @@ class ConversionWindowTest : public QObject {
     QCOMPARE(Files(), Sorted({"late.wav", "歌手A - 夜空.mp3", "歌手B - 海へ.mp3", "a.wav", "b.wav"}));
     QVERIFY(!Form1->night().RunGoing());
     QVERIFY(Form1->View().U1->isEnabled());  // the run just made can be undone
-    Form1->View().ComboBox2->setCurrentIndex(0);
   }
 
   void anAbsentLibraryFailsEveryTrackAndKeepsTheRecordings() {

@@ -141,7 +141,7 @@ class RecordingsWindowTest : public QObject {
     Form1->ComboBox2Change();
   }
   void ForgetTheGuide() {
-    QVERIFY(Form1->night().TakeTable(ts::TrackTable{}));
+    QVERIFY(Form1->night().TakeTable(ts::TrackTable{}, ts::NameRuleFromForm(Form1->View())));
     Form1->View().CheckListBox1->clear();
   }
 
@@ -176,7 +176,6 @@ class RecordingsWindowTest : public QObject {
     Form1->View().CheckBox4->setChecked(true);
     Form1->View().CheckBox3->setChecked(true);
     Form1->View().CheckBox2->setChecked(false);
-    Form1->View().SeparatorPad = QStringLiteral(" ");
     Form1->View().ComboBox3->setCurrentIndex(0);
     Form1->View().ComboBox4->setCurrentIndex(0);
     Form1->View().Edit2->setText("-");
@@ -465,12 +464,12 @@ class RecordingsWindowTest : public QObject {
 
   void noSpacesOptionTakesEffectAtTheNextRebuild() {
     Form1->View().CheckBox2->setChecked(true);  // as the user's click does
-    QCOMPARE(Form1->View().SeparatorPad, QString());
+    QCOMPARE(ts::NameRuleFromForm(Form1->View()).separatorPad, std::string());
     QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手A - 夜空.wav"));
     ChooseHour(0);
     QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手A-夜空.wav"));
     Form1->View().CheckBox2->setChecked(false);
-    QCOMPARE(Form1->View().SeparatorPad, QStringLiteral(" "));
+    QCOMPARE(ts::NameRuleFromForm(Form1->View()).separatorPad, std::string(" "));
     QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手A-夜空.wav"));
     ChooseHour(0);
     QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手A - 夜空.wav"));

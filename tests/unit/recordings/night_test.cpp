@@ -26,7 +26,7 @@ class NightTest : public ts::test::CliGuideFolder {
  protected:
   void SetUp() override {
     CliGuideFolder::SetUp();
-    ASSERT_EQ(night_.LoadGuide(guide_).status, ts::GuideLoadResult::Status::Read);
+    ASSERT_EQ(night_.LoadGuide(guide_, rule_).status, ts::GuideLoadResult::Status::Read);
   }
   fs::path Make(const std::string& name) {
     std::ofstream(rec_ / name, std::ios::binary) << "take " << name;
@@ -45,6 +45,7 @@ class NightTest : public ts::test::CliGuideFolder {
     return request;
   }
   ts::Night night_;
+  const ts::NameRule rule_;  // the window's defaults
 };
 
 TEST_F(NightTest, ALoadedGuideGivesTheRowsOfItsFirstHourAndAnHourChangeRebuildsThem) {
@@ -53,18 +54,43 @@ TEST_F(NightTest, ALoadedGuideGivesTheRowsOfItsFirstHourAndAnHourChangeRebuildsT
   EXPECT_EQ(RowTexts().front(), "歌手A - 夜空.wav");
   ts::NameRule rule;
   rule.titleFirst = true;
-  night_.Choose(1, rule);
-  night_.ChangeHour(1);
+  night_.ChangeHour(1, rule);
   EXPECT_EQ(RowTexts().front(), "朝 - 歌手D.wav");
   EXPECT_EQ(RowTexts().size(), 6u);  // the loop runs on to the first hour
 }
 
 TEST_F(NightTest, AGuideThatCannotBeReadLeavesTheNightAsItWas) {
   const fs::path a = Make("a.wav");
-  ASSERT_EQ(night_.PlaceRecordings({a}).count, 1);
-  EXPECT_EQ(night_.LoadGuide(dir_ / "missing.pdf").status, ts::GuideLoadResult::Status::CannotOpen);
+  ASSERT_EQ(night_.PlaceRecordings({a}, rule_).count, 1);
+  EXPECT_EQ(night_.LoadGuide(dir_ / "missing.pdf", rule_).status, ts::GuideLoadResult::Status::CannotOpen);
   EXPECT_EQ(night_.Table().Entries[0].SourcePath, a);
   EXPECT_EQ(night_.Rows().Count(), 6);
+}
+
+// The night keeps no name rule: each verb that composes or renames rows
+// uses the rule it is handed, so a rule changed between two verbs is the one
+// the second verb uses, and a verb that composes nothing leaves the rows.
+TEST_F(NightTest, EachVerbComposesWithTheRuleItIsHanded) {
+  ts::NameRule titleFirst;
+  titleFirst.titleFirst = true;
+  titleFirst.separatorPad = "";
+  ASSERT_EQ(night_.LoadGuide(guide_, titleFirst).status, ts::GuideLoadResult::Status::Read);
+  EXPECT_EQ(RowTexts().front(), "夜空-歌手A.wav");
+
+  // Automatic extension off at the drop: the row keeps its name.
+  ts::NameRule fixedExtension = titleFirst;
+  fixedExtension.autoExt = false;
+  ASSERT_EQ(night_.PlaceRecordings({Make("a.mp2")}, fixedExtension).count, 1);
+  EXPECT_EQ(RowTexts().front(), "夜空-歌手A.wav");
+  // On at the next: only that row's extension follows its recording.
+  ASSERT_EQ(night_.PlaceRecordings({Make("b.mp2")}, titleFirst).count, 1);
+  EXPECT_EQ(RowTexts()[1], "海へ-歌手B.mp2");
+
+  // The rebuild composes every row anew with its own rule.
+  night_.RebuildRows(rule_);
+  EXPECT_EQ(RowTexts()[0], "歌手A - 夜空.mp2");
+  EXPECT_EQ(RowTexts()[1], "歌手B - 海へ.mp2");
+  EXPECT_EQ(RowTexts()[2], "歌手C - 風.wav");
 }
 
 // A folder, a device or a missing file is no recording: the whole drop (or
@@ -86,7 +112,7 @@ TEST_F(NightTest, WhatIsNoRecordingIsRefusedAndNothingIsPlaced) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.string());
-    const ts::Placed placed = night_.PlaceRecordings({a, c.file});
+    const ts::Placed placed = night_.PlaceRecordings({a, c.file}, rule_);
     EXPECT_FALSE(placed.ok());
     EXPECT_EQ(placed.fault, c.fault);
     EXPECT_EQ(placed.refused, c.file);
@@ -94,12 +120,12 @@ TEST_F(NightTest, WhatIsNoRecordingIsRefusedAndNothingIsPlaced) {
     EXPECT_EQ(placed.count, 0);
     for (const ts::TrackEntry& e : night_.Table().Entries) EXPECT_TRUE(e.SourcePath.empty());
     // A drop of it alone on the automatic import is refused alike.
-    EXPECT_EQ(night_.ImportSeries(c.file).fault, c.fault);
+    EXPECT_EQ(night_.ImportSeries(c.file, rule_).fault, c.fault);
   }
   // The drop as the window plans it: the folder among the recordings.
   const ts::DropPlan plan = night_.PlanDropOf({a, rec_ / "sub"}, false, false, {"401"});
   ASSERT_EQ(plan.action, ts::DropAction::Place);
-  const ts::Placed placed = night_.CarryOut(plan);
+  const ts::Placed placed = night_.CarryOut(plan, rule_);
   EXPECT_EQ(placed.fault, ts::RecordingFault::Folder);
   EXPECT_EQ(placed.refused, rec_ / "sub");
   EXPECT_EQ(night_.RowWithoutRecording(), std::optional<int>(0));
@@ -111,7 +137,7 @@ TEST_F(NightTest, TheAutomaticSeriesSkipsAFolderOfAMembersName) {
   const fs::path first = Make("rec000.wav");
   fs::create_directory(rec_ / "rec001.wav");
   Make("rec002.wav");
-  const ts::Placed placed = night_.ImportSeries(first);
+  const ts::Placed placed = night_.ImportSeries(first, rule_);
   ASSERT_TRUE(placed.ok());
   EXPECT_EQ(placed.count, 2);
   EXPECT_EQ(night_.Table().Entries[0].SourcePath, first);
@@ -122,7 +148,7 @@ TEST_F(NightTest, TheAutomaticSeriesSkipsAFolderOfAMembersName) {
 
 TEST_F(NightTest, AnEditedRowIsPlannedUnderItsTypedNameAndTheRunRenamesToIt) {
   const fs::path a = Make("a.wav");
-  ASSERT_EQ(night_.PlaceRecordings({a}).count, 1);
+  ASSERT_EQ(night_.PlaceRecordings({a}, rule_).count, 1);
   EXPECT_FALSE(night_.EditRow(99, a, "x"));
   ASSERT_TRUE(night_.EditRow(0, a, S("手で付けた名前.wav")));
   for (int r = 1; r < night_.Rows().Count(); ++r) night_.SetCheck(r, false);
@@ -149,7 +175,7 @@ TEST_F(NightTest, AnEditedRowIsPlannedUnderItsTypedNameAndTheRunRenamesToIt) {
   const ts::UndoReport report = night_.Undo(*asked);
   EXPECT_EQ(report.outcome, ts::UndoReport::Outcome::AllUndone);
   EXPECT_TRUE(fs::exists(a));
-  night_.ChangeHour(1);
+  night_.ChangeHour(1, rule_);
   EXPECT_EQ(night_.Table().Entries[3].SourcePath, a);  // row 0 of hour 2 shows track 3
   EXPECT_TRUE(night_.Table().Entries[0].SourcePath.empty());
 }
@@ -160,7 +186,7 @@ TEST_F(NightTest, AnEditedRowIsPlannedUnderItsTypedNameAndTheRunRenamesToIt) {
 TEST_F(NightTest, TheUndoTakesTheRunAgreedToNotOneThatCameAfterTheQuestion) {
   const fs::path runs = dir_ / "runs";
   const fs::path a = Make("a.wav");
-  ASSERT_EQ(night_.PlaceRecordings({a}).count, 1);
+  ASSERT_EQ(night_.PlaceRecordings({a}, rule_).count, 1);
   for (int r = 1; r < night_.Rows().Count(); ++r) night_.SetCheck(r, false);
   ts::PlainRunEncoder encoder;
   ASSERT_TRUE(night_.Run(night_.Plan(ts::RunSettings{}), ts::RunSettings{}, encoder, Request(runs)).ok);
@@ -172,9 +198,9 @@ TEST_F(NightTest, TheUndoTakesTheRunAgreedToNotOneThatCameAfterTheQuestion) {
 
   // Meanwhile another run renames another recording.
   ts::Night other;
-  ASSERT_EQ(other.LoadGuide(guide_).status, ts::GuideLoadResult::Status::Read);
+  ASSERT_EQ(other.LoadGuide(guide_, rule_).status, ts::GuideLoadResult::Status::Read);
   const fs::path b = Make("b.wav");
-  ASSERT_EQ(other.PlaceRecordings({b}).count, 1);
+  ASSERT_EQ(other.PlaceRecordings({b}, rule_).count, 1);
   for (int r = 1; r < other.Rows().Count(); ++r) other.SetCheck(r, false);
   ASSERT_TRUE(other.EditRow(0, b, S("後の実行.wav")));
   const ts::NightRunResult newer = other.Run(other.Plan(ts::RunSettings{}), ts::RunSettings{}, encoder, Request(runs));
@@ -201,7 +227,7 @@ TEST_F(NightTest, TheUndoTakesTheRunAgreedToNotOneThatCameAfterTheQuestion) {
 TEST_F(NightTest, TheRunsWorkersComeFromTheChosenCountAndTheEncodesLeaveTheCallingThread) {
   std::vector<fs::path> takes;
   for (const char* name : {"a.wav", "b.wav", "c.wav"}) takes.push_back(Make(name));
-  ASSERT_EQ(night_.PlaceRecordings(takes).count, 3);
+  ASSERT_EQ(night_.PlaceRecordings(takes, rule_).count, 3);
   for (int r = 3; r < night_.Rows().Count(); ++r) night_.SetCheck(r, false);
   ts::RunSettings settings;
   settings.encode = true;
@@ -256,7 +282,7 @@ TEST_F(NightTest, WhileARunGoesTheNightRefusesWhatWouldChangeItAndKeepsALoadForA
   const fs::path a = Make("a.wav");
   const fs::path b = Make("b.wav");
   const fs::path late = Make("late.wav");
-  ASSERT_EQ(night_.PlaceRecordings({a, b}).count, 2);
+  ASSERT_EQ(night_.PlaceRecordings({a, b}, rule_).count, 2);
   for (int r = 2; r < night_.Rows().Count(); ++r) night_.SetCheck(r, false);
   const std::vector<std::string> rowsBefore = RowTexts();
   struct Refused {
@@ -282,17 +308,17 @@ TEST_F(NightTest, WhileARunGoesTheNightRefusesWhatWouldChangeItAndKeepsALoadForA
     rule.titleFirst = true;
     during = {
         {"Clear", !night_.Clear()},
-        {"Choose", !night_.Choose(1, rule)},
-        {"ChangeHour", !night_.ChangeHour(1)},
-        {"RebuildRows", !night_.RebuildRows()},
-        {"PlaceRecordings", night_.PlaceRecordings({late}).runGoing},
-        {"ImportSeries", night_.ImportSeries(late).runGoing},
-        {"CarryOut", night_.CarryOut(night_.PlanDropOf({late}, false, false, {})).runGoing},
+        {"ChooseChannel", !night_.ChooseChannel("402")},
+        {"ChangeHour", !night_.ChangeHour(1, rule)},
+        {"RebuildRows", !night_.RebuildRows(rule)},
+        {"PlaceRecordings", night_.PlaceRecordings({late}, rule).runGoing},
+        {"ImportSeries", night_.ImportSeries(late, rule).runGoing},
+        {"CarryOut", night_.CarryOut(night_.PlanDropOf({late}, false, false, {}), rule).runGoing},
         {"EditRow", !night_.EditRow(0, late, S("手で.wav"))},
         {"SetCheck", !night_.SetCheck(0, false)},
         {"CheckAll", !night_.CheckAll(false)},
-        {"TakeTable", !night_.TakeTable(ts::TrackTable{})},
-        {"LoadGuide", night_.LoadGuide(guide_).runGoing},
+        {"TakeTable", !night_.TakeTable(ts::TrackTable{}, rule)},
+        {"LoadGuide", night_.LoadGuide(guide_, rule).runGoing},
         {"LoadChannel", night_.LoadChannel(load, fetcher).outcome == ts::ChannelLoaded::Outcome::Asked},
         {"Undo", night_.Undo(ts::JournalRun{}).outcome == ts::UndoReport::Outcome::RunGoing},
         {"Run", !night_.Run({}, ts::RunSettings{}, encoder, Request(dir_ / "runs")).ok},
@@ -308,6 +334,7 @@ TEST_F(NightTest, WhileARunGoesTheNightRefusesWhatWouldChangeItAndKeepsALoadForA
   for (const Refused& r : during) EXPECT_TRUE(r.refused) << r.verb;
   EXPECT_EQ(rowsDuring, rowsBefore);
   EXPECT_TRUE(night_.Rows().Checked(0));
+  EXPECT_EQ(night_.Channel(), "");
   EXPECT_EQ(night_.Table().TrackCount, 6);
   EXPECT_EQ(fetcher.asked, 0);
   EXPECT_EQ(night_.Hour(), 0);
@@ -330,9 +357,9 @@ TEST_F(NightTest, WhileARunGoesTheNightRefusesWhatWouldChangeItAndKeepsALoadForA
 // and its recordings stay, and the next rebuild shows them again.
 TEST_F(NightTest, ClearLeavesTheTableAndItsRecordingsForTheNextRebuild) {
   night_.ChooseChannel("401");
-  night_.ChangeHour(1);
+  night_.ChangeHour(1, rule_);
   const fs::path a = Make("a.wav");
-  ASSERT_EQ(night_.PlaceRecordings({a}).count, 1);  // track 3, row 0 of hour 2
+  ASSERT_EQ(night_.PlaceRecordings({a}, rule_).count, 1);  // track 3, row 0 of hour 2
 
   night_.Clear();
 
@@ -341,7 +368,7 @@ TEST_F(NightTest, ClearLeavesTheTableAndItsRecordingsForTheNextRebuild) {
   EXPECT_EQ(night_.Channel(), "");
   EXPECT_EQ(night_.Table().TrackCount, 6);
   EXPECT_EQ(night_.Table().Entries[3].SourcePath, a);
-  night_.RebuildRows();
+  night_.RebuildRows(rule_);
   EXPECT_EQ(RowTexts().front(), "歌手A - 夜空.wav");
   EXPECT_EQ(night_.Rows().Count(), 6);
 }

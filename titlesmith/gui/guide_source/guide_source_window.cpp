@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -131,10 +132,11 @@ void LoadOnce(Night& night, MainView& form, const fs::path& dropped) {
   load.fallback = DefaultGuideFolder();
   load.today = Today();
   load.temporaryRoot = QStringToPath(QDir::tempPath());
+  load.rule = NameRuleFromForm(form);
   if (!load.channel.empty()) form.Button9->setEnabled(true);
 
   WindowGuideFetcher fetcher(form);
-  const ChannelLoaded done = NightAsShown(night, form).LoadChannel(load, fetcher);
+  const ChannelLoaded done = night.LoadChannel(load, fetcher);
   switch (done.outcome) {
     case ChannelLoaded::Outcome::Asked:  // runs once the night is free
       return;
@@ -155,35 +157,30 @@ void LoadOnce(Night& night, MainView& form, const fs::path& dropped) {
   }
 }
 
-// Fixes the bulk download's folder and address for the week and settings
-// of the click, and makes the folder (one level only: its parent must
-// exist; when it cannot be made, the first guide cannot be stored and the
-// download stops with the failure).
+// The night fixes the bulk download's folder and address for the week and
+// settings of the click; the folder is made here (one level only: its parent
+// must exist; when it cannot be made, the first guide cannot be stored and
+// the download stops with the failure).
 void PlanBulkDownload(Night& night, MainView& form, const GuideSettings& settings) {
-  BulkDownload& bulk = form.Bulk;
-  bulk.Index = 0;
-  // Every week fetches from its own base into its own folder; a past week
-  // names its guides by the PdfName pattern, as the load does.
-  bulk.settings = settings;
-  bulk.week = GuideWeekFromForm(form);
-  night.ChooseGuideSource(bulk.settings, bulk.week, DefaultGuideFolder());
-  bulk.folder = night.GuideFolder();
-  bulk.base = GuideBaseUrl(bulk.settings, bulk.week);
+  form.Bulk.Index = 0;
+  const BulkPlan& plan = night.PlanBulkDownload(settings, GuideWeekFromForm(form), DefaultGuideFolder());
   std::error_code ec;
-  MakeDataFolderFor(bulk.folder);
-  if (!fs::exists(bulk.folder, ec)) fs::create_directory(bulk.folder, ec);
+  MakeDataFolderFor(plan.folder);
+  if (!fs::exists(plan.folder, ec)) fs::create_directory(plan.folder, ec);
 }
 
-HttpOutcome FetchBulkItem(MainView& form) {
-  const BulkDownload& bulk = form.Bulk;
-  const QString channelText = form.ComboBox1->itemText(bulk.Index);
+HttpOutcome FetchBulkItem(const Night& night, MainView& form) {
+  const BulkPlan& plan = night.BulkDownloadPlan();
+  const QString channelText = form.ComboBox1->itemText(form.Bulk.Index);
   const std::string channel = ToSjis(channelText);
   form.SetStatus(channelText + QStringLiteral(".pdf の取得中..."));
-  form.NMHTTP1->Body = PathToQString(LocalGuidePath(bulk.folder, channel));
-  return form.NMHTTP1->Get(FromSjis(bulk.base + GuideRemoteName(bulk.settings, bulk.week, channel)));
+  form.NMHTTP1->Body = PathToQString(LocalGuidePath(plan.folder, channel));
+  return form.NMHTTP1->Get(FromSjis(plan.base + GuideRemoteName(plan.settings, plan.week, channel)));
 }
 
 }  // namespace
+
+int PastDateCount(const MainView& form) { return std::max(0, form.ComboBox5->count() - kFixedWeeks); }
 
 GuideWeek GuideWeekFromForm(const MainView& form) {
   return GuideWeek{form.ComboBox5->currentIndex(), ToSjis(form.ComboBox5->currentText())};
@@ -262,7 +259,7 @@ void StartBulkDownload(Night& night, MainView& form, const GuideSettings& settin
   if (form.NMHTTP1->Connected()) form.NMHTTP1->Disconnect();
   HttpOutcome outcome = HttpOutcome::Success;
   while (bulk.Index < form.ComboBox1->count()) {
-    outcome = FetchBulkItem(form);
+    outcome = FetchBulkItem(night, form);
     if (outcome == HttpOutcome::Aborted && std::exchange(bulk.restartAsked, false)) continue;  // planned anew
     if (outcome != HttpOutcome::Success) break;
     ++bulk.Index;
@@ -316,9 +313,10 @@ void ChooseGuideWeek(Night& night, MainView& form, const std::function<std::opti
       WorkOutGuideFolderOnForm(night, form);
       return;
     }
+    // Remembered from now on: the list's items after the three fixed ones
+    // are the past weeks (PastDateCount).
     form.ComboBox5->addItem(*monday);
     form.ComboBox5->setCurrentIndex(form.ComboBox5->count() - 1);
-    ++form.PastDateCount;
   }
   FollowGuidePath(night, form);
   if (form.ComboBox1->currentIndex() >= 0) LoadChosenChannel(night, form);
@@ -336,7 +334,7 @@ void BrowseGuidePath(MainView& form) {
 
 void OpenLoadedGuide(Night& night, MainView& form) {
   if (form.ComboBox1->currentIndex() < 0) return;
-  ShellOpen(PathToQString(NightAsShown(night, form).LocalGuide()), form.Window);
+  ShellOpen(PathToQString(night.LocalGuide()), form.Window);
 }
 
 }  // namespace ts

@@ -19,6 +19,14 @@ class Night;
 struct MainView;
 
 
+// ComboBox5's fixed items, 現在, 先週 and 過去; the remembered past weeks
+// follow them.
+inline constexpr int kFixedWeeks = 3;
+// The remembered past weeks: the items of ComboBox5 after the fixed ones,
+// which the list itself holds (the settings load adds them, a week picked in
+// the date dialog is added).
+int PastDateCount(const MainView& form);
+
 // The week chosen in the main window's ComboBox5.
 GuideWeek GuideWeekFromForm(const MainView& form);
 // The guide path with the guide settings dialog's fields (their form texts

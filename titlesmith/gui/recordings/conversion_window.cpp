@@ -158,7 +158,6 @@ RunSettings RunSettingsNow(const MainView& form) { return RunSettingsFrom(form, 
 
 void RunConversionOnForm(Night& night, MainView& form, TForm3& errorLog) {
   errorLog.Clear();
-  NightAsShown(night, form);
   if (const auto missing = night.RowWithoutRecording()) {
     CurrentPrompts().Message(FromSjis(night.Rows().Text(*missing)) +
                              QStringLiteral(" の変換元ファイルが指定されていません。"));

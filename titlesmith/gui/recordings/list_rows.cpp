@@ -35,7 +35,8 @@ NameRule NameRuleFromForm(const MainView& form) {
   NameRule rule;
   rule.titleFirst = NameRule::TitleFirstForOrderIndex(form.ComboBox3->currentIndex());
   rule.separator = TypedNameToSjis(form.Edit2->text());
-  rule.separatorPad = ToSjis(form.SeparatorPad);
+  // SeparatorPad: no spaces while 両端にスペースを入れない is checked.
+  rule.separatorPad = form.CheckBox2->isChecked() ? std::string() : std::string(" ");
   rule.extension = TypedNameToSjis(form.Edit3->text());
   rule.autoExt = form.CheckBox3->isChecked();
   return rule;
@@ -43,12 +44,6 @@ NameRule NameRuleFromForm(const MainView& form) {
 
 int ChosenHour(const MainView& form) { return form.ComboBox2->currentIndex(); }
 
-Night& NightAsShown(Night& night, const MainView& form) {
-  night.Choose(ChosenHour(form), NameRuleFromForm(form));
-  night.ChooseChannel(form.ComboBox1->currentIndex() < 0 ? std::string() : ToSjis(form.ComboBox1->currentText()));
-  return night;
-}
-
-void RefillRecordingList(Night& night, const MainView& form) { NightAsShown(night, form).RebuildRows(); }
+void RefillRecordingList(Night& night, const MainView& form) { night.RebuildRows(NameRuleFromForm(form)); }
 
 }  // namespace ts

@@ -28,17 +28,17 @@ class CheckListRows final : public RecordingRows {
   QListWidget* list_;
 };
 
-// The name rule as the main window's controls hold it now.
+// The name rule as the main window's controls hold it now: the order, the
+// separator, SeparatorPad (from 両端にスペースを入れない), the extension and
+// its automatic choice. Read at the moment a name is composed and handed to
+// the night's verb; the night keeps no copy.
 NameRule NameRuleFromForm(const MainView& form);
 
-// The hour chosen in the hour list (its item index; -1 when none).
+// The hour picked in the hour list (its item index; -1 when none), handed to
+// Night::ChangeHour; the night's hour is the one the list shows.
 int ChosenHour(const MainView& form);
 
-// The night with the choices the controls show now (hour, name rule,
-// channel): every handler takes it so before it calls a verb.
-Night& NightAsShown(Night& night, const MainView& form);
-
-// Rebuilds CheckListBox1 (the night's rows) for the chosen hour.
+// ComboBox3Change: the night's rows rebuilt with the name rule as it is now.
 void RefillRecordingList(Night& night, const MainView& form);
 
 }  // namespace ts

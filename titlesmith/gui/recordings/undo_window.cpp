@@ -1,6 +1,7 @@
 #include "gui/recordings/undo_window.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QEvent>
 #include <QMainWindow>
 #include <optional>
@@ -66,7 +67,7 @@ void UndoLastRunOnForm(Night& night, MainView& form, TForm3& errorLog) {
   // (titlesmith-cli) is left for the next undo.
   const std::optional<JournalRun> run = night.RunToUndo(RunsFolder());
   if (!UserAgreesToUndo(run)) return;
-  const UndoReport report = run ? NightAsShown(night, form).Undo(*run) : UndoReport{};
+  const UndoReport report = run ? night.Undo(*run) : UndoReport{};
   form.SetStatus(Text(UndoStatusText(report)));
   UpdateUndoMenu(night, form);
   if (report.outcome == UndoReport::Outcome::NothingToUndo || report.outcome == UndoReport::Outcome::RunGoing)
@@ -81,7 +82,10 @@ void UndoLastRunOnForm(Night& night, MainView& form, TForm3& errorLog) {
   errorLog.ShowLog();
 }
 
-void ChangeHourOnForm(Night& night, MainView& form) { NightAsShown(night, form).ChangeHour(ChosenHour(form)); }
+void ChangeHourOnForm(Night& night, MainView& form) {
+  // While a run goes the night keeps its hour, and the list shows it.
+  if (!night.ChangeHour(ChosenHour(form), NameRuleFromForm(form))) form.ComboBox2->setCurrentIndex(night.Hour());
+}
 
 UndoMenuOffDuringRun::UndoMenuOffDuringRun(const Night& night, MainView& form) : night_(night), form_(form) {
   form.U1->setEnabled(false);
