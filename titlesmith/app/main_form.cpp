@@ -107,8 +107,10 @@ TForm1::TForm1(QWidget* parent)
   setFont(ts::ProgramFont());
   view_.Window = this;
   BuildControls();
-  // The night's rows are the list's items.
-  night_ = std::make_unique<ts::Night>(std::make_unique<ts::CheckListRows>(view_.CheckListBox1));
+  // The night's rows are shown by the list; a check mark the user sets there
+  // is handed to the night.
+  night_ = std::make_unique<ts::Night>(std::make_unique<ts::CheckListRows>(
+      view_.CheckListBox1, [this](int row, bool checked) { return ts::FollowUserCheck(*night_, row, checked); }));
   ConnectHandlers();
   AcceptDropsEverywhere();
   ts::SetUpUndoMenu(*night_, view_);

@@ -13,7 +13,7 @@ namespace ts {
 
 Night::Night() : Night(std::make_unique<RecordingRowVector>()) {}
 
-Night::Night(std::unique_ptr<RecordingRows> rows) : rows_(std::move(rows)) {}
+Night::Night(std::unique_ptr<RecordingRows> view) : rows_(std::make_unique<ShownRows>(std::move(view))) {}
 
 bool Night::ChooseChannel(std::string channel) {
   if (RunGoing()) return false;

@@ -9,9 +9,9 @@
 // run, run it (its workers, its journal and its one progress are the
 // night's), undo the run the user agreed to.
 //
-// Plain C++, no Qt. The main window holds one and shows it (its rows are the
-// window's check list box, seen through RecordingRows); titlesmith-cli's
-// names and run hold one with rows in memory. Both place, plan and refuse
+// Plain C++, no Qt. The main window holds one and shows it (its check list
+// box shows the night's rows, and a check mark the user sets is handed to
+// SetCheck); titlesmith-cli's names and run hold one with no view. Both place, plan and refuse
 // through the same verbs, so a drop and a command line are decided alike.
 #include <filesystem>
 #include <memory>
@@ -124,8 +124,9 @@ class Night {
  public:
   // Rows held in memory (titlesmith-cli, tests).
   Night();
-  // Rows held elsewhere: the window's list.
-  explicit Night(std::unique_ptr<RecordingRows> rows);
+  // Rows held in memory and shown by a view (the window's list): the night's
+  // rows own their texts and check marks, the view shows every change.
+  explicit Night(std::unique_ptr<RecordingRows> view);
 
   // ---- what the night holds ---------------------------------------------------
 

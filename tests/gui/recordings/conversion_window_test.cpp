@@ -216,7 +216,6 @@ class ConversionWindowTest : public QObject {
 
   void noGuideLogsOnlyTheSuccessLine() {
     QVERIFY(Form1->night().TakeTable(ts::TrackTable{}, ts::NameRuleFromForm(Form1->View())));
-    Form1->View().CheckListBox1->clear();
     Form3->AppendLine("前の実行の行");
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
@@ -342,7 +341,7 @@ class ConversionWindowTest : public QObject {
     UseEncoder(codec, deleteSource);
     for (int r = 2; r < 10; ++r) Check(r, false);
     Drop({"a.wav", "b.wav"}, 1.0);
-    Form1->View().CheckListBox1->item(1)->setText("Live.wav");
+    QVERIFY(ts::test::RenameRow(1, "Live.wav"));
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
 
@@ -374,7 +373,7 @@ class ConversionWindowTest : public QObject {
     Form5->CheckBox3->setChecked(true);
     for (int r = 1; r < 10; ++r) Check(r, false);
     Drop({"a.wav"}, 0.5);
-    Form1->View().CheckListBox1->item(0)->setText("Live.wav");
+    QVERIFY(ts::test::RenameRow(0, "Live.wav"));
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
 
@@ -463,7 +462,7 @@ class ConversionWindowTest : public QObject {
     for (int r = 3; r < 10; ++r) Check(r, false);
     Drop({"a.wav", "b.wav", "c.wav"}, 1.0);
     // A name typed into the row reaches the file, its extension replaced.
-    Form1->View().CheckListBox1->item(1)->setText("Live.wav");
+    QVERIFY(ts::test::RenameRow(1, "Live.wav"));
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
     ts::test::StatusLog status;
@@ -604,6 +603,8 @@ class ConversionWindowTest : public QObject {
       QString channel;
       bool undoMenu = true;
       bool busy = false;
+      bool itemChecked = false;
+      bool rowChecked = false;
     };
     std::optional<During> during;
     auto c = connect(Form1->View().StatusBar1, &QStatusBar::messageChanged, this, [&](const QString& text) {
@@ -615,6 +616,9 @@ class ConversionWindowTest : public QObject {
       Form1->View().ComboBox2->setCurrentIndex(1);
       Form1->ComboBox2Change();
       Form1->U1Click();
+      Form1->View().CheckListBox1->item(0)->setCheckState(Qt::Unchecked);  // as a click on its box does
+      during->itemChecked = Form1->View().CheckListBox1->item(0)->checkState() == Qt::Checked;
+      during->rowChecked = Form1->night().Rows().Checked(0);
       during->rows = ts::test::ListTexts();
       during->hour = Form1->night().Hour();
       during->shownHour = Form1->View().ComboBox2->currentIndex();
@@ -635,6 +639,9 @@ class ConversionWindowTest : public QObject {
     QCOMPARE(during->shownHour, 0);  // the hour list shows the night's hour, not the refused pick
     QCOMPARE(during->channel, QStringLiteral("401"));
     QVERIFY(!during->undoMenu);
+    // The check mark is the night's: refused, the list shows it again.
+    QVERIFY(during->rowChecked);
+    QVERIFY(during->itemChecked);
     // Nothing but the log window was shown: no undo question, no message.
     QCOMPARE(prompts->shown.size(), std::size_t{1});
     QCOMPARE(prompts->shown.front().kind, QStringLiteral("modal"));
@@ -674,7 +681,7 @@ class ConversionWindowTest : public QObject {
     for (int r = 2; r < 10; ++r) Check(r, false);
     Drop({"a.wav", "b.wav"}, 0.3);
     // A name into a folder that does not exist: the output cannot be written.
-    Form1->View().CheckListBox1->item(0)->setText("無い/x.wav");
+    QVERIFY(ts::test::RenameRow(0, "無い/x.wav"));
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
     ts::test::StatusLog status;

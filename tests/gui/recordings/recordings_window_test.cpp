@@ -142,7 +142,6 @@ class RecordingsWindowTest : public QObject {
   }
   void ForgetTheGuide() {
     QVERIFY(Form1->night().TakeTable(ts::TrackTable{}, ts::NameRuleFromForm(Form1->View())));
-    Form1->View().CheckListBox1->clear();
   }
 
  private slots:
@@ -504,7 +503,7 @@ class RecordingsWindowTest : public QObject {
     QFETCH(QList<int>, checked);
     QFETCH(QString, expected);
 
-    Form1->View().CheckListBox1->item(0)->setText("Live.wav");  // as the edit dialog leaves it
+    QVERIFY(ts::test::RenameRow(0, "Live.wav"));  // as the edit dialog leaves it
     Form1->View().Button6->click();
     for (int r : checked) Form1->View().CheckListBox1->item(r)->setCheckState(Qt::Checked);
     Form1->View().ComboBox4->setCurrentIndex(layout);
@@ -553,10 +552,15 @@ class RecordingsWindowTest : public QObject {
     QListWidget* list = Form1->View().CheckListBox1;
     int y;
     if (row < 0) {
-      // Fewer rows than fit: the pointer goes below the last one.
-      Form1->View().Button6->click();
-      Form1->View().CheckListBox1->item(2)->setCheckState(Qt::Checked);
-      while (list->count() > 3) delete list->takeItem(list->count() - 1);
+      // Fewer rows than fit (a guide of three tracks): the pointer goes
+      // below the last one.
+      ts::TrackTable three = Form1->night().Table();
+      three.TrackCount = 3;
+      three.Entries.resize(3);
+      three.HourStart = {0};
+      three.HourLabel.resize(1);
+      QVERIFY(Form1->night().TakeTable(three, ts::NameRuleFromForm(Form1->View())));
+      QCOMPARE(list->count(), 3);
       y = list->visualItemRect(list->item(2)).bottom() + 4;
       QVERIFY(y < list->viewport()->height());
     } else {

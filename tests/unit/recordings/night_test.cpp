@@ -93,6 +93,44 @@ TEST_F(NightTest, EachVerbComposesWithTheRuleItIsHanded) {
   EXPECT_EQ(RowTexts()[2], "歌手C - 風.wav");
 }
 
+// The window's list is the view of the night's rows: every change the night
+// makes reaches it, and nothing is read back from it, so a view that shows
+// something else cannot change the rows a run is planned from.
+TEST_F(NightTest, AViewShowsEveryChangeOfTheRowsAndIsNeverReadFrom) {
+  struct Mirror final : ts::RecordingRows {
+    ts::RecordingRowVector* shown;
+    explicit Mirror(ts::RecordingRowVector* s) : shown(s) {}
+    int Count() const override { return shown->Count(); }
+    std::string Text(int) const override { return S("見せかけ.wav"); }
+    void SetText(int row, std::string text) override { shown->SetText(row, std::move(text)); }
+    bool Checked(int) const override { return false; }
+    void SetChecked(int row, bool checked) override { shown->SetChecked(row, checked); }
+    void Clear() override { shown->Clear(); }
+    void Add(std::string text, bool checked) override { shown->Add(std::move(text), checked); }
+  };
+  ts::RecordingRowVector shown;
+  ts::Night night(std::make_unique<Mirror>(&shown));
+  auto held = [&night] {
+    std::vector<ts::RecordingRowVector::Row> out;
+    for (int r = 0; r < night.Rows().Count(); ++r) out.push_back({night.Rows().Text(r), night.Rows().Checked(r)});
+    return out;
+  };
+
+  ASSERT_EQ(night.LoadGuide(guide_, rule_).status, ts::GuideLoadResult::Status::Read);
+  EXPECT_EQ(shown.rows(), held());
+  EXPECT_EQ(shown.Count(), 6);
+  ASSERT_TRUE(night.SetCheck(1, false));
+  ASSERT_EQ(night.PlaceRecordings({Make("a.mp2")}, rule_).count, 1);
+  ASSERT_TRUE(night.EditRow(2, rec_ / "c.wav", S("手で.wav")));
+  EXPECT_EQ(shown.rows(), held());
+  EXPECT_EQ(ts::sjis::ToUtf8(night.Rows().Text(0)), "歌手A - 夜空.mp2");
+  EXPECT_FALSE(night.Rows().Checked(1));
+  EXPECT_TRUE(night.Rows().Checked(2));
+  ASSERT_EQ(night.Plan(ts::RunSettings{}).size(), 2u);  // rows 0 and 2, as the night holds them
+  ASSERT_TRUE(night.Clear());
+  EXPECT_EQ(shown.Count(), 0);
+}
+
 // A folder, a device or a missing file is no recording: the whole drop (or
 // command line) is refused, the first such file named, nothing placed.
 TEST_F(NightTest, WhatIsNoRecordingIsRefusedAndNothingIsPlaced) {

@@ -1,7 +1,10 @@
 #pragma once
-// The window's side of the recording list: the check list box seen through
-// the rows interface of the rules, and the name options read from the
-// controls of the "ファイル名" group.
+// The window's side of the recording list: the check list box as the view of
+// the night's rows, and the name options read from the controls of the
+// "ファイル名" group.
+#include <QMetaObject>
+#include <functional>
+
 #include "recordings/file_names.h"
 #include "recordings/recording_list.h"
 
@@ -12,10 +15,16 @@ namespace ts {
 class Night;
 struct MainView;
 
-// The items of a check list box as rows (texts converted at the edge).
+// The items of a check list box showing the night's rows (texts converted at
+// the edge). The night writes through it; a check mark the user sets on an
+// item is handed to userChecked (row, on), never taken as the row's: when it
+// says the night did not take it, the item shows its mark as before.
 class CheckListRows final : public RecordingRows {
  public:
-  explicit CheckListRows(QListWidget* list) : list_(list) {}
+  CheckListRows(QListWidget* list, std::function<bool(int row, bool checked)> userChecked);
+  ~CheckListRows() override;
+  CheckListRows(const CheckListRows&) = delete;
+  CheckListRows& operator=(const CheckListRows&) = delete;
   int Count() const override;
   std::string Text(int row) const override;
   void SetText(int row, std::string text) override;
@@ -26,7 +35,15 @@ class CheckListRows final : public RecordingRows {
 
  private:
   QListWidget* list_;
+  // Set while the night writes to the list: its own changes are no user's.
+  bool writing_ = false;
+  QMetaObject::Connection userChecks_;
 };
+
+// A check mark the user set on the list's item, handed to the night
+// (SetCheck). True when the night's row now has that mark; false when the
+// night refused it (a run goes) or has no such row.
+bool FollowUserCheck(Night& night, int row, bool checked);
 
 // The name rule as the main window's controls hold it now: the order, the
 // separator, SeparatorPad (from 両端にスペースを入れない), the extension and
