@@ -58,6 +58,15 @@ inline QStringList ListTexts() {
   return out;
 }
 
+// A row's name as the name edit dialog leaves it, its recording kept (the
+// night's EditRow; the list only shows it). False when the row shows no track.
+inline bool RenameRow(int row, const QString& name) {
+  const int t = Form1->night().TrackOfExistingRow(row);
+  return t >= 0 &&
+         Form1->night().EditRow(row, Form1->night().Table().Entries[static_cast<std::size_t>(t)].SourcePath,
+                                ts::TypedNameToSjis(name));
+}
+
 // The items of a drop-down list, in order.
 inline QStringList ComboItems(const QComboBox* combo) {
   QStringList out;

@@ -107,13 +107,14 @@ TForm1::TForm1(QWidget* parent)
   setFont(ts::ProgramFont());
   view_.Window = this;
   BuildControls();
-  // The night's rows are the list's items.
-  night_ = std::make_unique<ts::Night>(std::make_unique<ts::CheckListRows>(view_.CheckListBox1));
+  // The night's rows are shown by the list; a check mark the user sets there
+  // is handed to the night.
+  night_ = std::make_unique<ts::Night>(std::make_unique<ts::CheckListRows>(
+      view_.CheckListBox1, [this](int row, bool checked) { return ts::FollowUserCheck(*night_, row, checked); }));
   ConnectHandlers();
   AcceptDropsEverywhere();
-  ts::SetUpUndoMenu(view_);
+  ts::SetUpUndoMenu(*night_, view_);
   move(192, 107);
-  view_.SeparatorPad = QStringLiteral(" ");
   view_.GogoTea1 = ts::MakeGogoTea1(this);
   ts::ConnectGuarded(view_.GogoTea1, &ts::TGogoTea::OnProgress, this, &TForm1::GogoTea1Progress);
   ts::ConnectGuarded(view_.GogoTea1, &ts::TGogoTea::OnError, this, &TForm1::GogoTea1Error);
@@ -365,13 +366,11 @@ void TForm1::Button3Click() {
   // The table must not change under a run: no run starts while a load
   // waits for its guide (the button is off then), and a load asked for
   // during the run runs once it has ended.
-  if (view_.Busy.IsBusy() || Form3 == nullptr) return;
-  {
-    const ts::WindowBusy::Scope running(view_.Busy, ts::WindowBusy::Work::Run);
-    ts::RunConversionOnForm(*night_, view_, *Form3);
-  }
+  if (night_->Busy() != ts::NightWork::None || Form3 == nullptr) return;
+  ts::RunConversionOnForm(*night_, view_, *Form3);
   // A window closed during the run is ending: nothing more is loaded.
-  if (view_.Busy.TakeAskedLoad() && !view_.CloseRequested) ComboBox1Change();
+  if (const auto asked = night_->TakeAskedLoad(); asked && !view_.CloseRequested)
+    ts::LoadChosenChannel(*night_, view_, asked->dropped);
 }
 void TForm1::Button4Click() { ts::StartBulkDownload(*night_, view_, ts::GuideSettingsNow(view_)); }
 void TForm1::Button5Click() { ts::ClearRecordingList(*night_, view_); }
@@ -388,7 +387,9 @@ void TForm1::ComboBox5Change() {
     return Form7->AskPastWeek();
   });
 }
-void TForm1::CheckBox2Click() { ts::FollowNoSpaceOption(view_); }
+// The spaces around the separator are read from the box whenever a name is
+// composed; the rows keep their names until the next rebuild.
+void TForm1::CheckBox2Click() {}
 void TForm1::Edit1Exit() { ts::FollowGuidePath(*night_, view_); }
 void TForm1::CheckListBox1DblClick() { ts::OpenSelectedRecording(*night_, view_); }
 void TForm1::CheckListBox1MouseMove(int y) { ts::ShowRowHint(*night_, view_, y); }
@@ -396,8 +397,7 @@ void TForm1::N1Click() { ts::EditHoverRow(*night_, view_); }
 void TForm1::O1Click() { ts::ShowEncodeSettings(*Form5); }
 bool TForm1::AcmEncode(const std::filesystem::path& folder, int track, bool* readAll) {
   if (readAll) *readAll = false;
-  const ts::Night& night = ts::NightAsShown(*night_, view_);
-  const ts::TrackTable& table = night.Table();
+  const ts::TrackTable& table = night_->Table();
   if (track < 0 || static_cast<std::size_t>(track) >= table.Entries.size() ||
       table.Entries[static_cast<std::size_t>(track)].SourcePath.empty())
     return false;

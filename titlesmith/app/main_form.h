@@ -34,7 +34,7 @@ class TForm1 : public QMainWindow {
   const ts::Night& night() const { return *night_; }
 
   // A load waits for its guide's download.
-  bool DownloadBusy() const { return view_.DownloadBusy(); }
+  bool DownloadBusy() const { return night_->Busy() == ts::NightWork::GuideLoad; }
 
   // The codec path on one track's recording into folder, named and tagged as
   // the run plans it with the settings as they are now. True once the file is

@@ -1,9 +1,10 @@
 #pragma once
 // The main window as the code of its handlers in the subsystem folders sees
 // it: the controls under their designer names, the window they sit in, and
-// the state of the window's own work (a load's wait, the bulk download, the
-// encoder component's events). The night's state is not here: it is the
-// Night's (recordings/night.h), which the window holds beside its view.
+// the state of the window's own work (the bulk download, the encoder
+// component's events). The night's state is not here: it is the Night's
+// (recordings/night.h), which the window holds beside its view; so is what
+// the window is busy with (Night::Busy: a load waiting for its guide, a run).
 //
 // TForm1 builds its view as the designer's setup would, keeps it private and
 // hands it, with the night, to the subsystems' window code; tests reach the
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <string>
 
-#include "app/window_busy.h"
 #include "gui/encoding/library_window.h"
 #include "guide_source/bulk_download.h"
 
@@ -88,15 +88,7 @@ struct MainView {
 
   // The window's own work.
   bool CloseRequested = false;  // the window was asked to close (and is ending); an encode stops
-  // What the window is busy with (a load waiting for its guide, a run) and
-  // the load asked for meanwhile.
-  WindowBusy Busy;
-  // A load waits for its guide's download.
-  bool DownloadBusy() const { return Busy.Current() == WindowBusy::Work::GuideWait; }
-  BulkDownload Bulk;               // the bulk download's plan and channel (Bulk.Index)
-  std::filesystem::path DroppedGuide;  // a guide the user dropped, for the next load to read as it is
-  QString SeparatorPad = QStringLiteral(" ");  // " ", or "" while CheckBox2 (no spaces) is checked
-  int PastDateCount = 0;  // remembered past weeks in ComboBox5 (items 3 and on)
+  BulkDownload Bulk;  // where the bulk download's loop has got to (Bulk.Index); its plan is the night's
   int HoverRow = 0;       // the list row last found under the mouse pointer
 
   // The status bar's one line of text.

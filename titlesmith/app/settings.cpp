@@ -227,8 +227,8 @@ void LoadSettings(Night& night, MainView& form) {
   form.Edit3->setText(ReadText(ini, kSettings, "DefExt", ".wav"));
   form.CheckBox3->setChecked(ini.ReadBool(kSettings, "AutoExt", true));
   form.Edit2->setText(ReadText(ini, kSettings, "Separator", "-"));
-  // A change of state runs the check box's click handler: SeparatorPad
-  // follows.
+  // The spaces around the separator are read from the box whenever a name
+  // is composed.
   form.CheckBox2->setChecked(ini.ReadBool(kSettings, "noSpace", false));
   SelectStoredIndex(form.ComboBox3, ini.ReadInteger(kSettings, "Order", 0));
   form.CheckBox4->setChecked(ini.ReadBool(kSettings, "Sort", true));
@@ -254,9 +254,9 @@ void LoadSettings(Night& night, MainView& form) {
     Form5->SetJobs(ini.ReadInteger(kEncodeSettings, "Jobs", 0));
   }
 
-  form.PastDateCount = std::clamp(ini.ReadInteger(kPdfSettings, "PastNum", 0), 0, kMaxPastDates);
-  for (int n = 1; n <= form.PastDateCount; ++n)
-    form.ComboBox5->addItem(ReadText(ini, kPdfSettings, PastDateKey(n), ""));
+  // The remembered weeks are ComboBox5's items after the fixed ones.
+  const int pastDates = std::clamp(ini.ReadInteger(kPdfSettings, "PastNum", 0), 0, kMaxPastDates);
+  for (int n = 1; n <= pastDates; ++n) form.ComboBox5->addItem(ReadText(ini, kPdfSettings, PastDateKey(n), ""));
 
   if (Form6) {
     Form6->Edit1->setText(ReadText(ini, kPdfSettings, "NowBase", kDefaultNowBase));
@@ -313,9 +313,10 @@ std::optional<QString> SaveSettings(const MainView& form) {
     ini.WriteInteger(kEncodeSettings, "Jobs", Form5->Jobs());
   }
 
-  ini.WriteInteger(kPdfSettings, "PastNum", form.PastDateCount);
-  for (int i = 0; i < form.PastDateCount; ++i)
-    ini.WriteString(kPdfSettings, PastDateKey(i + 1), Stored(form.ComboBox5->itemText(i + 3)));
+  const int pastDates = PastDateCount(form);
+  ini.WriteInteger(kPdfSettings, "PastNum", pastDates);
+  for (int i = 0; i < pastDates; ++i)
+    ini.WriteString(kPdfSettings, PastDateKey(i + 1), Stored(form.ComboBox5->itemText(i + kFixedWeeks)));
 
   if (Form6) {
     ini.WriteString(kPdfSettings, "NowBase", Stored(Form6->Edit1->text()));

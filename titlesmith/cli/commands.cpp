@@ -99,8 +99,9 @@ std::optional<int> ReadGuideForCommand(const std::string& path, TrackTable& tabl
   return ReportGuideLoad(path, result, err);
 }
 
-std::optional<int> ReadGuideIntoNight(const std::string& path, Night& night, std::ostream& err) {
-  const GuideLoadResult result = night.LoadGuide(Utf8ToPath(path));
+std::optional<int> ReadGuideIntoNight(const std::string& path, const NameRule& rule, Night& night,
+                                      std::ostream& err) {
+  const GuideLoadResult result = night.LoadGuide(Utf8ToPath(path), rule);
   return ReportGuideLoad(path, result, err);
 }
 

@@ -64,7 +64,8 @@ std::optional<int> ReadGuideForCommand(const std::string& path, TrackTable& tabl
                                        std::ostream& err);
 // The same into a night (Night::LoadGuide): its rows are then the first
 // hour's.
-std::optional<int> ReadGuideIntoNight(const std::string& path, Night& night, std::ostream& err);
+std::optional<int> ReadGuideIntoNight(const std::string& path, const NameRule& rule, Night& night,
+                                      std::ostream& err);
 // Why a file read to its end is no guide, as the commands say it.
 std::string NotAGuideText(GuideLoadResult::NotAGuide why);
 

@@ -94,7 +94,7 @@ int RunNames(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
 
   Night night;
-  if (const auto failed = ReadGuideIntoNight(options.guide, night, err)) return *failed;
+  if (const auto failed = ReadGuideIntoNight(options.guide, options.rule, night, err)) return *failed;
 
   if (options.hour < 1 || options.hour > night.Table().HourCount()) {
     err << "titlesmith-cli names: the guide has hours 1 to " << night.Table().HourCount() << ", not "
@@ -103,8 +103,7 @@ int RunNames(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
 
   // The rows the window shows for that hour and rule.
-  night.Choose(options.hour - 1, options.rule);
-  night.RebuildRows();
+  night.ChangeHour(options.hour - 1, options.rule);
   for (int r = 0; r < night.Rows().Count(); ++r) out << sjis::ToUtf8(night.Rows().Text(r)) << '\n';
   return 0;
 }

@@ -182,7 +182,7 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
 
   Night night;
-  if (const auto failed = ReadGuideIntoNight(o.guide, night, err)) return *failed;
+  if (const auto failed = ReadGuideIntoNight(o.guide, o.rule, night, err)) return *failed;
   // A guide read holds a track at least: a file without one is no guide.
   const TrackTable& table = night.Table();
   if (o.hour > table.HourCount()) {
@@ -190,10 +190,9 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
         << table.HourCount() << ", not hour " << o.hour << '\n';
     return 1;
   }
-  night.Choose(o.hour - 1, o.rule);
   // The channel as the guide is named ("401.pdf"), for the tags of the night.
   night.ChooseChannel(sjis::FromUtf8(PathToUtf8(Utf8ToPath(o.guide).stem())));
-  night.RebuildRows();
+  night.ChangeHour(o.hour - 1, o.rule);
 
   // The recordings are placed as a drop on the window places them, and
   // refused by the same rule of what a recording is.
@@ -203,7 +202,7 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::error_code ec;
     const std::filesystem::path first = Utf8ToPath(o.autoFirst);
     const std::filesystem::path whole = std::filesystem::absolute(first, ec);
-    const Placed placed = night.ImportSeries(ec ? first : whole);
+    const Placed placed = night.ImportSeries(ec ? first : whole, o.rule);
     if (!placed.ok()) {
       err << "titlesmith-cli run: cannot read the first recording '" << o.autoFirst
           << "': " << RecordingFaultText(placed.fault) << "; nothing was done\n";
@@ -221,7 +220,7 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
       const std::filesystem::path whole = std::filesystem::absolute(file, ec);
       files.push_back(ec ? file : whole);
     }
-    const Placed placed = night.PlaceRecordings(files);
+    const Placed placed = night.PlaceRecordings(files, o.rule);
     if (!placed.ok()) {
       // Named as it was given.
       const std::size_t at = static_cast<std::size_t>(
@@ -236,10 +235,9 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return 1;
     }
     // The recordings given are the whole job: rows left without one take no part.
-    RecordingRows& rows = night.Rows();
-    for (int r = 0; r < rows.Count(); ++r) {
+    for (int r = 0; r < night.Rows().Count(); ++r) {
       const int t = TrackOfRow(table, night.Hour(), r);
-      if (table.Entries[t].SourcePath.empty()) rows.SetChecked(r, false);
+      if (table.Entries[t].SourcePath.empty()) night.SetCheck(r, false);
     }
   }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "platform/temporary_name.h"
 #include "recordings/slot_assignment.h"
@@ -12,12 +13,20 @@ namespace ts {
 
 Night::Night() : Night(std::make_unique<RecordingRowVector>()) {}
 
-Night::Night(std::unique_ptr<RecordingRows> rows) : rows_(std::move(rows)) {}
+Night::Night(std::unique_ptr<RecordingRows> view) : rows_(std::make_unique<ShownRows>(std::move(view))) {}
 
-void Night::Choose(int hour, const NameRule& rule) {
-  hour_ = hour;
-  rule_ = rule;
+bool Night::ChooseChannel(std::string channel) {
+  if (RunGoing()) return false;
+  channel_ = std::move(channel);
+  return true;
 }
+
+void Night::AskLoad(const std::filesystem::path& dropped) {
+  if (!asked_) asked_.emplace();
+  if (!dropped.empty()) asked_->dropped = dropped;
+}
+
+std::optional<AskedLoad> Night::TakeAskedLoad() { return std::exchange(asked_, std::nullopt); }
 
 void Night::ChooseGuideSource(const GuideSettings& settings, const GuideWeek& week,
                               const std::filesystem::path& fallback) {
@@ -32,24 +41,48 @@ std::filesystem::path Night::GuideFolder() const {
 
 std::filesystem::path Night::LocalGuide() const { return FindLocalGuide(GuideFolder(), channel_); }
 
-GuideLoadResult Night::LoadGuide(const std::filesystem::path& guide, const GuideLimits& limits) {
-  const GuideLoadResult result = LoadGuideFile(guide, table_, limits);
+const BulkPlan& Night::PlanBulkDownload(const GuideSettings& settings, const GuideWeek& week,
+                                        const std::filesystem::path& fallback) {
+  // Every week fetches from its own base into its own folder; a past week
+  // names its guides by the PdfName pattern, as the load does.
+  ChooseGuideSource(settings, week, fallback);
+  bulk_.settings = settings;
+  bulk_.week = week;
+  bulk_.folder = GuideFolder();
+  bulk_.base = GuideBaseUrl(settings, week);
+  return bulk_;
+}
+
+NightGuideRead Night::LoadGuide(const std::filesystem::path& guide, const NameRule& rule, const GuideLimits& limits) {
+  NightGuideRead result;
+  if (RunGoing()) {
+    result.status = GuideLoadResult::Status::CannotOpen;
+    result.runGoing = true;
+    return result;
+  }
+  static_cast<GuideLoadResult&>(result) = LoadGuideFile(guide, table_, limits);
   if (result.status == GuideLoadResult::Status::Read) {
     hour_ = 0;
-    RebuildRows();
+    RebuildRows(rule);
   }
   return result;
 }
 
-void Night::RebuildRows() { RebuildRecordingList(table_, hour_, rule_, *rows_); }
+bool Night::RebuildRows(const NameRule& rule) {
+  if (RunGoing()) return false;
+  RebuildRecordingList(table_, hour_, rule, *rows_);
+  return true;
+}
 
-void Night::ChangeHour(int hour) {
+bool Night::ChangeHour(int hour, const NameRule& rule) {
+  if (RunGoing()) return false;
   const bool follow = placement_ && PlacementHolds(*placement_, table_);
   if (!follow) placement_.reset();
   if (follow) MoveRecordingsWithRows(*placement_, table_, hour);
   hour_ = hour;
-  RebuildRows();
+  RebuildRows(rule);
   if (follow) RestoreCheckMarks(*placement_, *rows_);
+  return true;
 }
 
 DropPlan Night::PlanDropOf(const std::vector<std::filesystem::path>& files, bool autoImport, bool sortOnDrop,
@@ -57,21 +90,34 @@ DropPlan Night::PlanDropOf(const std::vector<std::filesystem::path>& files, bool
   return PlanDrop(files, autoImport, UsableTrackCount(table_) >= 1, sortOnDrop, channelItems, less);
 }
 
-Placed Night::PlaceRecordings(const std::vector<std::filesystem::path>& files) {
+namespace {
+
+Placed RefusedWhileRunGoes() {
+  Placed placed;
+  placed.runGoing = true;
+  return placed;
+}
+
+}  // namespace
+
+Placed Night::PlaceRecordings(const std::vector<std::filesystem::path>& files, const NameRule& rule) {
+  if (RunGoing()) return RefusedWhileRunGoes();
   for (const std::filesystem::path& file : files) {
     if (const RecordingFault fault = CheckRecording(file); fault != RecordingFault::None)
       return Placed{fault, file, 0, {}};
   }
-  return Placed{RecordingFault::None, {}, AssignDroppedFiles(table_, hour_, *rows_, files, rule_), {}};
+  return Placed{RecordingFault::None, {}, AssignDroppedFiles(table_, hour_, *rows_, files, rule), {}};
 }
 
-Placed Night::ImportSeries(const std::filesystem::path& first) {
+Placed Night::ImportSeries(const std::filesystem::path& first, const NameRule& rule) {
+  if (RunGoing()) return RefusedWhileRunGoes();
   if (const RecordingFault fault = CheckRecording(first); fault != RecordingFault::None)
     return Placed{fault, first, 0, {}};
-  return Placed{RecordingFault::None, {}, ImportNumberedSeries(table_, hour_, *rows_, first, rule_), {}};
+  return Placed{RecordingFault::None, {}, ImportNumberedSeries(table_, hour_, *rows_, first, rule), {}};
 }
 
-Placed Night::CarryOut(const DropPlan& plan) {
+Placed Night::CarryOut(const DropPlan& plan, const NameRule& rule) {
+  if (RunGoing()) return RefusedWhileRunGoes();
   if (plan.action != DropAction::AutoImport && plan.action != DropAction::Place) return Placed{};
   // A file that is no recording refuses the drop whole; an import is judged
   // by its first file, the series' members by the series.
@@ -81,8 +127,28 @@ Placed Night::CarryOut(const DropPlan& plan) {
     if (plan.action == DropAction::AutoImport) break;
   }
   Placed placed;
-  placed.status = CarryOutDrop(plan, table_, hour_, *rows_, rule_);
+  placed.status = CarryOutDrop(plan, table_, hour_, *rows_, rule);
   return placed;
+}
+
+bool Night::TakeTable(TrackTable table, const NameRule& rule) {
+  if (RunGoing()) return false;
+  table_ = std::move(table);
+  placement_.reset();
+  hour_ = 0;
+  return RebuildRows(rule);
+}
+
+bool Night::SetCheck(int row, bool checked) {
+  if (RunGoing() || row < 0 || row >= rows_->Count()) return false;
+  rows_->SetChecked(row, checked);
+  return true;
+}
+
+bool Night::CheckAll(bool checked) {
+  if (RunGoing()) return false;
+  SetAllChecked(*rows_, checked);
+  return true;
 }
 
 int Night::TrackOfExistingRow(int row) const {
@@ -93,7 +159,7 @@ int Night::TrackOfExistingRow(int row) const {
 
 bool Night::EditRow(int row, const std::filesystem::path& source, const std::string& sjisText) {
   const int t = TrackOfExistingRow(row);
-  if (t < 0) return false;
+  if (t < 0 || RunGoing()) return false;
   table_.Entries[static_cast<std::size_t>(t)].SourcePath = source;
   rows_->SetText(row, sjisText);
   return true;
@@ -109,8 +175,16 @@ std::vector<RunItem> Night::Plan(const RunSettings& settings) const {
 
 NightRunResult Night::Run(const std::vector<RunItem>& items, const RunSettings& settings, RunEncoder& encoder,
                           const RunRequest& request) {
-  placement_.reset();
   NightRunResult result;
+  if (work_ != NightWork::None) {
+    // The table and the rows are another run's, or a load's that may
+    // replace them once its guide is fetched.
+    result.ok = false;
+    result.log.push_back(work_ == NightWork::Run ? "a run is already going" : "a guide is being loaded");
+    return result;
+  }
+  const BusyWith running(*this, NightWork::Run);
+  placement_.reset();
   result.workers = static_cast<unsigned>(
       std::max<std::size_t>(1, std::min<std::size_t>(RunExecutor::WorkersFor(request.jobs), items.size())));
 
@@ -166,6 +240,11 @@ std::optional<JournalRun> Night::RunToUndo(const std::filesystem::path& runsFold
 }
 
 UndoReport Night::Undo(const JournalRun& agreed, UndoFileSystem& fs) {
+  if (RunGoing()) {
+    UndoReport going;
+    going.outcome = UndoReport::Outcome::RunGoing;
+    return going;
+  }
   UndoReport report = UndoTheRun(agreed, fs);
   if (report.outcome == UndoReport::Outcome::NothingToUndo || report.outcome == UndoReport::Outcome::RunGoing)
     return report;
@@ -215,7 +294,13 @@ class GuideTemporaryFolder {
 ChannelLoaded Night::LoadChannel(const ChannelLoad& load, GuideFetcher& fetcher, const GuideLimits& limits) {
   using Outcome = ChannelLoaded::Outcome;
   ChannelLoaded done;
+  if (work_ != NightWork::None) {
+    AskLoad(load.dropped);
+    done.outcome = Outcome::Asked;
+    return done;
+  }
   if (load.channel.empty()) return done;
+  const BusyWith loading(*this, NightWork::GuideLoad);
   channel_ = load.channel;
   done.outcome = Outcome::Read;
 
@@ -223,7 +308,7 @@ ChannelLoaded Night::LoadChannel(const ChannelLoad& load, GuideFetcher& fetcher,
   // never fetched over.
   if (!load.dropped.empty()) {
     done.guide = load.dropped;
-    done.read = LoadGuide(done.guide, limits);
+    done.read = LoadGuide(done.guide, load.rule, limits);
     return done;
   }
 
@@ -269,14 +354,16 @@ ChannelLoaded Night::LoadChannel(const ChannelLoad& load, GuideFetcher& fetcher,
 
   // The table is replaced only by a guide read to its end that holds a
   // track: a load that ends early leaves the previous guide whole.
-  done.read = LoadGuide(done.guide, limits);
+  done.read = LoadGuide(done.guide, load.rule, limits);
   return done;
 }
 
-void Night::Clear() {
+bool Night::Clear() {
+  if (RunGoing()) return false;
   rows_->Clear();
   channel_.clear();
   hour_ = 0;
+  return true;
 }
 
 }  // namespace ts

@@ -2,6 +2,7 @@
 // The recording list: one row per track of the guide, from the chosen hour
 // on, showing the track's target name and a check mark. A row does not
 // store its track; TrackOfRow works it out from the hour and the row.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,9 @@
 
 namespace ts {
 
-// The rows as the rules see them. The window's check list box implements it
-// over its items; the tests and the command line use RecordingRowVector.
-// Texts are Shift-JIS.
+// The rows as the rules see them: the night's are RecordingRowVector (held in
+// memory, with a view that shows them: ShownRows), the window's check list
+// box shows them through its own implementation. Texts are Shift-JIS.
 class RecordingRows {
  public:
   virtual ~RecordingRows() = default;
@@ -47,6 +48,38 @@ class RecordingRowVector : public RecordingRows {
 
  private:
   std::vector<Row> rows_;
+};
+
+// Rows held here and shown by a view (the window's list): the texts and
+// check marks are read from the rows held here, and every change is made
+// here first and then passed on to the view, which only shows it.
+class ShownRows final : public RecordingRows {
+ public:
+  explicit ShownRows(std::unique_ptr<RecordingRows> view) : view_(std::move(view)) {}
+
+  int Count() const override { return held_.Count(); }
+  std::string Text(int row) const override { return held_.Text(row); }
+  void SetText(int row, std::string text) override {
+    held_.SetText(row, text);
+    view_->SetText(row, std::move(text));
+  }
+  bool Checked(int row) const override { return held_.Checked(row); }
+  void SetChecked(int row, bool checked) override {
+    held_.SetChecked(row, checked);
+    view_->SetChecked(row, checked);
+  }
+  void Clear() override {
+    held_.Clear();
+    view_->Clear();
+  }
+  void Add(std::string text, bool checked) override {
+    held_.Add(text, checked);
+    view_->Add(std::move(text), checked);
+  }
+
+ private:
+  RecordingRowVector held_;
+  std::unique_ptr<RecordingRows> view_;
 };
 
 // The number of tracks the rules may reach: TrackCount, bounded by the

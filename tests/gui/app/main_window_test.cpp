@@ -27,6 +27,7 @@
 
 #include "app/errlog.h"
 #include "app/main_form.h"
+#include "gui/recordings/list_rows.h"
 #include "main_form_texts.h"
 #include "app/version.h"
 #include "gui/encoding/option.h"
@@ -240,7 +241,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(Form1->View().O1->text(), QStringLiteral("エンコード設定(&O)"));
     QCOMPARE(Form1->View().About1->text(), QStringLiteral("バージョン情報(&A)"));
     QCOMPARE(Form1->View().N1->text(), QStringLiteral("チャンネルを選択してください。"));
-    QCOMPARE(Form1->View().SeparatorPad, QStringLiteral(" "));
+    QCOMPARE(ts::NameRuleFromForm(Form1->View()).separatorPad, std::string(" "));
     QCOMPARE(Form1->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
     QCOMPARE(Form1->font().pixelSize(), 12);
   }

@@ -18,6 +18,8 @@
 #include <sstream>
 
 #include "app/main_form.h"
+#include "gui/guide_source/guide_source_window.h"
+#include "gui/recordings/list_rows.h"
 #include "app/settings.h"
 #include "app/program_location.h"
 #include "app/startup.h"
@@ -124,13 +126,13 @@ class SettingsWindowTest : public QObject {
     QVERIFY(Form1->View().CheckBox3->isChecked());
     QCOMPARE(Form1->View().Edit2->text(), QStringLiteral("-"));
     QVERIFY(!Form1->View().CheckBox2->isChecked());
-    QCOMPARE(Form1->View().SeparatorPad, QStringLiteral(" "));
+    QCOMPARE(ts::NameRuleFromForm(Form1->View()).separatorPad, std::string(" "));
     QCOMPARE(Form1->View().ComboBox3->currentIndex(), 0);
     QVERIFY(Form1->View().CheckBox4->isChecked());
     QVERIFY(!Form1->View().CheckBox5->isChecked());
     QCOMPARE(Form1->View().ComboBox5->count(), 3);
     QCOMPARE(Form1->View().ComboBox5->currentIndex(), 0);
-    QCOMPARE(Form1->View().PastDateCount, 0);
+    QCOMPARE(ts::PastDateCount(Form1->View()), 0);
     const ts::MpegLayer3WaveFormat startup = ts::StartupOutputFormat();
     QVERIFY(std::memcmp(&Form5->OutputFormat, &startup, sizeof startup) == 0);
     QVERIFY(!Form5->CheckBox1->isChecked());
@@ -158,7 +160,7 @@ class SettingsWindowTest : public QObject {
     PutIni("[Settings]\r\nnoSpace=1\r\n");
     Start();
     QVERIFY(Form1->View().CheckBox2->isChecked());
-    QCOMPARE(Form1->View().SeparatorPad, QString());
+    QCOMPARE(ts::NameRuleFromForm(Form1->View()).separatorPad, std::string());
   }
 
   void pastNumBeyondTheStoredDatesGivesEmptyItems() {
@@ -166,7 +168,7 @@ class SettingsWindowTest : public QObject {
     Start();
     QCOMPARE(ts::test::ComboItems(Form1->View().ComboBox5),
              QStringList({"現在", "先週", "過去", "20011210", "", ""}));
-    QCOMPARE(Form1->View().PastDateCount, 3);
+    QCOMPARE(ts::PastDateCount(Form1->View()), 3);
     CloseAndEnd();
     const ts::ProfileFile ini(IniPath());
     QCOMPARE(B(ini.ReadString("PdfSettings", "PastDate2", "<missing>")), QByteArray(""));
@@ -185,7 +187,7 @@ class SettingsWindowTest : public QObject {
     QFETCH(int, count);
     PutIni("[PdfSettings]\r\nPastNum=" + stored.toStdString() + "\r\nPastDate1=20011210\r\n");
     Start();
-    QCOMPARE(Form1->View().PastDateCount, count);
+    QCOMPARE(ts::PastDateCount(Form1->View()), count);
     QCOMPARE(Form1->View().ComboBox5->count(), 3 + count);
   }
 
@@ -294,7 +296,6 @@ class SettingsWindowTest : public QObject {
     Form5->CheckBox3->setChecked(true);
     Form5->SetJobs(1);
     Form1->View().ComboBox5->addItems({"20011203", "20011210"});
-    Form1->View().PastDateCount = 2;
     Form6->Edit1->setText(QStringLiteral("http://now.example/n/"));
     Form6->Edit2->setText(QStringLiteral("http://last.example/l/"));
     Form6->CheckBox1->setChecked(true);
@@ -355,7 +356,7 @@ class SettingsWindowTest : public QObject {
     QVERIFY(!Form1->View().CheckBox3->isChecked());
     QCOMPARE(Form1->View().Edit2->text(), QStringLiteral("／"));
     QVERIFY(Form1->View().CheckBox2->isChecked());
-    QCOMPARE(Form1->View().SeparatorPad, QString());
+    QCOMPARE(ts::NameRuleFromForm(Form1->View()).separatorPad, std::string());
     QCOMPARE(Form1->View().ComboBox3->currentIndex(), 1);
     QVERIFY(!Form1->View().CheckBox4->isChecked());
     QVERIFY(Form1->View().CheckBox5->isChecked());
@@ -369,7 +370,7 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(Form5->Jobs(), 1);
     QCOMPARE(ts::test::ComboItems(Form1->View().ComboBox5), QStringList({"現在", "先週", "過去", "20011203", "20011210"}));
     QCOMPARE(Form1->View().ComboBox5->currentIndex(), 0);
-    QCOMPARE(Form1->View().PastDateCount, 2);
+    QCOMPARE(ts::PastDateCount(Form1->View()), 2);
     QCOMPARE(Form6->Edit1->text(), QStringLiteral("http://now.example/n/"));
     QCOMPARE(Form6->Edit2->text(), QStringLiteral("http://last.example/l/"));
     QVERIFY(Form6->CheckBox1->isChecked());

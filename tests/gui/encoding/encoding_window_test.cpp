@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "app/main_form.h"
+#include "gui/recordings/list_rows.h"
 #include "app/startup.h"
 #include "gui/encoding/format_chooser.h"
 #include "gui/encoding/option.h"
@@ -49,10 +50,11 @@ class EncodingWindowTest : public QObject {
   fs::path dir_;
 
   void SetTrack(int index, const std::string& title, const std::string& performer, const fs::path& recording) {
-    auto& table = Form1->night().Table();
+    ts::TrackTable table = Form1->night().Table();
     if (table.Entries.size() <= static_cast<std::size_t>(index)) table.Entries.resize(index + 1);
     table.Entries[index] = {title, performer, recording, true};
     table.TrackCount = std::max(table.TrackCount, index + 1);
+    QVERIFY(Form1->night().TakeTable(std::move(table), ts::NameRuleFromForm(Form1->View())));
   }
 
  private slots:
@@ -74,7 +76,7 @@ class EncodingWindowTest : public QObject {
     Form1->View().Edit2->setText("-");
     Form1->View().Edit3->setText(".wav");
     Form1->View().CheckBox3->setChecked(true);
-    Form1->View().SeparatorPad = QStringLiteral(" ");
+    Form1->View().CheckBox2->setChecked(false);
     Form1->SetStatus(QString());
     Form1->View().StatusBar1->setToolTip(QString());
   }

@@ -1,5 +1,6 @@
 // The load of a guide that is already on disk, seen from the main window.
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFontMetrics>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include "app/main_form.h"
+#include "gui/recordings/list_rows.h"
 #include "main_form_texts.h"
 #include "app/startup.h"
 #include "guide_pdf_writer.h"
@@ -127,19 +129,21 @@ class LoadWindowTest : public QObject {
     Form1->View().ComboBox3->setCurrentIndex(1);
     Form1->View().Edit2->setText("_");
     Form1->View().Edit3->setText(".mp3");
-    Form1->View().SeparatorPad = QString();
+    Form1->View().CheckBox2->setChecked(true);
     Load("402");
     QCOMPARE(ts::test::ListTexts().first(), QStringLiteral("夜空_歌手A.mp3"));
     Form1->View().ComboBox3->setCurrentIndex(0);
     Form1->View().Edit2->setText("-");
     Form1->View().Edit3->setText(".wav");
-    Form1->View().SeparatorPad = QStringLiteral(" ");
+    Form1->View().CheckBox2->setChecked(false);
   }
 
   void everyLoadForgetsTheRecordings() {
     WriteGuide("403", WriteGuidePdf(TwoHourPages(GuideLayout::Array), InLayout(GuideLayout::Array)));
-    Form1->night().Table().Entries.resize(5);
-    for (auto& e : Form1->night().Table().Entries) e.SourcePath = "/rec/take1.wav";
+    ts::TrackTable recorded = Form1->night().Table();
+    recorded.Entries.resize(5);
+    for (auto& e : recorded.Entries) e.SourcePath = "/rec/take1.wav";
+    QVERIFY(Form1->night().TakeTable(recorded, ts::NameRuleFromForm(Form1->View())));
     Load("403");
     QCOMPARE(Form1->night().Table().TrackCount, 5);
     for (int t = 0; t < Form1->night().Table().TrackCount; ++t) QVERIFY(Form1->night().Table().Entries[t].SourcePath.empty());

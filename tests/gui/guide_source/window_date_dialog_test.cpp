@@ -88,7 +88,7 @@ void GuideSourceWindowTest::cancellingTheDateDialog() {
   Form1->Edit1Exit();
   QVERIFY(ts::PathToQString(Form1->night().GuideFolder()).contains("20011203"));
   const int items = Form1->View().ComboBox5->count();
-  const int count = Form1->View().PastDateCount;
+  const int count = ts::PastDateCount(Form1->View());
   ts::ScopedPrompts prompts;
   prompts->modalAnswers.push_back([](QWidget*) { return int(QDialog::Rejected); });
   Form1->SetStatus("前");
@@ -99,7 +99,7 @@ void GuideSourceWindowTest::cancellingTheDateDialog() {
   QCOMPARE(Form1->View().ComboBox5->currentIndex(), 0);
   QCOMPARE(Form1->View().ComboBox5->currentText(), QStringLiteral("現在"));
   QCOMPARE(Form1->View().ComboBox5->count(), items);
-  QCOMPARE(Form1->View().PastDateCount, count);
+  QCOMPARE(ts::PastDateCount(Form1->View()), count);
   QVERIFY(server_->Requests().empty());
   QCOMPARE(Form1->StatusText(), QStringLiteral("前"));
   QCOMPARE(ts::test::ListTexts().value(0), FirstRowOf("前の曲"));
@@ -108,7 +108,7 @@ void GuideSourceWindowTest::cancellingTheDateDialog() {
 
 void GuideSourceWindowTest::theSameMondayTwiceIsAddedTwice() {
   const int items = Form1->View().ComboBox5->count();
-  const int count = Form1->View().PastDateCount;
+  const int count = ts::PastDateCount(Form1->View());
   ts::ScopedPrompts prompts;
   for (int i = 0; i < 2; ++i)
     prompts->modalAnswers.push_back([](QWidget* d) {
@@ -123,7 +123,7 @@ void GuideSourceWindowTest::theSameMondayTwiceIsAddedTwice() {
   QCOMPARE(Form1->View().ComboBox5->itemText(items), QStringLiteral("20011210"));
   QCOMPARE(Form1->View().ComboBox5->itemText(items + 1), QStringLiteral("20011210"));
   QCOMPARE(Form1->View().ComboBox5->currentIndex(), items + 1);
-  QCOMPARE(Form1->View().PastDateCount, count + 2);
+  QCOMPARE(ts::PastDateCount(Form1->View()), count + 2);
   QCOMPARE(ts::PathToQString(Form1->night().GuideFolder()), root_ + kSep + "past" + kSep + "20011210" + kSep);
   QVERIFY(server_->Requests().empty());  // no channel chosen: nothing loaded
 }

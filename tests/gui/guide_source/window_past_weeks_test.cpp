@@ -74,7 +74,7 @@ void GuideSourceWindowTest::pastWeekFromTheDateDialog() {
   server_->ServeOk(remote, Guide("昔の曲"));
   SelectChannel("401");
   const int itemsBefore = Form1->View().ComboBox5->count();
-  const int countBefore = Form1->View().PastDateCount;
+  const int countBefore = ts::PastDateCount(Form1->View());
   ts::ScopedPrompts prompts;
   prompts->modalAnswers.push_back([](QWidget* dialog) {
     auto* form7 = static_cast<TForm7*>(dialog);
@@ -90,7 +90,7 @@ void GuideSourceWindowTest::pastWeekFromTheDateDialog() {
   QCOMPARE(Form1->View().ComboBox5->count(), itemsBefore + 1);
   QCOMPARE(Form1->View().ComboBox5->currentIndex(), itemsBefore);
   QCOMPARE(Form1->View().ComboBox5->currentText(), QStringLiteral("20011203"));
-  QCOMPARE(Form1->View().PastDateCount, countBefore + 1);
+  QCOMPARE(ts::PastDateCount(Form1->View()), countBefore + 1);
   const QString folder = root_ + kSep + "past" + kSep + (saveLocal ? QStringLiteral("20011203") + kSep : QString());
   QCOMPARE(ts::PathToQString(Form1->night().GuideFolder()), folder);
   QCOMPARE(RequestPaths(*server_), QStringList{remote});

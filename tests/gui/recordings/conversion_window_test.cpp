@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <utility>
 
 #include "app/errlog.h"
@@ -214,8 +215,7 @@ class ConversionWindowTest : public QObject {
   // ---- renaming ---------------------------------------------------------------
 
   void noGuideLogsOnlyTheSuccessLine() {
-    Form1->night().Table() = ts::TrackTable{};
-    Form1->View().CheckListBox1->clear();
+    QVERIFY(Form1->night().TakeTable(ts::TrackTable{}, ts::NameRuleFromForm(Form1->View())));
     Form3->AppendLine("前の実行の行");
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
@@ -341,7 +341,7 @@ class ConversionWindowTest : public QObject {
     UseEncoder(codec, deleteSource);
     for (int r = 2; r < 10; ++r) Check(r, false);
     Drop({"a.wav", "b.wav"}, 1.0);
-    Form1->View().CheckListBox1->item(1)->setText("Live.wav");
+    QVERIFY(ts::test::RenameRow(1, "Live.wav"));
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
 
@@ -373,7 +373,7 @@ class ConversionWindowTest : public QObject {
     Form5->CheckBox3->setChecked(true);
     for (int r = 1; r < 10; ++r) Check(r, false);
     Drop({"a.wav"}, 0.5);
-    Form1->View().CheckListBox1->item(0)->setText("Live.wav");
+    QVERIFY(ts::test::RenameRow(0, "Live.wav"));
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
 
@@ -462,7 +462,7 @@ class ConversionWindowTest : public QObject {
     for (int r = 3; r < 10; ++r) Check(r, false);
     Drop({"a.wav", "b.wav", "c.wav"}, 1.0);
     // A name typed into the row reaches the file, its extension replaced.
-    Form1->View().CheckListBox1->item(1)->setText("Live.wav");
+    QVERIFY(ts::test::RenameRow(1, "Live.wav"));
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
     ts::test::StatusLog status;
@@ -580,7 +580,75 @@ class ConversionWindowTest : public QObject {
     // The load asked for (twice) ran once, after the run.
     QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("別の人 - 別の歌.wav"));
     QCOMPARE(Form1->StatusText(), QStringLiteral("402チャンネルを読み込みました"));
-    QVERIFY(!Form1->View().Busy.IsBusy());
+    QCOMPARE(Form1->night().Busy(), ts::NightWork::None);
+  }
+
+  // While the run encodes, the night it runs on is the run's: a drop (a
+  // guide above all), クリア, an hour change and the undo menu are refused by the night's one busy state, even where the window would
+  // let them through; the menu item shows it off.
+  void whileARunGoesTheNightRefusesWhatWouldChangeIt() {
+    QVERIFY(WriteFile(ts::QStringToPath(guides_ + "/402.pdf"),
+                      WriteGuidePdf(PagesFromHours({{S("1時"), {{S("別の歌"), S("別の人")}}}},
+                                                   GuideLayout::Positional, 1, S("以上")))));
+    UseLibrary(false);
+    for (int r = 2; r < 10; ++r) Check(r, false);
+    Drop({"a.wav", "b.wav"}, 1.0);
+    ts::test::WavSpec spec;
+    QVERIFY(ts::test::WriteWav(ts::QStringToPath(Rec("late.wav")), spec));
+    const QStringList rowsBefore = ts::test::ListTexts();
+    struct During {
+      QStringList rows;
+      int hour = -2;
+      int shownHour = -2;
+      QString channel;
+      bool undoMenu = true;
+      bool busy = false;
+      bool itemChecked = false;
+      bool rowChecked = false;
+    };
+    std::optional<During> during;
+    auto c = connect(Form1->View().StatusBar1, &QStatusBar::messageChanged, this, [&](const QString& text) {
+      if (!IsRunProgress(text, 2) || during) return;
+      during.emplace();
+      Form1->HandleDroppedFiles({Rec("late.wav"), QDir::toNativeSeparators(guides_ + "/402.pdf")});
+      Form1->HandleDroppedFiles({Rec("late.wav")});
+      Form1->Button5Click();  // クリア
+      Form1->View().ComboBox2->setCurrentIndex(1);
+      Form1->ComboBox2Change();
+      Form1->U1Click();
+      Form1->View().CheckListBox1->item(0)->setCheckState(Qt::Unchecked);  // as a click on its box does
+      during->itemChecked = Form1->View().CheckListBox1->item(0)->checkState() == Qt::Checked;
+      during->rowChecked = Form1->night().Rows().Checked(0);
+      during->rows = ts::test::ListTexts();
+      during->hour = Form1->night().Hour();
+      during->shownHour = Form1->View().ComboBox2->currentIndex();
+      during->channel = Form1->View().ComboBox1->currentText();
+      during->undoMenu = Form1->View().U1->isEnabled();
+      during->busy = Form1->night().RunGoing();
+    });
+    ts::ScopedPrompts prompts;
+    prompts->modalAnswers.push_back(PressOk());
+
+    Form1->Button3Click();
+    disconnect(c);
+
+    QVERIFY(during);
+    QVERIFY(during->busy);
+    QCOMPARE(during->rows, rowsBefore);
+    QCOMPARE(during->hour, 0);
+    QCOMPARE(during->shownHour, 0);  // the hour list shows the night's hour, not the refused pick
+    QCOMPARE(during->channel, QStringLiteral("401"));
+    QVERIFY(!during->undoMenu);
+    // The check mark is the night's: refused, the list shows it again.
+    QVERIFY(during->rowChecked);
+    QVERIFY(during->itemChecked);
+    // Nothing but the log window was shown: no undo question, no message.
+    QCOMPARE(prompts->shown.size(), std::size_t{1});
+    QCOMPARE(prompts->shown.front().kind, QStringLiteral("modal"));
+    QCOMPARE(LogLines(), QStringList{kAllWell});
+    QCOMPARE(Files(), Sorted({"late.wav", "歌手A - 夜空.mp3", "歌手B - 海へ.mp3", "a.wav", "b.wav"}));
+    QVERIFY(!Form1->night().RunGoing());
+    QVERIFY(Form1->View().U1->isEnabled());  // the run just made can be undone
   }
 
   void anAbsentLibraryFailsEveryTrackAndKeepsTheRecordings() {
@@ -613,7 +681,7 @@ class ConversionWindowTest : public QObject {
     for (int r = 2; r < 10; ++r) Check(r, false);
     Drop({"a.wav", "b.wav"}, 0.3);
     // A name into a folder that does not exist: the output cannot be written.
-    Form1->View().CheckListBox1->item(0)->setText("無い/x.wav");
+    QVERIFY(ts::test::RenameRow(0, "無い/x.wav"));
     ts::ScopedPrompts prompts;
     prompts->modalAnswers.push_back(PressOk());
     ts::test::StatusLog status;

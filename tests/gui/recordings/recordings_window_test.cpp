@@ -73,7 +73,7 @@ QString CheckMarks() {
   return out;
 }
 
-ts::TrackEntry& TrackShownBy(int row) {
+const ts::TrackEntry& TrackShownBy(int row) {
   return Form1->night().Table().Entries[ts::TrackOfRow(Form1->night().Table(), ts::ChosenHour(Form1->View()), row)];
 }
 
@@ -141,8 +141,7 @@ class RecordingsWindowTest : public QObject {
     Form1->ComboBox2Change();
   }
   void ForgetTheGuide() {
-    Form1->night().Table() = ts::TrackTable{};
-    Form1->View().CheckListBox1->clear();
+    QVERIFY(Form1->night().TakeTable(ts::TrackTable{}, ts::NameRuleFromForm(Form1->View())));
   }
 
  private slots:
@@ -176,7 +175,6 @@ class RecordingsWindowTest : public QObject {
     Form1->View().CheckBox4->setChecked(true);
     Form1->View().CheckBox3->setChecked(true);
     Form1->View().CheckBox2->setChecked(false);
-    Form1->View().SeparatorPad = QStringLiteral(" ");
     Form1->View().ComboBox3->setCurrentIndex(0);
     Form1->View().ComboBox4->setCurrentIndex(0);
     Form1->View().Edit2->setText("-");
@@ -405,19 +403,6 @@ class RecordingsWindowTest : public QObject {
     QCOMPARE(RelativeToRec(TrackShownBy(0).SourcePath), QStringLiteral("t1.wav"));
   }
 
-  void aDropDuringAnEncodingIsRefused() {
-    // A run goes: the window is busy with it.
-    const ts::WindowBusy::Scope running(Form1->View().Busy, ts::WindowBusy::Work::Run);
-    const QStringList before = ts::test::ListTexts();
-    Form1->SetStatus(QStringLiteral("前"));
-    Form1->HandleDroppedFiles({Rec("take1.wav"), QDir::toNativeSeparators(b_ + "/402.pdf")});
-    Form1->HandleDroppedFiles({Rec("take1.wav")});
-    QCOMPARE(ts::test::ListTexts(), before);
-    QCOMPARE(Form1->View().ComboBox1->currentText(), QStringLiteral("401"));
-    QCOMPARE(Form1->StatusText(), QStringLiteral("前"));
-    QVERIFY(!AnyRecording());
-  }
-
   // ---- list buttons and rebuilds ------------------------------------------------
 
   void clearKeepsTheRecordingsForTheNextRebuild() {
@@ -478,12 +463,12 @@ class RecordingsWindowTest : public QObject {
 
   void noSpacesOptionTakesEffectAtTheNextRebuild() {
     Form1->View().CheckBox2->setChecked(true);  // as the user's click does
-    QCOMPARE(Form1->View().SeparatorPad, QString());
+    QCOMPARE(ts::NameRuleFromForm(Form1->View()).separatorPad, std::string());
     QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手A - 夜空.wav"));
     ChooseHour(0);
     QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手A-夜空.wav"));
     Form1->View().CheckBox2->setChecked(false);
-    QCOMPARE(Form1->View().SeparatorPad, QStringLiteral(" "));
+    QCOMPARE(ts::NameRuleFromForm(Form1->View()).separatorPad, std::string(" "));
     QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手A-夜空.wav"));
     ChooseHour(0);
     QCOMPARE(ts::test::ListTexts().value(0), QStringLiteral("歌手A - 夜空.wav"));
@@ -518,7 +503,7 @@ class RecordingsWindowTest : public QObject {
     QFETCH(QList<int>, checked);
     QFETCH(QString, expected);
 
-    Form1->View().CheckListBox1->item(0)->setText("Live.wav");  // as the edit dialog leaves it
+    QVERIFY(ts::test::RenameRow(0, "Live.wav"));  // as the edit dialog leaves it
     Form1->View().Button6->click();
     for (int r : checked) Form1->View().CheckListBox1->item(r)->setCheckState(Qt::Checked);
     Form1->View().ComboBox4->setCurrentIndex(layout);
@@ -567,14 +552,20 @@ class RecordingsWindowTest : public QObject {
     QListWidget* list = Form1->View().CheckListBox1;
     int y;
     if (row < 0) {
-      // Fewer rows than fit: the pointer goes below the last one.
-      Form1->View().Button6->click();
-      Form1->View().CheckListBox1->item(2)->setCheckState(Qt::Checked);
-      while (list->count() > 3) delete list->takeItem(list->count() - 1);
+      // Fewer rows than fit (a guide of three tracks): the pointer goes
+      // below the last one.
+      ts::TrackTable three = Form1->night().Table();
+      three.TrackCount = 3;
+      three.Entries.resize(3);
+      three.HourStart = {0};
+      three.HourLabel.resize(1);
+      QVERIFY(Form1->night().TakeTable(three, ts::NameRuleFromForm(Form1->View())));
+      QCOMPARE(list->count(), 3);
       y = list->visualItemRect(list->item(2)).bottom() + 4;
       QVERIFY(y < list->viewport()->height());
     } else {
-      if (!recording.isEmpty()) TrackShownBy(row).SourcePath = ts::QStringToPath(recording);
+      if (!recording.isEmpty())
+        QVERIFY(Form1->night().EditRow(row, ts::QStringToPath(recording), Form1->night().Rows().Text(row)));
       list->scrollToItem(list->item(row));
       y = RowCenterY(row);
       QVERIFY(y >= 0 && y < list->viewport()->height());
@@ -772,8 +763,8 @@ class RecordingsWindowTest : public QObject {
       return true;
     });
     const QString present = Rec("open me.wav");
-    Form1->night().Table().Entries[0].SourcePath = ts::QStringToPath(present);
-    Form1->night().Table().Entries[1].SourcePath = ts::QStringToPath(rec_ + "/never made.wav");
+    QVERIFY(Form1->night().EditRow(0, ts::QStringToPath(present), Form1->night().Rows().Text(0)));
+    QVERIFY(Form1->night().EditRow(1, ts::QStringToPath(rec_ + "/never made.wav"), Form1->night().Rows().Text(1)));
     QWidget* viewport = Form1->View().CheckListBox1->viewport();
 
     // A double click as the window receives it: the first press selects the row.

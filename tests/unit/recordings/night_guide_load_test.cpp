@@ -8,12 +8,15 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "guide_pdf_writer.h"
 #include "platform/sjis.h"
 #include "recordings/night.h"
+#include "recordings/plain_run_encoder.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
@@ -295,3 +298,43 @@ TEST_F(NightLoadChannel, AFetchedFileThatIsNoGuideLeavesTheNightAsItWas) {
 }
 
 }  // namespace
+
+// While a load waits for its fetch the night is busy with it: another load
+// (a channel picked, a guide dropped meanwhile) is asked for and kept, not
+// run inside the wait, and no run may start on a table about to be replaced.
+TEST_F(NightLoadChannel, ALoadWhileAFetchWaitsIsAskedForAndNoRunStarts) {
+  using Self = std::remove_pointer_t<decltype(this)>;
+  struct Reentering final : ts::GuideFetcher {
+    Self* test = nullptr;
+    ts::NightWork busy = ts::NightWork::None;
+    Outcome second = Outcome::Read;
+    bool runOk = true;
+    bool Fetch(const std::string& address, const fs::path& target) override {
+      busy = test->night_.Busy();
+      ts::ChannelLoad dropped = test->Load("402");
+      dropped.dropped = test->root_ / "dropped" / "402.pdf";
+      second = test->night_.LoadChannel(dropped, test->fetcher_).outcome;
+      // A second pick without a guide of its own keeps the dropped one.
+      test->night_.LoadChannel(test->Load("403"), test->fetcher_);
+      ts::PlainRunEncoder encoder;
+      runOk = test->night_.Run({}, ts::RunSettings{}, encoder, ts::RunRequest{}).ok;
+      return test->fetcher_.Fetch(address, target);
+    }
+  } fetcher;
+  fetcher.test = this;
+  fetcher_.answers[std::string(kNow) + "401.pdf"] = Guide("届いた曲");
+
+  const ts::ChannelLoaded done = night_.LoadChannel(Load(), fetcher);
+
+  EXPECT_EQ(done.outcome, Outcome::Read);
+  EXPECT_EQ(fetcher.busy, ts::NightWork::GuideLoad);
+  EXPECT_EQ(fetcher.second, Outcome::Asked);
+  EXPECT_FALSE(fetcher.runOk);
+  EXPECT_EQ(Addresses(), std::vector<std::string>{std::string(kNow) + "401.pdf"});  // nothing run inside the wait
+  EXPECT_EQ(FirstTitle(), "届いた曲");
+  EXPECT_EQ(night_.Busy(), ts::NightWork::None);
+  const std::optional<ts::AskedLoad> asked = night_.TakeAskedLoad();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->dropped, root_ / "dropped" / "402.pdf");
+  EXPECT_FALSE(night_.TakeAskedLoad());  // asked for twice, it runs once
+}

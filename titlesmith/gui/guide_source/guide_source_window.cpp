@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -51,12 +52,12 @@ void ShowNoConnection(const HttpClient& http) {
   CurrentPrompts().Message(http.ErrorText(), QString(), Prompts::Icon::Error);
 }
 
-// While a load waits for its guide, the window is busy with the wait and
-// the controls that would start another load, download or run are off; they
-// come back as they were however the wait ends.
+// While a load waits for its guide (the night is busy with the load), the
+// controls that would start another load, download or run are off; they come
+// back as they were however the wait ends.
 class LoadWait {
  public:
-  explicit LoadWait(MainView& form) : form_(form), busy_(form.Busy, WindowBusy::Work::GuideWait) {
+  explicit LoadWait(MainView& form) : form_(form) {
     for (QWidget* w : Controls()) {
       states_.push_back(w->isEnabled());
       w->setEnabled(false);
@@ -74,7 +75,6 @@ class LoadWait {
     return {form_.ComboBox1, form_.ComboBox5, form_.Button4, form_.Button8, form_.Button3};
   }
   MainView& form_;
-  WindowBusy::Scope busy_;
   std::vector<bool> states_;
 };
 
@@ -122,9 +122,9 @@ QString DroppedGuideNotLoadedText(const fs::path& guide) {
          QStringLiteral(" はチャンネル番号の名前ではないため読み込まず、番組表のパスだけを変更しました。");
 }
 
-void LoadOnce(Night& night, MainView& form) {
+void LoadOnce(Night& night, MainView& form, const fs::path& dropped) {
   ChannelLoad load;
-  load.dropped = std::exchange(form.DroppedGuide, fs::path());
+  load.dropped = dropped;
   const QString channelText = form.ComboBox1->currentIndex() < 0 ? QString() : form.ComboBox1->currentText();
   load.channel = ToSjis(channelText);
   load.settings = GuideSettingsNow(form);
@@ -132,11 +132,14 @@ void LoadOnce(Night& night, MainView& form) {
   load.fallback = DefaultGuideFolder();
   load.today = Today();
   load.temporaryRoot = QStringToPath(QDir::tempPath());
+  load.rule = NameRuleFromForm(form);
   if (!load.channel.empty()) form.Button9->setEnabled(true);
 
   WindowGuideFetcher fetcher(form);
-  const ChannelLoaded done = NightAsShown(night, form).LoadChannel(load, fetcher);
+  const ChannelLoaded done = night.LoadChannel(load, fetcher);
   switch (done.outcome) {
+    case ChannelLoaded::Outcome::Asked:  // runs once the night is free
+      return;
     case ChannelLoaded::Outcome::NoChannel:
       if (!load.dropped.empty()) form.SetStatus(DroppedGuideNotLoadedText(load.dropped));
       return;
@@ -154,35 +157,30 @@ void LoadOnce(Night& night, MainView& form) {
   }
 }
 
-// Fixes the bulk download's folder and address for the week and settings
-// of the click, and makes the folder (one level only: its parent must
-// exist; when it cannot be made, the first guide cannot be stored and the
-// download stops with the failure).
+// The night fixes the bulk download's folder and address for the week and
+// settings of the click; the folder is made here (one level only: its parent
+// must exist; when it cannot be made, the first guide cannot be stored and
+// the download stops with the failure).
 void PlanBulkDownload(Night& night, MainView& form, const GuideSettings& settings) {
-  BulkDownload& bulk = form.Bulk;
-  bulk.Index = 0;
-  // Every week fetches from its own base into its own folder; a past week
-  // names its guides by the PdfName pattern, as the load does.
-  bulk.settings = settings;
-  bulk.week = GuideWeekFromForm(form);
-  night.ChooseGuideSource(bulk.settings, bulk.week, DefaultGuideFolder());
-  bulk.folder = night.GuideFolder();
-  bulk.base = GuideBaseUrl(bulk.settings, bulk.week);
+  form.Bulk.Index = 0;
+  const BulkPlan& plan = night.PlanBulkDownload(settings, GuideWeekFromForm(form), DefaultGuideFolder());
   std::error_code ec;
-  MakeDataFolderFor(bulk.folder);
-  if (!fs::exists(bulk.folder, ec)) fs::create_directory(bulk.folder, ec);
+  MakeDataFolderFor(plan.folder);
+  if (!fs::exists(plan.folder, ec)) fs::create_directory(plan.folder, ec);
 }
 
-HttpOutcome FetchBulkItem(MainView& form) {
-  const BulkDownload& bulk = form.Bulk;
-  const QString channelText = form.ComboBox1->itemText(bulk.Index);
+HttpOutcome FetchBulkItem(const Night& night, MainView& form) {
+  const BulkPlan& plan = night.BulkDownloadPlan();
+  const QString channelText = form.ComboBox1->itemText(form.Bulk.Index);
   const std::string channel = ToSjis(channelText);
   form.SetStatus(channelText + QStringLiteral(".pdf の取得中..."));
-  form.NMHTTP1->Body = PathToQString(LocalGuidePath(bulk.folder, channel));
-  return form.NMHTTP1->Get(FromSjis(bulk.base + GuideRemoteName(bulk.settings, bulk.week, channel)));
+  form.NMHTTP1->Body = PathToQString(LocalGuidePath(plan.folder, channel));
+  return form.NMHTTP1->Get(FromSjis(plan.base + GuideRemoteName(plan.settings, plan.week, channel)));
 }
 
 }  // namespace
+
+int PastDateCount(const MainView& form) { return std::max(0, form.ComboBox5->count() - kFixedWeeks); }
 
 GuideWeek GuideWeekFromForm(const MainView& form) {
   return GuideWeek{form.ComboBox5->currentIndex(), ToSjis(form.ComboBox5->currentText())};
@@ -200,21 +198,19 @@ void WorkOutGuideFolderOnForm(Night& night, const MainView& form) {
 
 // ---- the load and its download ------------------------------------------------
 
-void LoadChosenChannel(Night& night, MainView& form) {
-  if (form.Busy.IsBusy()) {
-    form.Busy.AskLoad();
+void LoadChosenChannel(Night& night, MainView& form, const fs::path& dropped) {
+  if (night.Busy() != NightWork::None) {
+    night.AskLoad(dropped);
     return;
   }
-  form.Busy.TakeAskedLoad();  // this load is the one asked for
-  do {
-    LoadOnce(night, form);
-  } while (form.Busy.TakeAskedLoad());
+  // This load is the one asked for, with the guide dropped for it.
+  fs::path guide = dropped;
+  if (const auto asked = night.TakeAskedLoad(); asked && guide.empty()) guide = asked->dropped;
+  LoadOnce(night, form, guide);
+  while (const auto asked = night.TakeAskedLoad()) LoadOnce(night, form, asked->dropped);
 }
 
-void LoadDroppedGuide(Night& night, MainView& form, const fs::path& guide) {
-  form.DroppedGuide = guide;
-  LoadChosenChannel(night, form);
-}
+void LoadDroppedGuide(Night& night, MainView& form, const fs::path& guide) { LoadChosenChannel(night, form, guide); }
 
 void SingleDownloadSucceeded(MainView& form, HttpCmd cmd) {
   if (cmd != HttpCmd::CmdGET) return;
@@ -263,7 +259,7 @@ void StartBulkDownload(Night& night, MainView& form, const GuideSettings& settin
   if (form.NMHTTP1->Connected()) form.NMHTTP1->Disconnect();
   HttpOutcome outcome = HttpOutcome::Success;
   while (bulk.Index < form.ComboBox1->count()) {
-    outcome = FetchBulkItem(form);
+    outcome = FetchBulkItem(night, form);
     if (outcome == HttpOutcome::Aborted && std::exchange(bulk.restartAsked, false)) continue;  // planned anew
     if (outcome != HttpOutcome::Success) break;
     ++bulk.Index;
@@ -317,9 +313,10 @@ void ChooseGuideWeek(Night& night, MainView& form, const std::function<std::opti
       WorkOutGuideFolderOnForm(night, form);
       return;
     }
+    // Remembered from now on: the list's items after the three fixed ones
+    // are the past weeks (PastDateCount).
     form.ComboBox5->addItem(*monday);
     form.ComboBox5->setCurrentIndex(form.ComboBox5->count() - 1);
-    ++form.PastDateCount;
   }
   FollowGuidePath(night, form);
   if (form.ComboBox1->currentIndex() >= 0) LoadChosenChannel(night, form);
@@ -337,7 +334,7 @@ void BrowseGuidePath(MainView& form) {
 
 void OpenLoadedGuide(Night& night, MainView& form) {
   if (form.ComboBox1->currentIndex() < 0) return;
-  ShellOpen(PathToQString(NightAsShown(night, form).LocalGuide()), form.Window);
+  ShellOpen(PathToQString(night.LocalGuide()), form.Window);
 }
 
 }  // namespace ts

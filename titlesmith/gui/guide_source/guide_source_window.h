@@ -19,6 +19,14 @@ class Night;
 struct MainView;
 
 
+// ComboBox5's fixed items, 現在, 先週 and 過去; the remembered past weeks
+// follow them.
+inline constexpr int kFixedWeeks = 3;
+// The remembered past weeks: the items of ComboBox5 after the fixed ones,
+// which the list itself holds (the settings load adds them, a week picked in
+// the date dialog is added).
+int PastDateCount(const MainView& form);
+
 // The week chosen in the main window's ComboBox5.
 GuideWeek GuideWeekFromForm(const MainView& form);
 // The guide path with the guide settings dialog's fields (their form texts
@@ -28,10 +36,11 @@ GuideSettings GuideSettingsNow(const MainView& form);
 // they are now (GuideSettingsNow): its GuideFolder follows them.
 void WorkOutGuideFolderOnForm(Night& night, const MainView& form);
 
-// ComboBox1Change, the load of the chosen channel. While the window is busy
-// (a load waits for its guide, a run converts) the load is kept and runs
-// once the window is free again.
-void LoadChosenChannel(Night& night, MainView& form);
+// ComboBox1Change, the load of the chosen channel; dropped: a guide the user
+// dropped, read as it is. While the night is busy (a load waits for its
+// guide, a run converts) the load is asked for (Night::AskLoad) and runs once
+// the night is free again.
+void LoadChosenChannel(Night& night, MainView& form, const std::filesystem::path& dropped = {});
 // The load of a guide the user dropped for the chosen channel: the file is
 // read as it is (no freshness check, no fetch), after a load that is
 // waiting for its download.

@@ -168,7 +168,6 @@ RunSettings RunSettingsNow(const MainView& form) { return RunSettingsFrom(form, 
 
 void RunConversionOnForm(Night& night, MainView& form, TForm3& errorLog) {
   errorLog.Clear();
-  NightAsShown(night, form);
   if (const auto missing = night.RowWithoutRecording()) {
     CurrentPrompts().Message(FromSjis(night.Rows().Text(*missing)) +
                              QStringLiteral(" の変換元ファイルが指定されていません。"));
@@ -180,7 +179,7 @@ void RunConversionOnForm(Night& night, MainView& form, TForm3& errorLog) {
   const std::vector<RunItem> items = night.Plan(settings);
 
   // The undo menu item stays off while the run lasts.
-  const UndoMenuOffDuringRun undoOff(form);
+  const UndoMenuOffDuringRun undoOff(night, form);
   // Encodes go to as many workers as the encode settings say (one is a
   // worker too), with the encoders that touch no widget (the command line's,
   // in the window's texts), while this thread runs the window's events.

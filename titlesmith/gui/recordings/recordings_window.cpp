@@ -65,8 +65,9 @@ QString NotARecordingText(const std::filesystem::path& file, RecordingFault faul
 void DropFilesOnForm(Night& night, MainView& form, const QStringList& paths) {
   // The run counts on the track table, the recordings and the rows staying
   // as they are: a drop while it goes (a guide above all) is refused. The
-  // window's one busy state says so, not the list it disables meanwhile.
-  if (form.Busy.Current() == WindowBusy::Work::Run) return;
+  // night's one busy state says so, not the list the window disables
+  // meanwhile.
+  if (night.RunGoing()) return;
 
   std::vector<std::filesystem::path> files;
   files.reserve(static_cast<std::size_t>(paths.size()));
@@ -74,7 +75,6 @@ void DropFilesOnForm(Night& night, MainView& form, const QStringList& paths) {
   std::vector<std::string> channels;
   for (int i = 0; i < form.ComboBox1->count(); ++i) channels.push_back(ToSjis(form.ComboBox1->itemText(i)));
 
-  NightAsShown(night, form);
   const DropPlan plan = night.PlanDropOf(files, form.CheckBox5->isChecked(), form.CheckBox4->isChecked(), channels,
                                          LocaleCollationLess());
   if (plan.action == DropAction::LoadGuide) {
@@ -90,7 +90,7 @@ void DropFilesOnForm(Night& night, MainView& form, const QStringList& paths) {
   }
   // A folder or a device among the files is no recording: the drop is
   // refused whole, as titlesmith-cli run refuses such a command line.
-  const Placed placed = night.CarryOut(plan);
+  const Placed placed = night.CarryOut(plan, NameRuleFromForm(form));
   if (!placed.ok()) {
     CurrentPrompts().Message(NotARecordingText(placed.refused, placed.fault));
     return;
@@ -100,23 +100,21 @@ void DropFilesOnForm(Night& night, MainView& form, const QStringList& paths) {
 }
 
 void ClearRecordingList(Night& night, MainView& form) {
-  night.Clear();
+  // While a run goes the night keeps its rows, and the lists keep showing them.
+  if (!night.Clear()) return;
   form.ComboBox1->setCurrentIndex(-1);
   form.ComboBox2->setCurrentIndex(night.Hour());
 }
 
-void CheckAllRows(Night& night, bool checked) { SetAllChecked(night.Rows(), checked); }
+void CheckAllRows(Night& night, bool checked) { night.CheckAll(checked); }
 
-void CopyTrackListToClipboard(Night& night, const MainView& form) {
-  NightAsShown(night, form);
-  const std::string text =
-      CopyTrackList(night.Table(), night.Hour(), night.Rows(), form.ComboBox4->currentIndex(), night.Rule());
+void CopyTrackListToClipboard(const Night& night, const MainView& form) {
+  // The layouts that join the fields use the name controls as they are now,
+  // whatever the rows were composed with.
+  const std::string text = CopyTrackList(night.Table(), night.Hour(), night.Rows(), form.ComboBox4->currentIndex(),
+                                         NameRuleFromForm(form));
   // An empty text replaces the clipboard's contents too.
   QGuiApplication::clipboard()->setText(FromSjis(text));
-}
-
-void FollowNoSpaceOption(MainView& form) {
-  form.SeparatorPad = form.CheckBox2->isChecked() ? QString() : QStringLiteral(" ");
 }
 
 int RowAtY(const QListWidget& list, int y) {
@@ -134,7 +132,7 @@ void ShowRowHint(Night& night, MainView& form, int y) {
   form.HoverRow = RowAtY(list, y);
   QString caption = kChooseChannel;
   QString hint = kChooseChannel;
-  const int t = NightAsShown(night, form).TrackOfExistingRow(form.HoverRow);
+  const int t = night.TrackOfExistingRow(form.HoverRow);
   if (t >= 0) {
     const TrackTable& table = night.Table();
     const QString rowText = list.item(form.HoverRow)->text();
@@ -164,7 +162,7 @@ void FollowPointerOverList(Night& night, MainView& form) {
 
 void EditHoverRow(Night& night, MainView& form) {
   const int row = form.HoverRow;
-  const int t = NightAsShown(night, form).TrackOfExistingRow(row);
+  const int t = night.TrackOfExistingRow(row);
   if (t < 0) return;
   const std::optional<RowEdit> edit =
       AskRowEdit(PathToQString(night.Table().Entries[t].SourcePath), form.CheckListBox1->item(row)->text());
@@ -172,14 +170,14 @@ void EditHoverRow(Night& night, MainView& form) {
   // Neither field is checked: the source need not exist, the name is used as
   // typed. The row and track are looked at again in case the list changed
   // while the dialog was open.
-  if (NightAsShown(night, form).TrackOfExistingRow(row) != t) return;
+  if (night.TrackOfExistingRow(row) != t) return;
   night.EditRow(row, QStringToPath(edit->source), TypedNameToSjis(edit->name));
 }
 
 void OpenSelectedRecording(Night& night, MainView& form) {
   const QList<QListWidgetItem*> selected = form.CheckListBox1->selectedItems();
   if (selected.isEmpty()) return;
-  const int t = NightAsShown(night, form).TrackOfExistingRow(form.CheckListBox1->row(selected.first()));
+  const int t = night.TrackOfExistingRow(form.CheckListBox1->row(selected.first()));
   if (t < 0) return;
   const std::filesystem::path& source = night.Table().Entries[t].SourcePath;
   std::error_code error;

@@ -35,11 +35,7 @@ void ClearRecordingList(Night& night, MainView& form);
 void CheckAllRows(Night& night, bool checked);
 
 // The checked tracks in the chosen layout, on the clipboard as Unicode.
-void CopyTrackListToClipboard(Night& night, const MainView& form);
-
-// SeparatorPad follows the no-spaces option; the rows keep their names until
-// the next rebuild.
-void FollowNoSpaceOption(MainView& form);
+void CopyTrackListToClipboard(const Night& night, const MainView& form);
 
 // The row under a pointer at y (the list's viewport coordinates), counted
 // from the list's first row; 0 above the first row. May be past the last row.

@@ -1,6 +1,7 @@
 #include "gui/recordings/undo_window.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QEvent>
 #include <QMainWindow>
 #include <optional>
@@ -17,33 +18,27 @@ namespace ts {
 
 namespace {
 
-// Lives with the main window: whether a run is going, and the upkeep of the
-// menu item.
-class UndoState final : public QObject {
+// Lives with the main window: the upkeep of the menu item. Whether a run
+// is going is the night's to say.
+class UndoMenuUpkeep final : public QObject {
  public:
-  explicit UndoState(MainView& form) : QObject(form.Window), form_(form) {
-    setObjectName(QStringLiteral("UndoState"));
+  UndoMenuUpkeep(const Night& night, MainView& form) : QObject(form.Window), night_(night), form_(form) {
     form.Window->installEventFilter(this);
   }
-  bool runGoing = false;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     // A run of titlesmith-cli, or an undo there, may have changed the
     // journals while the window was in the background.
     if (watched == form_.Window && (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show))
-      UpdateUndoMenu(form_);
+      UpdateUndoMenu(night_, form_);
     return false;
   }
 
  private:
+  const Night& night_;
   MainView& form_;
 };
-
-UndoState& StateOf(MainView& form) {
-  auto* state = form.Window->findChild<UndoState*>(QStringLiteral("UndoState"), Qt::FindDirectChildrenOnly);
-  return state ? *state : *new UndoState(form);
-}
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -57,24 +52,24 @@ bool UserAgreesToUndo(const std::optional<JournalRun>& run) {
 
 }  // namespace
 
-void SetUpUndoMenu(MainView& form) {
-  StateOf(form);
+void SetUpUndoMenu(const Night& night, MainView& form) {
+  new UndoMenuUpkeep(night, form);
   form.U1->setEnabled(false);  // looked at when the window is first shown
 }
 
-void UpdateUndoMenu(MainView& form) {
-  form.U1->setEnabled(!StateOf(form).runGoing && HasRunToUndo(RunsFolder()));
+void UpdateUndoMenu(const Night& night, MainView& form) {
+  form.U1->setEnabled(!night.RunGoing() && HasRunToUndo(RunsFolder()));
 }
 
 void UndoLastRunOnForm(Night& night, MainView& form, TForm3& errorLog) {
-  if (StateOf(form).runGoing) return;
+  if (night.RunGoing()) return;
   // The run asked about is the run undone: one that came meanwhile
   // (titlesmith-cli) is left for the next undo.
   const std::optional<JournalRun> run = night.RunToUndo(RunsFolder());
   if (!UserAgreesToUndo(run)) return;
-  const UndoReport report = run ? NightAsShown(night, form).Undo(*run) : UndoReport{};
+  const UndoReport report = run ? night.Undo(*run) : UndoReport{};
   form.SetStatus(Text(UndoStatusText(report)));
-  UpdateUndoMenu(form);
+  UpdateUndoMenu(night, form);
   if (report.outcome == UndoReport::Outcome::NothingToUndo || report.outcome == UndoReport::Outcome::RunGoing)
     return;
 
@@ -87,16 +82,15 @@ void UndoLastRunOnForm(Night& night, MainView& form, TForm3& errorLog) {
   errorLog.ShowLog();
 }
 
-void ChangeHourOnForm(Night& night, MainView& form) { NightAsShown(night, form).ChangeHour(ChosenHour(form)); }
+void ChangeHourOnForm(Night& night, MainView& form) {
+  // While a run goes the night keeps its hour, and the list shows it.
+  if (!night.ChangeHour(ChosenHour(form), NameRuleFromForm(form))) form.ComboBox2->setCurrentIndex(night.Hour());
+}
 
-UndoMenuOffDuringRun::UndoMenuOffDuringRun(MainView& form) : form_(form) {
-  StateOf(form).runGoing = true;
+UndoMenuOffDuringRun::UndoMenuOffDuringRun(const Night& night, MainView& form) : night_(night), form_(form) {
   form.U1->setEnabled(false);
 }
 
-UndoMenuOffDuringRun::~UndoMenuOffDuringRun() {
-  StateOf(form_).runGoing = false;
-  UpdateUndoMenu(form_);
-}
+UndoMenuOffDuringRun::~UndoMenuOffDuringRun() { UpdateUndoMenu(night_, form_); }
 
 }  // namespace ts
