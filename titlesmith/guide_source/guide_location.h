@@ -30,13 +30,13 @@ inline constexpr std::string_view kLastWeekFolder = "LastWeek";
 // and the six settings of the guide settings dialog.
 struct GuideSettings {
   std::filesystem::path PdfPath;  // main window Edit1: the current week's guides
-  std::string NowBase{kDefaultNowBase};    // Form6 Edit1
-  std::string LastBase{kDefaultLastBase};  // Form6 Edit2
-  bool PastDownload = true;                // Form6 CheckBox1
-  std::string PastBase{kDefaultPastBase};  // Form6 Edit3
-  std::string PdfName{kDefaultPdfName};    // Form6 Edit4, a pattern with %date% and %channel%
-  bool SaveLocal = true;                   // Form6 CheckBox2
-  std::filesystem::path PastPath;          // Form6 Edit5
+  std::string NowBase{kDefaultNowBase};    // the dialog's Edit1
+  std::string LastBase{kDefaultLastBase};  // the dialog's Edit2
+  bool PastDownload = true;                // the dialog's CheckBox1
+  std::string PastBase{kDefaultPastBase};  // the dialog's Edit3
+  std::string PdfName{kDefaultPdfName};    // the dialog's Edit4, a pattern with %date% and %channel%
+  bool SaveLocal = true;                   // the dialog's CheckBox2
+  std::filesystem::path PastPath;          // the dialog's Edit5
 };
 
 // The week chosen in ComboBox5: item 0 the current week, item 1 last week,
