@@ -18,6 +18,10 @@ QT_CORE = "    #1 <null> <null> (libQt6Core.so.6+0x16b21c)"
 GLIB = "    #1 <null> <null> (libglib-2.0.so.0+0xa3ca9)"
 # Qt Network's system proxy lookup, on the thread Qt starts for it.
 LIBPROXY = "    #0 px_proxy_factory_get_proxies <null> (libproxy.so.1+0xf0d4)"
+SANITIZER_MALLOC = "    #0 malloc tsan_interceptors_posix.cpp:647 (libtsan.so.2+0x3ebb8)"
+C_STRDUP = "    #1 __GI___strdup string/strdup.c:42 (libc.so.6+0x9e9a9)"
+SANITIZER_STRLEN = "    #0 strlen sanitizer_common_interceptors.inc:386 (libtsan.so.2+0x5baee)"
+OUR_STRDUP = "    #2 ts::Names::Copy() ../titlesmith/recordings/names.cpp:12 (titlesmith-cli+0x1300)"
 QT_HEADER = ("    #0 QtPrivate::FunctorCall<>::call() /usr/include/x86_64-linux-gnu/qt6/QtCore/qobjectdefs_impl.h:135"
              " (gogo_tea_tests+0x2ef88)")
 STD_ATOMIC = ("    #0 std::__atomic_base<int>::fetch_sub(int, std::memory_order) "
@@ -87,6 +91,9 @@ CASES = [
      [SANITIZER_FREE, QT_CORE], [SANITIZER_NEW, QT_CORE], {"other": OUR_STD_THREAD}, True),
     ("Qt's proxy lookup thread reading a query Qt wrote on the main thread within a request of ours",
      [LIBPROXY], [SANITIZER_NEW, QT_CORE, OURS_BELOW], {}, True),
+    ("a proxy libproxy copied with the C library's strdup, read by Qt on the main thread",
+     [SANITIZER_MALLOC, C_STRDUP, LIBPROXY], [SANITIZER_STRLEN, QT_CORE, OURS_BELOW], {}, True),
+    ("our code's strdup against Qt", [SANITIZER_MALLOC, C_STRDUP, OUR_STRDUP], [SANITIZER_STRLEN, QT_CORE], {}, False),
     ("our code on both sides", [OURS], [OURS], {}, False),
     ("our code against memory Qt made", [OURS], [SANITIZER_NEW, QT_CORE], {}, False),
     ("Qt's inlined code alone, on both sides", [QT_HEADER], [STD_ATOMIC, QT_REFCOUNT], {}, False),
