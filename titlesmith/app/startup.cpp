@@ -31,10 +31,13 @@ namespace {
 void InstallQtTranslation(QApplication& app) {
   // Qt's own texts (the standard buttons "はい"/"いいえ", the file dialog,
   // an edit field's menu) speak Japanese like the rest of the program,
-  // whatever the desktop's language: Qt's Japanese translation, from
-  // Debian's qt6-translations-l10n. Without it they stay English.
+  // whatever the desktop's language: Qt's Japanese translation, shipped in
+  // "translations" beside the program on Windows, or Qt's own, from Debian's
+  // qt6-translations-l10n. Without it they stay English.
   auto* translator = new QTranslator(&app);
-  if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+  const QString name = QStringLiteral("qtbase_ja");
+  if (translator->load(name, QCoreApplication::applicationDirPath() + QStringLiteral("/translations")) ||
+      translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(translator);
   else
     delete translator;
