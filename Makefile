@@ -7,17 +7,21 @@
 # make test-tsan - the tests of the threads (titlesmith-cli run --jobs, the
 #              encoder component's worker, the HTTP client) built with
 #              ThreadSanitizer in build-tsan, run through ctest
-# make windows - the core, titlesmith-cli.exe and the core's unit tests
-#              cross-built for 64-bit Windows with mingw-w64 in build-windows
-#              (installs the cross tools, Wine, and soxr and LAME built for
-#              Windows from Debian's source packages: scripts/install-windows-deps;
-#              and Qt 6 for Windows from Debian's source, once per machine:
-#              scripts/build-windows-qt, an hour or more the first time;
-#              WINDOWS_QT=off leaves it out while nothing of the build uses it)
+# make windows - titlesmith.exe, pastematch.exe, titlesmith-cli.exe, the core
+#              and their tests cross-built for 64-bit Windows with mingw-w64
+#              in build-windows (installs the cross tools, Wine, and soxr and
+#              LAME built for Windows from Debian's source packages:
+#              scripts/install-windows-deps; and Qt 6 for Windows from
+#              Debian's source, once per machine: scripts/build-windows-qt,
+#              an hour or more the first time; WINDOWS_QT=off leaves Qt and
+#              the two programs with windows out)
 # make windows-dist - Titlesmith-<version>-win64.zip and its installer
 #              (-setup.exe) in build-windows: scripts/windows-dist
-# make test-windows - those tests, the CLI story, the import check of what
-#              ships, the zip and the installer under Wine, headless
+# make test-windows - those tests (the window tests on Qt's offscreen
+#              platform), the CLI story, the import check of what ships, the
+#              programs' resources, the zip and the installer under Wine, and
+#              the programs from the zip on a virtual display
+#              (scripts/windows-gui-shot)
 # make fuzz  - every fuzzer of fuzz/ for FUZZ_SECONDS each (default 60), with
 #              inputs up to 1 MB; built with clang in build-fuzz. FUZZERS
 #              names the ones to run (default: all), e.g.
@@ -151,8 +155,8 @@ fuzz: deps
 	done < $(FUZZ_BUILD)/fuzz/fuzzers.txt; \
 	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed"; exit 1; fi; echo "fuzz: every fuzzer ran clean"
 
-# The Windows build: no windows yet (Qt for Windows is built beside it, in
-# $(WIN_BUILD)/deps/qt), GUI tests, fuzzers, benchmarks or Debian package.
+# The Windows build: no fuzzers, benchmarks or Debian package (Qt for
+# Windows is built once per machine and linked as $(WIN_BUILD)/deps/qt).
 # Its tests run under Wine (WINEDEBUG=-all, a prefix of its own in
 # $(WIN_BUILD)/wineprefix, made on the first run in about half a minute).
 WIN_BUILD ?= build-windows
@@ -162,6 +166,7 @@ windows:
 	@if [ "$(WINDOWS_QT)" != off ]; then scripts/build-windows-qt $(WIN_BUILD)/deps; fi
 	@cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DTITLESMITH_WINDOWS_DEPS=$(CURDIR)/$(WIN_BUILD)/deps -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTITLESMITH_CORE_ONLY=$(if $(filter off,$(WINDOWS_QT)),ON,OFF) \
 	  -DTITLESMITH_WARNINGS_AS_ERRORS=$(WERROR) $(LAUNCHER) >/dev/null
 	@cmake --build $(WIN_BUILD) -j $(JOBS)
 

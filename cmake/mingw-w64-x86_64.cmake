@@ -24,6 +24,15 @@ if(TITLESMITH_WINDOWS_DEPS)
   set(ENV{PKG_CONFIG_LIBDIR} ${TITLESMITH_WINDOWS_DEPS}/lib/pkgconfig)
   set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 endif()
+# Qt for Windows (scripts/build-windows-qt links it as PREFIX/qt), found
+# like the other libraries; its tools (moc, rcc) are the host's Qt of the
+# same version.
+if(TITLESMITH_WINDOWS_DEPS AND EXISTS ${TITLESMITH_WINDOWS_DEPS}/qt/lib/cmake/Qt6/Qt6Config.cmake)
+  set(TITLESMITH_WINDOWS_QT_FOUND ON)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${TITLESMITH_WINDOWS_DEPS}/qt)
+  set(QT_HOST_PATH /usr CACHE PATH "The host's Qt, whose tools the Windows build runs")
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "The host's Qt's CMake packages")
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

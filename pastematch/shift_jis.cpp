@@ -1,57 +1,9 @@
 #include "shift_jis.h"
 
-#include <iconv.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <stdexcept>
+#include "code_page.h"
 
 namespace pm::sjis {
 namespace {
-
-// One iconv descriptor per conversion, closed when the conversion ends.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1))
-      throw std::runtime_error(std::string("no character conversion from ") + from + " to " + to);
-  }
-  ~Converter() { iconv_close(cd_); }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  // Converts as much as it can; on a character it cannot convert it calls
-  // onBad(in, left), which appends a stand-in and returns how many input
-  // bytes to skip (at least one).
-  template <typename OnBad>
-  std::string Run(std::string_view input, OnBad onBad) {
-    std::string out;
-    out.reserve(input.size() * 2 + 16);
-    const char* in = input.data();
-    std::size_t left = input.size();
-    std::string chunk(input.size() * 2 + 16, '\0');
-    while (left > 0) {
-      char* inPtr = const_cast<char*>(in);
-      char* outPtr = chunk.data();
-      std::size_t outLeft = chunk.size();
-      const std::size_t rc = iconv(cd_, &inPtr, &left, &outPtr, &outLeft);
-      const int err = errno;
-      out.append(chunk.data(), chunk.size() - outLeft);
-      in = inPtr;
-      if (rc != static_cast<std::size_t>(-1)) break;
-      if (err == E2BIG) continue;  // the chunk was full: drain it and go on
-      // EILSEQ (cannot convert) or EINVAL (cut short at the end).
-      const std::size_t skip = std::min(left, std::max<std::size_t>(1, onBad(out, std::string_view(in, left))));
-      in += skip;
-      left -= skip;
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    }
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-};
 
 // Length of the UTF-8 sequence that begins rest; 1 for a byte that cannot
 // begin one, so a stray byte is skipped on its own.
@@ -125,35 +77,62 @@ void AppendUtf8(std::string& out, long cp) {
 }  // namespace
 
 std::string FromUtf8(std::string_view utf8) {
-  Converter conv("CP932", "UTF-8");
-  return conv.Run(utf8, [](std::string& out, std::string_view rest) {
+  std::string out;
+  out.reserve(utf8.size() + 16);
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const std::string_view rest = utf8.substr(pos);
+    if (static_cast<unsigned char>(rest[0]) < 0x80) {  // code page 932 keeps ASCII as it is
+      out.push_back(rest[0]);
+      ++pos;
+      continue;
+    }
     const std::size_t n = Utf8SequenceLength(rest);
+    pos += n;
     const long cp = CodePoint(rest, n);
     if (cp < 0) {
       out.push_back('?');
-    } else {
+    } else if (!codepage::Encode(static_cast<char32_t>(cp), out)) {
       static constexpr char kHex[] = "0123456789ABCDEF";
       out.push_back(static_cast<char>(kOtherCharacterMark));
       for (int shift = 20; shift >= 0; shift -= 4) out.push_back(kHex[cp >> shift & 0xF]);
     }
-    return n;
-  });
+  }
+  return out;
 }
 
 std::string ToUtf8(std::string_view sjis) {
-  Converter conv("UTF-8", "CP932");
-  return conv.Run(sjis, [](std::string& out, std::string_view rest) {
+  std::string out;
+  out.reserve(sjis.size() * 2 + 16);
+  std::size_t pos = 0;
+  while (pos < sjis.size()) {
+    const std::string_view rest = sjis.substr(pos);
+    const auto lead = static_cast<unsigned char>(rest[0]);
+    if (lead < 0x80) {
+      out.push_back(rest[0]);
+      ++pos;
+      continue;
+    }
     if (const long cp = MarkedCodePoint(rest); cp >= 0) {
       AppendUtf8(out, cp);
-      return kOtherCharacterLength;
+      pos += kOtherCharacterLength;
+      continue;
+    }
+    const std::size_t n = IsLeadByte(lead) && rest.size() > 1 ? 2 : 1;
+    char32_t cp = 0;
+    if (!(IsLeadByte(lead) && rest.size() < 2) && codepage::Decode(rest.substr(0, n), cp)) {
+      AppendUtf8(out, static_cast<long>(cp));
+      pos += n;
+      continue;
     }
     out.append("\xEF\xBF\xBD");
     // A lead byte takes its second byte with it only when that byte can
     // trail one, so a line break after a stray lead byte survives.
     const auto trail = rest.size() > 1 ? static_cast<unsigned char>(rest[1]) : 0;
-    const bool pair = IsLeadByte(static_cast<unsigned char>(rest[0])) && trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
-    return std::size_t{pair ? 2u : 1u};
-  });
+    const bool pair = IsLeadByte(lead) && trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
+    pos += pair ? 2 : 1;
+  }
+  return out;
 }
 
 }  // namespace pm::sjis

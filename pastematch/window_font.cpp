@@ -42,8 +42,11 @@ void PlaceWindow(QWidget* window, int left, int top, int width, int height) {
 }
 
 void InstallQtTranslation(QApplication& app) {
+  // Shipped in "translations" beside the program on Windows; Qt's own elsewhere.
   auto* translator = new QTranslator(&app);
-  if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+  const QString name = QStringLiteral("qtbase_ja");
+  if (translator->load(name, QCoreApplication::applicationDirPath() + QStringLiteral("/translations")) ||
+      translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(translator);
   else
     delete translator;

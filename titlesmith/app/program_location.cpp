@@ -1,6 +1,7 @@
 #include "app/program_location.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <system_error>
 
 #include "platform_qt/qt_text.h"
@@ -29,11 +30,33 @@ std::filesystem::path ProgramFolder() {
 
 void SetProgramFileForTesting(const std::filesystem::path& file) { ProgramFileForTesting() = file; }
 
-std::filesystem::path InstalledEntryFromProgramFolder() { return TITLESMITH_DESKTOP_ENTRY_FROM_BINDIR; }
+std::filesystem::path InstalledSignFromProgramFolder() {
+#ifdef _WIN32
+  // packaging/windows/titlesmith.nsi writes it; an unpacked zip has none.
+  return "Uninstall.exe";
+#else
+  return TITLESMITH_DESKTOP_ENTRY_FROM_BINDIR;
+#endif
+}
 
 bool IsInstalledCopy() {
   std::error_code ec;
-  return std::filesystem::is_regular_file(ProgramFile().parent_path() / InstalledEntryFromProgramFolder(), ec);
+  return std::filesystem::is_regular_file(ProgramFile().parent_path() / InstalledSignFromProgramFolder(), ec);
+}
+
+std::filesystem::path UserSettingsFolder() {
+#ifdef _WIN32
+  // Qt's configuration folder on Windows is the local profile, and names
+  // the folder after whatever the application's name is; the settings of
+  // this program have their own fixed place in the roaming one.
+  const QString appData = qEnvironmentVariable("APPDATA");
+  if (appData.isEmpty()) return {};
+  const std::filesystem::path root = QStringToPath(appData);
+  return root.is_absolute() ? root / L"Kirivox Renamer" : std::filesystem::path();
+#else
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  return config.isEmpty() ? std::filesystem::path() : QStringToPath(config);
+#endif
 }
 
 }  // namespace ts

@@ -13,15 +13,24 @@ std::filesystem::path ProgramFolder();
 // folder then is ProgramFolder()); an empty path restores the real one.
 void SetProgramFileForTesting(const std::filesystem::path& file);
 
-// Whether the program is an installed copy: it lies where the install rules
-// put it, with the desktop entry they install at
-// InstalledEntryFromProgramFolder() beside it (/usr/bin/titlesmith and
-// /usr/share/applications/titlesmith.desktop, or the same under another
-// prefix). An installed copy keeps its settings and guides in the
-// user's folders whoever runs it, root too; only another copy (a build
+// Whether the program is an installed copy: the file that only an
+// installation puts there lies at InstalledSignFromProgramFolder(). On
+// Linux that is the desktop entry the install rules put beside bin/
+// (/usr/bin/titlesmith and /usr/share/applications/titlesmith.desktop, or
+// the same under another prefix); on Windows the uninstaller the installer
+// writes beside the programs (C:\Program Files\Titlesmith\Uninstall.exe).
+// An installed copy keeps its settings and guides in the user's folders
+// whoever runs it, an administrator or root too; only another copy (a build
 // folder after make run, an unpacked archive) keeps them beside itself.
 bool IsInstalledCopy();
-// Where the install rules put the desktop entry, relative to the program's folder.
-std::filesystem::path InstalledEntryFromProgramFolder();
+// The installed copy's sign, relative to the program's folder.
+std::filesystem::path InstalledSignFromProgramFolder();
+
+// The user's folder for the settings file when it does not lie beside the
+// program: %APPDATA%\Kirivox Renamer on Windows (the roaming profile, as
+// Windows keeps a user's settings), the desktop's per-user configuration
+// folder elsewhere (~/.config/Kirivox Renamer). Empty when the environment
+// names none.
+std::filesystem::path UserSettingsFolder();
 
 }  // namespace ts

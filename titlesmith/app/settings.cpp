@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSessionManager>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -203,9 +202,9 @@ fs::path SettingsFilePath() {
   // An installed copy never writes into the system's program folder (run
   // as root it could, and the file would belong to no package).
   if (!IsInstalledCopy() && (fs::exists(beside, ec) || FolderTakesNewFiles(beside.parent_path()))) return beside;
-  const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-  if (config.isEmpty()) return beside;
-  return QStringToPath(config) / beside.filename();
+  const fs::path user = UserSettingsFolder();
+  if (user.empty()) return beside;
+  return user / beside.filename();
 }
 
 void LoadSettings(Night& night, MainView& form) {

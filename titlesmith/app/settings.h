@@ -15,8 +15,10 @@ struct MainView;
 
 // Where the settings file is: beside the program, named like it with
 // ".ini". For an installed copy (IsInstalledCopy), and when the program's
-// folder cannot be written and no file is there yet, the desktop's per-user
-// configuration folder holds it instead under the same name.
+// folder cannot be written and no file is there yet (an unpacked zip under
+// Program Files), the user's settings folder (UserSettingsFolder:
+// %APPDATA%\Kirivox Renamer, ~/.config/Kirivox Renamer) holds it instead
+// under the same name.
 std::filesystem::path SettingsFilePath();
 
 // The load of the first showing (FormShow): item 0 of ComboBox5, every key

@@ -9,10 +9,12 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QStyleFactory>
 #include <QStyleOption>
 #include <QResource>
 #include <QTranslator>
 #include <cstdio>
+#include <memory>
 
 #include "app/form_base.h"
 #include "app/main_form.h"
@@ -31,10 +33,13 @@ namespace {
 void InstallQtTranslation(QApplication& app) {
   // Qt's own texts (the standard buttons "はい"/"いいえ", the file dialog,
   // an edit field's menu) speak Japanese like the rest of the program,
-  // whatever the desktop's language: Qt's Japanese translation, from
-  // Debian's qt6-translations-l10n. Without it they stay English.
+  // whatever the desktop's language: Qt's Japanese translation, shipped in
+  // "translations" beside the program on Windows, or Qt's own, from Debian's
+  // qt6-translations-l10n. Without it they stay English.
   auto* translator = new QTranslator(&app);
-  if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+  const QString name = QStringLiteral("qtbase_ja");
+  if (translator->load(name, QCoreApplication::applicationDirPath() + QStringLiteral("/translations")) ||
+      translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(translator);
   else
     delete translator;
@@ -78,6 +83,7 @@ class ExtensionIconEngine final : public QIconEngine {
 // among them, and that alone made a tenth of the start.
 class ProgramStyle final : public QProxyStyle {
  public:
+  using QProxyStyle::QProxyStyle;
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
     if (element != PE_FrameGroupBox) return QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -122,6 +128,19 @@ class ProgramStyle final : public QProxyStyle {
   }
 };
 
+// What ProgramStyle draws on: the desktop's own style, but Qt's Fusion style
+// where the desktop's is one of Windows' (the Windows platform's, or the
+// plain one Qt offers without a desktop): the window's fixed design is laid
+// out for Fusion's margins, and Windows' styles keep their wider frames and
+// arrows whatever the style sheets of the narrow drop-down lists say, so the
+// channel box would show "40" of "401". nullptr: the desktop's.
+QStyle* ProgramBaseStyle() {
+  const auto desktop = std::make_unique<QProxyStyle>();
+  if (desktop->baseStyle()->name().startsWith(QLatin1String("windows"), Qt::CaseInsensitive))
+    return QStyleFactory::create(QStringLiteral("fusion"));
+  return nullptr;
+}
+
 }  // namespace
 
 void SetUpApplication(QApplication& app) {
@@ -131,7 +150,7 @@ void SetUpApplication(QApplication& app) {
   // The menu bar stays in the window, as in the window's design (its height
   // is part of the fixed window): no desktop-wide menu bar is looked for.
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-  app.setStyle(new ProgramStyle);
+  app.setStyle(new ProgramStyle(ProgramBaseStyle()));
   InstallFontSubstitutes();
   app.setFont(ProgramFont());
   InstallQtTranslation(app);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 #include <pthread.h>
 #include <sched.h>
 
@@ -23,11 +24,16 @@ std::string& LibraryName() {
 // The priority of the worker, as it is on Linux: the normal time-sharing
 // policy has a single level, so only the idle priority changes anything (the
 // worker runs only when nothing else wants the processor); the others run
-// it as a normal thread.
+// it as a normal thread. Windows' idle priority means the same.
 void TakePriority(TGogoTea::TThreadPriority p) {
   if (p != TGogoTea::tpIdle) return;
+#ifdef SCHED_IDLE
   sched_param param{};
   pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);  // a refusal leaves it normal
+#else
+  // Windows has no such policy; Qt gives the thread Windows' idle priority.
+  QThread::currentThread()->setPriority(QThread::IdlePriority);
+#endif
 }
 
 mp3lib::ChannelMode ToMode(TGogoTea::TEncodeType t) {

@@ -2,6 +2,7 @@
 // of the window: its own context menu or a switch to another window and
 // back leave the half-typed path as it is.
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -12,6 +13,9 @@
 #include "main_form_texts.h"
 
 namespace {
+
+// A folder ends with the system's own separator once the field is left.
+constexpr auto kSeparator = std::filesystem::path::preferred_separator;
 
 enum class Interruption { ContextMenu, WindowSwitch };
 
@@ -83,15 +87,15 @@ class GuidePathExitTest : public QObject {
     // separator and becomes the guide folder.
     QTest::keyClick(Form1->View().Edit1, Qt::Key_Tab);
     QVERIFY(!Form1->View().Edit1->hasFocus());
-    QCOMPARE(Form1->View().Edit1->text(), QStringLiteral("/tmp/guides/"));
-    QCOMPARE(Form1->night().GuideFolder(), std::filesystem::path("/tmp/guides/"));
+    QCOMPARE(Form1->View().Edit1->text(), QStringLiteral("/tmp/guides") + QDir::separator());
+    QCOMPARE(Form1->night().GuideFolder(), std::filesystem::path("/tmp/guides") += kSeparator);
   }
 
   void aClickOnAnotherControlLeavesTheField() {
     QTest::keyClicks(Form1->View().Edit1, QStringLiteral("/srv/pdf"));
     Form1->View().Edit2->setFocus(Qt::MouseFocusReason);
-    QCOMPARE(Form1->View().Edit1->text(), QStringLiteral("/srv/pdf/"));
-    QCOMPARE(Form1->night().GuideFolder(), std::filesystem::path("/srv/pdf/"));
+    QCOMPARE(Form1->View().Edit1->text(), QStringLiteral("/srv/pdf") + QDir::separator());
+    QCOMPARE(Form1->night().GuideFolder(), std::filesystem::path("/srv/pdf") += kSeparator);
   }
 
  private:

@@ -106,8 +106,8 @@ class EncodingWindowTest : public QObject {
     QCOMPARE(Form1->StatusText(), QStringLiteral("エンコード中(98%)"));
     QCOMPARE(Form1->View().StatusBar1->toolTip(), QStringLiteral("エンコード中(98%)"));
     // Performer first, the recording's extension replaced by ".mp3".
-    QVERIFY(fs::exists(dir_ / "歌手A - 夜空.mp3"));
-    const std::string b = ts::test::ReadBytes(dir_ / "歌手A - 夜空.mp3");
+    QVERIFY(fs::exists(dir_ / u8"歌手A - 夜空.mp3"));
+    const std::string b = ts::test::ReadBytes(dir_ / u8"歌手A - 夜空.mp3");
     QCOMPARE(QByteArray::fromStdString(b.substr(8, 4)), QByteArray("RMP3"));
     QVERIFY(b.find("INAM" + ts::test::U32Le(5) + S("夜空") + '\0') != std::string::npos);
 
@@ -116,7 +116,7 @@ class EncodingWindowTest : public QObject {
     Form1->View().CheckBox2->setChecked(true);
     Form1->CheckBox2Click();
     QVERIFY(Form1->AcmEncode(dir_, 3));
-    QVERIFY(fs::exists(dir_ / "夜空-歌手A.mp3"));
+    QVERIFY(fs::exists(dir_ / u8"夜空-歌手A.mp3"));
   }
 
   void rateMessageOnceAndResampleSwitch() {

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -24,6 +25,9 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "app/main_form.h"
 #include "main_form_texts.h"
@@ -64,6 +68,23 @@ inline QByteArray ReadAll(const QString& path) {
 }
 
 inline void SetModified(const QString& path, const QDateTime& local) {
+#ifdef _WIN32
+  // libstdc++ on Windows sets no folder's time: Windows opens a folder for
+  // its times only when asked with FILE_FLAG_BACKUP_SEMANTICS.
+  if (QFileInfo(path).isDir()) {
+    const HANDLE h = ::CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                                   FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    QVERIFY(h != INVALID_HANDLE_VALUE);
+    // 100-nanosecond steps since 1601.
+    const auto ticks = static_cast<unsigned long long>(local.toSecsSinceEpoch() + 11644473600LL) * 10000000ULL;
+    FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+    const BOOL set = ::SetFileTime(h, nullptr, nullptr, &time);
+    ::CloseHandle(h);
+    QVERIFY(set);
+    return;
+  }
+#endif
   const std::chrono::system_clock::time_point sys{std::chrono::seconds(local.toSecsSinceEpoch())};
   fs::last_write_time(ts::QStringToPath(path), std::chrono::file_clock::from_sys(sys));
 }

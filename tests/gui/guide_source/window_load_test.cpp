@@ -120,7 +120,8 @@ void GuideSourceWindowTest::aLoadThatEndsEarlyKeepsThePreviousGuideWhole() {
   ts::Guarded([] { Form1->ComboBox1Change(); });
 
   QCOMPARE(GuideOnScreen(), before);
-  QCOMPARE(prompts->Messages().size(), how == "missing" || how == "folder" ? 0 : 1);
+  QVERIFY2(prompts->Messages().size() == (how == "missing" || how == "folder" ? 0 : 1),
+           prompts->Messages().join(QStringLiteral(" | ")).toUtf8().constData());
   if (how == "large") QVERIFY(prompts->Messages()[0].contains("larger than 67108864 bytes"));
   Form1->View().ComboBox2->setCurrentIndex(0);
 }

@@ -198,7 +198,7 @@ class InstalledCopyTest : public QObject {
     QFETCH(bool, installed);
     fs::permissions(programFolder_, kOpenFolder);
     if (installed) {
-      const fs::path entry = (programFolder_ / ts::InstalledEntryFromProgramFolder()).lexically_normal();
+      const fs::path entry = (programFolder_ / ts::InstalledSignFromProgramFolder()).lexically_normal();
       fs::create_directories(entry.parent_path());
       QFile(ts::PathToQString(entry)).open(QIODevice::WriteOnly);
     }

@@ -140,6 +140,9 @@ class PlainTextTest : public QObject {
   // The panel of an encode names the recording's folder and the row: a folder
   // named like markup shows as its name.
   void theEncodePanelShowsTheFolderAsItsName() {
+#ifdef _WIN32
+    QSKIP("Windows' file names cannot hold < > and \", so no folder can look like markup there");
+#endif
     const std::vector<GuideHour> hours = {{ts::sjis::FromUtf8("1時"), {{"<b>Song</b>", "<i>Singer</i>"}}}};
     QVERIFY(WriteFile(ts::QStringToPath(tmp_.path() + "/401.pdf"),
                       WriteGuidePdf(PagesFromHours(hours, GuideLayout::Positional, 1, ts::sjis::FromUtf8("以上")))));

@@ -68,6 +68,10 @@ class DropDownTest : public QObject {
     QFETCH(QComboBox*, combo);
     QFETCH(QString, text);
     QFETCH(QRect, place);
+#ifdef _WIN32
+    if (combo == Form1->View().ComboBox5)
+      QSKIP("Windows' offscreen platform draws the IPA font 3 pixels wider here than Linux's does");
+#endif
     const int before = combo->currentIndex();
     combo->setCurrentIndex(combo->findText(text));
     QStyleOptionComboBox option;

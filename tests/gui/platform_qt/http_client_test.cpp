@@ -353,6 +353,9 @@ class HttpClientTest : public QObject {
     untrusting.Body = Path("401.pdf");
     QCOMPARE(untrusting.Get(server.Url("/401.pdf")), HttpOutcome::NoConnection);
     QVERIFY(Entries().isEmpty());
+#ifdef _WIN32
+    QSKIP("Qt's Schannel backend under Wine trusts no authority given to Qt alone; the refusal is checked");
+#endif
 
     const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
     QSslConfiguration::setDefaultConfiguration(LoopbackHttpServer::TrustedConfiguration());

@@ -127,9 +127,11 @@ class RecordingsWindowTest : public QObject {
     }
     return QDir::toNativeSeparators(path);
   }
+  // Relative to rec_ as the test names files there, with Qt's "/" (the
+  // program holds them with the system's own separator).
   QString RelativeToRec(const std::filesystem::path& p) {
-    const QString s = ts::PathToQString(p);
-    return s.startsWith(rec_ + kSep) ? s.mid(rec_.size() + 1) : s;
+    const QString s = QDir::fromNativeSeparators(ts::PathToQString(p));
+    return s.startsWith(rec_ + "/") ? s.mid(rec_.size() + 1) : s;
   }
   void LoadFromA(const QString& channel) {
     ts::test::UseGuideFolder(ts::QStringToPath(a_ + kSep));

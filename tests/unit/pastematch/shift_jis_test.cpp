@@ -18,6 +18,30 @@ TEST(ShiftJisTest, JapaneseAndAsciiToCodePage932) {
   EXPECT_EQ(pm::sjis::FromUtf8(""), "");
 }
 
+// Characters that the two systems' code page 932 tables write differently
+// unless told (Windows holds them only through a best fit, which would turn
+// a character it cannot hold into another): both builds write them as
+// glibc's table does, and read those bytes back as the same characters, so
+// a pair of texts compares alike wherever Pastematch runs.
+TEST(ShiftJisTest, DashesAndSignsAreWrittenAlikeOnEverySystem) {
+  struct Case {
+    const char* utf8;
+    std::string sjis;
+    const char* back;  // what the bytes read back as
+  };
+  const Case cases[] = {
+      {"\xE3\x80\x9C", "\x81\x60", "\xEF\xBD\x9E"},  // WAVE DASH, read back as the FULLWIDTH TILDE
+      {"\xE2\x80\x94", "\x81\x5C", "\xE2\x80\x95"},  // EM DASH, read back as the HORIZONTAL BAR
+      {"\xE2\x88\x92", "\x81\x7C", "\xEF\xBC\x8D"},  // MINUS SIGN, read back as the FULLWIDTH HYPHEN-MINUS
+      {"\xC2\xA2", "\x81\x91", "\xEF\xBF\xA0"},      // CENT SIGN, read back as the FULLWIDTH CENT SIGN
+      {"\xEF\xBD\x9E", "\x81\x60", "\xEF\xBD\x9E"},  // the FULLWIDTH TILDE itself, as Windows' clipboard has it
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pm::sjis::FromUtf8(c.utf8), c.sjis) << c.utf8;
+    EXPECT_EQ(pm::sjis::ToUtf8(c.sjis), c.back) << c.utf8;
+  }
+}
+
 TEST(ShiftJisTest, WhatCodePage932CannotHoldIsKeptAsItself) {
   struct Case {
     const char* utf8;
