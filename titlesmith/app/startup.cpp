@@ -131,9 +131,9 @@ class ProgramStyle final : public QProxyStyle {
 // What ProgramStyle draws on: the desktop's own style, but Qt's Fusion style
 // where the desktop's is one of Windows' (the Windows platform's, or the
 // plain one Qt offers without a desktop): the window's fixed design is laid
-// out for Fusion's margins, and Windows' styles keep their wider frames and
-// arrows whatever the style sheets of the narrow drop-down lists say, so the
-// channel box would show "40" of "401". nullptr: the desktop's.
+// out for Fusion's margins, and Windows' styles draw their own wider frames
+// and arrows, leaving the narrow drop-down lists (NarrowDropDown) too little
+// room: the channel box would show "40" of "401". nullptr: the desktop's.
 QStyle* ProgramBaseStyle() {
   const auto desktop = std::make_unique<QProxyStyle>();
   if (desktop->baseStyle()->name().startsWith(QLatin1String("windows"), Qt::CaseInsensitive))
