@@ -704,7 +704,10 @@ class ConversionWindowTest : public QObject {
   void closingTheWindowDuringACodecEncodeLeavesTheRecordingAndNoPartialFile() {
     UseEncoder(0, true);
     for (int r = 2; r < 10; ++r) Check(r, false);
-    Drop({"a.wav", "b.wav"}, 2.0);
+    // Long enough that the run cannot end before a loaded machine lets the
+    // window's thread take the close (2 s each once ran to the end under
+    // the address sanitizer beside other tests).
+    Drop({"a.wav", "b.wav"}, 20.0);
     ts::ScopedPrompts prompts;
     QStringList seen;
     auto c = connect(Form1->View().StatusBar1, &QStatusBar::messageChanged, this, [&seen](const QString& text) {
