@@ -1,6 +1,7 @@
 #include "app/form_base.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
@@ -14,6 +15,13 @@ QFont ProgramFont() {
   QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
   font.setPixelSize(12);
   return font;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y) {
+  auto* l = new QLabel(text, parent);
+  l->move(x, y);
+  l->adjustSize();
+  return l;
 }
 
 void InstallFontSubstitutes() {

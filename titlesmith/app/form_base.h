@@ -4,6 +4,8 @@
 // it is shown.
 #include <QDialog>
 
+class QLabel;
+
 class TDialogForm : public QDialog {
   Q_OBJECT
  public:
@@ -16,6 +18,8 @@ class TDialogForm : public QDialog {
 namespace ts {
 // "ＭＳ Ｐゴシック" at 12 pixels (9 point); the installed Japanese font stands in for it.
 QFont ProgramFont();
+// A label of its text's own size at a designer's place.
+QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y);
 // Registers the substitutes for the program's font family.
 void InstallFontSubstitutes();
 // A drop-down whose designer width leaves too little room between the

@@ -52,6 +52,8 @@
 
 namespace {
 
+using ts::MakeLabel;
+
 // The channels that have a guide: 401 to 475 but for six numbers the service
 // does not use.
 QStringList ChannelNumbers() {
@@ -61,13 +63,6 @@ QStringList ChannelNumbers() {
     out << QString::number(ch);
   }
   return out;
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y) {
-  auto* l = new QLabel(text, parent);
-  l->move(x, y);
-  l->adjustSize();
-  return l;
 }
 
 QCheckBox* MakeCheckBox(QWidget* parent, const QString& text, int x, int y, int w, int h, bool checked = false) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "version_text.h"
+#include "app/form_base.h"
 #include "platform_qt/guard.h"
 #include "platform_qt/http.h"
 #include "platform_qt/prompts.h"
@@ -16,12 +17,7 @@
 
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y) {
-  auto* l = new QLabel(text, parent);
-  l->move(x, y);
-  l->adjustSize();
-  return l;
-}
+using ts::MakeLabel;
 
 // Blue, underlined, with the hand cursor: a label that opens its address.
 void MakeLink(QLabel* label) {

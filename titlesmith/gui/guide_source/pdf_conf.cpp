@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "guide_source/guide_location.h"
+#include "app/form_base.h"
 #include "app/forms.h"
 #include "app/program_location.h"
 #include "gui/guide_source/folder_chooser.h"
@@ -16,12 +17,7 @@
 
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y) {
-  auto* l = new QLabel(text, parent);
-  l->move(x, y);
-  l->adjustSize();
-  return l;
-}
+using ts::MakeLabel;
 
 QLineEdit* MakeEdit(QWidget* parent, const QString& text, int x, int y, int w) {
   auto* e = new QLineEdit(text, parent);
